@@ -1,0 +1,188 @@
+#include "KalotBtn.h"
+
+#include <cmath>
+
+#include "Filer.h"
+
+// ---- Unit functions ------------------------------------------------------------------------
+
+int Ceil(long double X) {
+  const long double T = std::truncl(X);
+  return int(T) + ((X - T) > 0.0L ? 1 : 0);
+}
+
+int Floor(long double X) {
+  const long double T = std::truncl(X);
+  return int(T) - ((X - T) < 0.0L ? 1 : 0);
+}
+
+int Round(long double X) { return int(std::nearbyintl(X)); }
+
+const TEnumInfo& KalotBevelInfo() {
+  static const TEnumInfo Info{{"kbNone", "kbLowered", "kbRaised"}};
+  return Info;
+}
+
+const TEnumInfo& BorderStyleInfo() {
+  static const TEnumInfo Info{{"bsNone", "bsSingle"}};
+  return Info;
+}
+
+// ---- Published properties ------------------------------------------------------------------
+
+const TClassInfo& TKalotButton::StaticClassInfo() {
+  using namespace vcl::props;
+  using B = TKalotButton;
+  static const TClassInfo Info{
+      "TKalotButton",
+      &TGraphicControl::StaticClassInfo(),
+      {Enumeration<B>("Align", AlignInfo(), &B::Align, &B::SetAlign, alNone),
+       Boolean<B>("AllowAllUp", &B::AllowAllUp, &B::SetAllowAllUp),
+       Enumeration<B>("BevelInner", KalotBevelInfo(), &B::BevelInner, &B::SetBevelInner),
+       Enumeration<B>("BevelOuter", KalotBevelInfo(), &B::BevelOuter, &B::SetBevelOuter),
+       Integer<B>("BevelWidth", &B::BevelWidth, &B::SetBevelWidth),
+       Integer<B>("BorderColor", &B::BorderColor, &B::SetBorderColor, {}, &ColorIdentMap()),
+       Enumeration<B>("BorderStyle", BorderStyleInfo(), &B::BorderStyle, &B::SetBorderStyle),
+       String<B>("Caption", &B::Caption, &B::SetCaption),
+       Integer<B>("ColorBright", &B::ColorBright, &B::SetColorBright, {}, &ColorIdentMap()),
+       Integer<B>("ColorDark", &B::ColorDark, &B::SetColorDark, {}, &ColorIdentMap()),
+       Boolean<B>("Enabled", &B::Enabled, &B::SetEnabled, true),
+       Object<B>("Font", static_cast<TFont& (B::*)()>(&B::Font)),
+       Integer<B>("GroupIndex", &B::GroupIndex, &B::SetGroupIndex),
+       Event<B>("OnClick", &B::OnClick),
+       Event<B>("OnDblClick", &B::OnDblClick),
+       UnboundEvent("OnDragDrop"),
+       UnboundEvent("OnDragOver"),
+       UnboundEvent("OnEndDrag"),
+       UnboundEvent("OnStartDrag"),
+       UnboundEvent("OnMouseDown"),
+       UnboundEvent("OnMouseMove"),
+       UnboundEvent("OnMouseUp"),
+       Boolean<B>("Pressed", &B::Pressed, &B::SetPressed)}};
+  return Info;
+}
+
+// ---- Life cycle ----------------------------------------------------------------------------
+
+TKalotButton::TKalotButton(TComponent* AOwner)
+    : TGraphicControl(AOwner),
+      FFont(std::make_unique<TFont>()),
+      FImageOut(std::make_unique<TBitmap>()),
+      FImageIn(std::make_unique<TBitmap>()) {
+  FColorDark = clGray;
+  FColorBright = clWhite;
+  UpdateColors();
+  FLastWidth = -1;
+  FLastHeight = -1;
+  FBevelWidth = 1;
+  FBevelInner = kbNone;
+  FBevelOuter = kbLowered;
+  FBorderStyle = bsNone;
+  FBorderColor = clGray;
+}
+
+TKalotButton::~TKalotButton() = default;
+
+// The colours are taken by their low three bytes as they stand, system colours included.
+void TKalotButton::UpdateColors() {
+  FDarkB = int((FColorDark >> 16) & 0xFF);
+  FDarkG = int((FColorDark >> 8) & 0xFF);
+  FDarkR = int(FColorDark & 0xFF);
+  FDeltaB = int((FColorBright >> 16) & 0xFF) - FDarkB;
+  FDeltaG = int((FColorBright >> 8) & 0xFF) - FDarkG;
+  FDeltaR = int(FColorBright & 0xFF) - FDarkR;
+}
+
+// ---- Setters: each change of look rebuilds both images and shows the result at once --------
+
+void TKalotButton::SetCaption(const std::string& Value) {
+  if (Value == FCaption) return;
+  FCaption = Value;
+  CreateImages();
+  Paint();
+}
+
+void TKalotButton::SetFont(const TFont& Value) {
+  FFont->Assign(Value);
+  CreateImages();
+  Paint();
+}
+
+void TKalotButton::SetBevelWidth(int Value) {
+  if (Value == FBevelWidth || Value < 1) return;
+  FBevelWidth = Value;
+  CreateImages();
+  Paint();
+}
+
+void TKalotButton::SetBevelOuter(TKalotBevel Value) {
+  if (Value == FBevelOuter) return;
+  FBevelOuter = Value;
+  CreateImages();
+  Paint();
+}
+
+void TKalotButton::SetBevelInner(TKalotBevel Value) {
+  if (Value == FBevelInner) return;
+  FBevelInner = Value;
+  CreateImages();
+  Paint();
+}
+
+void TKalotButton::SetBorderStyle(TBorderStyle Value) {
+  if (Value == FBorderStyle) return;
+  FBorderStyle = Value;
+  CreateImages();
+  Paint();
+}
+
+void TKalotButton::SetBorderColor(TColor Value) {
+  if (Value == FBorderColor) return;
+  FBorderColor = Value;
+  CreateImages();
+  Paint();
+}
+
+void TKalotButton::SetColorDark(TColor Value) {
+  FColorDark = Value;
+  UpdateColors();
+  CreateImages();
+  Paint();
+}
+
+void TKalotButton::SetColorBright(TColor Value) {
+  FColorBright = Value;
+  UpdateColors();
+  CreateImages();
+  Paint();
+}
+
+void TKalotButton::SetPressed(bool Value) {
+  if (Value == FPressed) return;
+  FPressed = Value;
+  Paint();
+}
+
+// A change of size rebuilds; the repaint is left to the paint cycle.
+void TKalotButton::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  TGraphicControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  if (AWidth == FLastWidth && AHeight == FLastHeight) return;
+  if (!IsLoading()) CreateImages();
+  FLastWidth = AWidth;
+  FLastHeight = AHeight;
+}
+
+// ---- Stored images -------------------------------------------------------------------------
+
+void TKalotButton::DefineProperties(TFiler& Filer) {
+  TGraphicControl::DefineProperties(Filer);
+  Filer.DefineBinaryProperty(
+      "ImageOut", [this](TStream& S) { ReadImageOut(S); }, [this](TStream& S) { WriteImageOut(S); }, true);
+  Filer.DefineBinaryProperty(
+      "ImageIn", [this](TStream& S) { ReadImageIn(S); }, [this](TStream& S) { WriteImageIn(S); }, true);
+}
+
+void TKalotButton::ReadImageOut(TStream& Stream) { FImageOut->LoadFromStream(Stream); }
+void TKalotButton::ReadImageIn(TStream& Stream) { FImageIn->LoadFromStream(Stream); }
+void TKalotButton::WriteImageOut(TStream& Stream) { FImageOut->SaveToStream(Stream); }
+void TKalotButton::WriteImageIn(TStream& Stream) { FImageIn->SaveToStream(Stream); }

@@ -1,0 +1,111 @@
+#pragma once
+// TKalotButton: a push button drawn as a shaded dome lit from the upper left, framed by up to
+// two bevel rings and a border, with a centred caption. Both images (released and pressed)
+// are built once per change of look or size, kept, stored with the form, and painted through
+// an elliptical mask so that the corners show what lies beneath.
+#include <cfloat>
+#include <string>
+
+#include "Classes.h"
+#include "Controls.h"
+#include "Graphics.h"
+
+static_assert(LDBL_MANT_DIG == 64, "the shading needs extended reals with a 64-bit significand");
+
+enum TKalotBevel : uint8_t { kbNone = 0, kbLowered = 1, kbRaised = 2 };
+enum TBorderStyle : uint8_t { bsNone = 0, bsSingle = 1 };
+
+const TEnumInfo& KalotBevelInfo();
+const TEnumInfo& BorderStyleInfo();
+
+// The smallest integer not below X, and the largest not above it.
+int Ceil(long double X);
+int Floor(long double X);
+// Nearest integer, halves to the even neighbour.
+int Round(long double X);
+
+class TKalotButton : public TGraphicControl {
+  DECLARE_CLASS_INFO(TKalotButton)
+public:
+  explicit TKalotButton(TComponent* AOwner);
+  ~TKalotButton() override;
+
+  bool AllowAllUp() const { return FAllowAllUp; }
+  void SetAllowAllUp(bool Value);
+  TKalotBevel BevelInner() const { return FBevelInner; }
+  void SetBevelInner(TKalotBevel Value);
+  TKalotBevel BevelOuter() const { return FBevelOuter; }
+  void SetBevelOuter(TKalotBevel Value);
+  int BevelWidth() const { return FBevelWidth; }
+  void SetBevelWidth(int Value);
+  TColor BorderColor() const { return FBorderColor; }
+  void SetBorderColor(TColor Value);
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle Value);
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& Value);
+  TColor ColorBright() const { return FColorBright; }
+  void SetColorBright(TColor Value);
+  TColor ColorDark() const { return FColorDark; }
+  void SetColorDark(TColor Value);
+  TFont& Font() { return *FFont; }
+  const TFont& Font() const { return *FFont; }
+  void SetFont(const TFont& Value);
+  int GroupIndex() const { return FGroupIndex; }
+  void SetGroupIndex(int Value) { FGroupIndex = Value; }
+  bool Pressed() const { return FPressed; }
+  void SetPressed(bool Value);
+
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+
+  // The two images as built or as read from a form.
+  const TBitmap& ImageOut() const { return *FImageOut; }
+  const TBitmap& ImageIn() const { return *FImageIn; }
+
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  void DefineProperties(TFiler& Filer) override;
+
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+
+protected:
+  void Paint() override;
+
+private:
+  friend class TKalotButtonTestAccess;
+
+  void UpdateColors();
+  void CreateImages();
+  void DrawDome(TCanvas& Canvas, bool Hollow);
+  void DrawBevelRing(TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised);
+  bool InEllipse(int X, int Y) const;
+  bool IsGroupMember(const TComponent* Component) const;
+
+  void ReadImageOut(TStream& Stream);
+  void ReadImageIn(TStream& Stream);
+  void WriteImageOut(TStream& Stream);
+  void WriteImageIn(TStream& Stream);
+
+  std::unique_ptr<TFont> FFont;
+  std::unique_ptr<TBitmap> FImageOut;
+  std::unique_ptr<TBitmap> FImageIn;
+  int FDarkR = 0, FDarkG = 0, FDarkB = 0;
+  int FDeltaB = 0, FDeltaG = 0, FDeltaR = 0;
+  TColor FColorDark = 0;
+  TColor FColorBright = 0;
+  bool FTracking = false;
+  bool FWasPressed = false;
+  bool FPressed = false;
+  int FLastWidth = 0;
+  int FLastHeight = 0;
+  std::string FCaption;
+  int FBevelWidth = 0;
+  TKalotBevel FBevelOuter = kbNone;
+  TKalotBevel FBevelInner = kbNone;
+  bool FAllowAllUp = false;
+  int FGroupIndex = 0;
+  TBorderStyle FBorderStyle = bsNone;
+  TColor FBorderColor = 0;
+};

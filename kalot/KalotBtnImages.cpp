@@ -1,0 +1,4 @@
+#include "KalotBtn.h"
+
+void TKalotButton::CreateImages() {}
+void TKalotButton::Paint() {}

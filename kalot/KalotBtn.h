@@ -63,6 +63,10 @@ public:
   const TBitmap& ImageOut() const { return *FImageOut; }
   const TBitmap& ImageIn() const { return *FImageIn; }
 
+  // For form designers and tools: builds both images from the current properties, as a
+  // change of look does (nothing while loading or below 2 by 2 pixels).
+  void BuildImages() { CreateImages(); }
+
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void DefineProperties(TFiler& Filer) override;
 

@@ -152,8 +152,13 @@ std::optional<TExtent> DesignExtent(FT_Face Face) {
   return std::nullopt;
 }
 
-long RoundDiv(long Numerator, long Denominator) { return (Numerator + Denominator / 2) / Denominator; }
-long CeilDiv(long Numerator, long Denominator) { return (Numerator + Denominator - 1) / Denominator; }
+// Divisions of non-negative numerators by positive denominators.
+long RoundDiv(long Numerator, long Denominator) {
+  return (std::max(0L, Numerator) + Denominator / 2) / Denominator;
+}
+long CeilDiv(long Numerator, long Denominator) {
+  return (std::max(0L, Numerator) + Denominator - 1) / Denominator;
+}
 
 // Pixels per em for a (normalised) height: a character height is the em itself; a cell
 // height is scaled by em / (ascender + descender).
@@ -186,7 +191,7 @@ struct TCellMetrics {
 // Splits a requested cell height in the proportion of the ascender to the descender, so the
 // cell is exactly as tall as asked.
 TCellMetrics SplitCell(int Cell, long Ascender, long Descender) {
-  if (Ascender + Descender <= 0)
+  if (Ascender < 0 || Descender < 0 || Ascender + Descender <= 0)
     return {Cell, 0};
   const int Ascent = int(RoundDiv(long(Cell) * Ascender, Ascender + Descender));
   return {Ascent, Cell - Ascent};
@@ -203,7 +208,8 @@ TCellMetrics CellMetrics(FT_Face Face, int Height, const std::optional<TExtent>&
   }
   if (Extent) {
     const long Em = -Height, Units = Face->units_per_EM;
-    return {int(CeilDiv(Extent->Ascender * Em, Units)), int(CeilDiv(Extent->Descender * Em, Units))};
+    return {int(CeilDiv(Extent->Ascender * Em, Units)),
+            int(CeilDiv(Extent->Descender * Em, Units))};
   }
   const FT_Size_Metrics& Metrics = Face->size->metrics;
   return {int(CeilDiv(Metrics.ascender, 64)), int(CeilDiv(-Metrics.descender, 64))};

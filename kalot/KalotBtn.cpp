@@ -16,7 +16,9 @@ int Floor(long double X) {
   return int(T) - ((X - T) < 0.0L ? 1 : 0);
 }
 
-int Round(long double X) { return int(std::nearbyintl(X)); }
+// rintl rounds like nearbyintl in the default mode (halves to even) without saving and
+// restoring the floating-point environment on every call.
+int Round(long double X) { return int(std::rintl(X)); }
 
 const TEnumInfo& KalotBevelInfo() {
   static const TEnumInfo Info{{"kbNone", "kbLowered", "kbRaised"}};
@@ -58,6 +60,7 @@ const TClassInfo& TKalotButton::StaticClassInfo() {
        UnboundEvent("OnMouseDown"),
        UnboundEvent("OnMouseMove"),
        UnboundEvent("OnMouseUp"),
+       Component<B>("PopupMenu", &B::PopupMenu, &B::SetPopupMenu),
        Boolean<B>("Pressed", &B::Pressed, &B::SetPressed)}};
   return Info;
 }
@@ -109,7 +112,7 @@ void TKalotButton::SetFont(const TFont& Value) {
 }
 
 void TKalotButton::SetBevelWidth(int Value) {
-  if (Value == FBevelWidth || Value < 1) return;
+  if (Value == FBevelWidth || Value < 1 || Value > MaxBevelWidth) return;
   FBevelWidth = Value;
   CreateImages();
   Paint();

@@ -13,7 +13,9 @@
 static_assert(LDBL_MANT_DIG == 64, "the shading needs extended reals with a 64-bit significand");
 
 enum TKalotBevel : uint8_t { kbNone = 0, kbLowered = 1, kbRaised = 2 };
-enum TBorderStyle : uint8_t { bsNone = 0, bsSingle = 1 };
+
+// Wider rings than any bitmap can hold are refused like widths below 1.
+constexpr int MaxBevelWidth = MaxBitmapDimension;
 
 const TEnumInfo& KalotBevelInfo();
 const TEnumInfo& BorderStyleInfo();
@@ -84,6 +86,13 @@ private:
   void CreateImages();
   void DrawDome(TCanvas& Canvas, bool Hollow);
   void DrawBevelRing(TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised);
+  // What a ring drawing did, for tests: the walk points stamped and every pixel write.
+  struct TBevelTrace {
+    std::vector<TPoint> WalkPoints;
+    std::vector<std::pair<TPoint, TColor>> Writes;
+  };
+  void DrawBevelRing(TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised,
+                     TBevelTrace* Trace);
   bool InEllipse(int X, int Y) const;
   bool IsGroupMember(const TComponent* Component) const;
 

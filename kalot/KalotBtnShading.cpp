@@ -1,5 +1,6 @@
 // Pixel-by-pixel shading of the dome and of the bevel rings. Every real is an extended real
 // and every expression keeps the order of operations in which the exact pixels come out.
+#include <algorithm>
 #include <cmath>
 
 #include "KalotBtn.h"
@@ -54,14 +55,21 @@ void TKalotButton::DrawDome(TCanvas& Canvas, bool Hollow) {
 // The midpoint ellipse walk over one quarter, in reals, stamping a shaded square of
 // (2R + 1) by (2R + 1) offsets around every walk point, mirrored into all four quadrants.
 void TKalotButton::DrawBevelRing(TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised) {
+  DrawBevelRing(Canvas, X1, Y1, X2, Y2, RingWidth, Raised, nullptr);
+}
+
+void TKalotButton::DrawBevelRing(TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised,
+                                 TBevelTrace* Trace) {
   const TCanvas::TPixels Pixels = Canvas.Pixels();
   const int R = Ceil(RingWidth * 0.5L) + 2;
   const long double A = (X2 - X1 - 1) * 0.5L, B = (Y2 - Y1 - 1) * 0.5L;
   const long double CX = X1 + A, CY = Y1 + B;
 
-  auto PlotShade = [&Pixels](int X, int Y, long double NX, long double NY, long double NZ) {
+  auto PlotShade = [&Pixels, Trace](int X, int Y, long double NX, long double NY, long double NZ) {
     const int G = Round(Lit(NX, NY, NZ) * 128) + 128;
-    Pixels.Set(X, Y, (TColor(G) << 16) | (TColor(G) << 8) | TColor(G));
+    const TColor C = (TColor(G) << 16) | (TColor(G) << 8) | TColor(G);
+    Pixels.Set(X, Y, C);
+    if (Trace) Trace->Writes.push_back({{X, Y}, C});
   };
 
   auto ShadeBevelPoint = [&](int DX, int DY) {
@@ -90,9 +98,22 @@ void TKalotButton::DrawBevelRing(TCanvas& Canvas, int X1, int Y1, int X2, int Y2
     }
   };
 
+  // Offsets whose four mirrored pixels all fall outside the canvas would write nothing, so the
+  // stamp leaves them out: the pixels stay the same, and a band far larger than the canvas
+  // (a huge bevel width) costs no more than the canvas holds.
+  const TRect Area = Pixels.Bounds();
+  const long double DXLo = std::min(Area.Left - 1 - CX, CX - Area.Right) - 1;
+  const long double DXHi = std::max(Area.Right - 1 - CX, CX - Area.Left) + 1;
+  const long double DYLo = std::min(CY - Area.Bottom + 1, Area.Top - CY) - 1;
+  const long double DYHi = std::max(CY - Area.Top + 1, Area.Bottom - CY) + 1;
+  auto From = [](int Start, long double Lo) { return int(std::max<long double>(Start, std::floor(Lo))); };
+  auto To = [](int End, long double Hi) { return int(std::min<long double>(End, std::ceil(Hi))); };
+
   auto StampBevel = [&](int X, int Y) {
-    for (int DY = Y - R; DY <= Y + R; ++DY)
-      for (int DX = X - R; DX <= X + R; ++DX) ShadeBevelPoint(DX, DY);
+    if (Trace) Trace->WalkPoints.push_back({X, Y});
+    const int DX1 = From(X - R, DXLo), DX2 = To(X + R, DXHi);
+    for (int DY = From(Y - R, DYLo), DY2 = To(Y + R, DYHi); DY <= DY2; ++DY)
+      for (int DX = DX1; DX <= DX2; ++DX) ShadeBevelPoint(DX, DY);
   };
 
   long double PX = 0, PY = B;

@@ -13,6 +13,12 @@ public:
   void DrawBevelRing(TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised) {
     B.DrawBevelRing(Canvas, X1, Y1, X2, Y2, RingWidth, Raised);
   }
+  using TBevelTrace = TKalotButton::TBevelTrace;
+  TBevelTrace TraceBevelRing(TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised) {
+    TBevelTrace Trace;
+    B.DrawBevelRing(Canvas, X1, Y1, X2, Y2, RingWidth, Raised, &Trace);
+    return Trace;
+  }
   bool InEllipse(int X, int Y) const { return B.InEllipse(X, Y); }
 
   int DarkR() const { return B.FDarkR; }

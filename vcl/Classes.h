@@ -258,6 +258,52 @@ TPropInfo Event(std::string Name, TNotifyEvent T::*Field) {
 // An event of another signature: its name is streamed, but no form method can be bound to it.
 TPropInfo UnboundEvent(std::string Name);
 
+template <class T, class G, class S>
+TPropInfo Int64(std::string Name, G Get, S Set, std::optional<int64_t> Default = {}) {
+  return Ordinal<T>(std::move(Name), tkInt64, Get, Set, Default);
+}
+template <class T, class G, class S>
+TPropInfo Float(std::string Name, G Get, S Set) {
+  TPropInfo P;
+  P.Name = std::move(Name);
+  P.Kind = tkFloat;
+  P.GetFloat = [Get](const TPersistent& O) { return static_cast<long double>((As<T>(O).*Get)()); };
+  P.SetFloat = [Get, Set](TPersistent& O, long double V) {
+    using Arg = std::remove_cvref_t<decltype((As<T>(O).*Get)())>;
+    (As<T>(O).*Set)(static_cast<Arg>(V));
+  };
+  return P;
+}
+// A reference to another component, streamed by its name.
+template <class T, class G, class S>
+TPropInfo Component(std::string Name, G Get, S Set) {
+  TPropInfo P;
+  P.Name = std::move(Name);
+  P.Kind = tkComponent;
+  P.GetComponent = [Get](const TPersistent& O) -> TComponent* { return (As<T>(O).*Get)(); };
+  P.SetComponent = [Set](TPersistent& O, TComponent* C) { (As<T>(O).*Set)(C); };
+  return P;
+}
+// A published method of a form class, bound by name to event properties.
+template <class T>
+TMethodInfo Method(std::string Name, void (T::*Handler)(TObject* Sender)) {
+  return {std::move(Name), [Handler](TObject* Self) -> TNotifyEvent {
+            T* Form = static_cast<T*>(Self);
+            return [Form, Handler](TObject* Sender) { (Form->*Handler)(Sender); };
+          }};
+}
+// A published field of a form class, pointed at the component of the same name; a
+// component of another class is refused, nullptr clears the field.
+template <class T, class C>
+TFieldInfo Field(std::string Name, C* T::*Member) {
+  return {std::move(Name), [Member](TObject* Self, TComponent* Component) {
+            C* Typed = dynamic_cast<C*>(Component);
+            if (Component && !Typed) return false;
+            static_cast<T*>(Self)->*Member = Typed;
+            return true;
+          }};
+}
+
 }  // namespace vcl::props
 
 // ---- Streams -------------------------------------------------------------------------------

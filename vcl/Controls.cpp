@@ -119,14 +119,21 @@ void TControl::RealignInParent() {
   if (FParent && FAlign == alClient && !IsLoading()) FParent->AlignControls();
 }
 
+bool TControl::ShowHint() const {
+  return FParentShowHint && FParent ? FParent->ShowHint() : FShowHint;
+}
+
 void TControl::SetShowHint(bool Value) {
+  if (Value == ShowHint()) return;
   FShowHint = Value;
   FParentShowHint = false;
 }
 
+// Leaving ParentShowHint keeps the value the control showed until then.
 void TControl::SetParentShowHint(bool Value) {
+  if (Value == FParentShowHint) return;
+  if (!Value) FShowHint = ShowHint();
   FParentShowHint = Value;
-  if (Value && FParent) FShowHint = FParent->ShowHint();
 }
 
 void TControl::Invalidate() {
@@ -179,14 +186,29 @@ TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
 
 // ---- TWinControl ---------------------------------------------------------------------------
 
+namespace {
+
+// Whether C is Container or lies inside it.
+bool IsWithin(const TControl* C, const TControl* Container) {
+  for (; C; C = C->Parent())
+    if (C == Container) return true;
+  return false;
+}
+
+}  // namespace
+
 const TClassInfo& TWinControl::StaticClassInfo() {
   static const TClassInfo Info{"TWinControl", &TControl::StaticClassInfo()};
   return Info;
 }
 
-TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), FFont(std::make_unique<TFont>()) {
+  FFont->OnChange = [this](TObject*) { FontChanged(); };
+}
 
 TWinControl::~TWinControl() {
+  // A capture held inside this control ends with it, before the children lose their parent.
+  if (TWinControl* W = TopWindow(); W && IsWithin(W->FCapture, this)) W->FCapture = nullptr;
   // Children outlive the parent link only as orphans; their owner frees them.
   for (TControl* C : FControls) C->FParent = nullptr;
   FControls.clear();
@@ -196,6 +218,34 @@ void TWinControl::SetColor(TColor Value) {
   if (Value == FColor) return;
   FColor = Value;
   Invalidate();
+}
+
+void TWinControl::SetParent(TWinControl* Value) {
+  TControl::SetParent(Value);
+  if (FParentFont) TakeParentFont();
+}
+
+void TWinControl::SetParentFont(bool Value) {
+  if (Value == FParentFont) return;
+  FParentFont = Value;
+  if (Value) TakeParentFont();
+}
+
+void TWinControl::TakeParentFont() {
+  if (!Parent()) return;
+  FTakingParentFont = true;
+  FFont->Assign(Parent()->Font());
+  FTakingParentFont = false;
+}
+
+void TWinControl::FontChanged() {
+  if (!FTakingParentFont) FParentFont = false;
+  Invalidate();
+  for (TControl* C : FControls)
+    if (C->IsWindowed()) {
+      auto* W = static_cast<TWinControl*>(C);
+      if (W->FParentFont) W->TakeParentFont();
+    }
 }
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -225,8 +275,9 @@ void TWinControl::InsertControl(TControl* Control) {
 
 void TWinControl::RemoveControl(TControl* Control) {
   std::erase(FControls, Control);
-  if (TWinControl* W = TopWindow(); W && W->FCapture == Control) W->FCapture = nullptr;
-  if (FCapture == Control) FCapture = nullptr;
+  // The capture ends with the control that holds it and with any container of that control.
+  if (TWinControl* W = TopWindow(); W && IsWithin(W->FCapture, Control)) W->FCapture = nullptr;
+  if (IsWithin(FCapture, Control)) FCapture = nullptr;
 }
 
 void TWinControl::InvalidateRect(const TRect& R) {

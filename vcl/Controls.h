@@ -9,6 +9,10 @@
 
 class TWinControl;
 
+// Border of a window; controls that have a border use only bsNone and bsSingle (TBorderStyle).
+enum TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+using TBorderStyle = TFormBorderStyle;
+
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 enum TShiftStateFlag : uint16_t {
@@ -56,10 +60,14 @@ public:
   void SetCursor(TCursor Value) { FCursor = Value; }
   const std::string& Hint() const { return FHint; }
   void SetHint(const std::string& Value) { FHint = Value; }
-  bool ShowHint() const { return FShowHint; }
+  // With ParentShowHint the parent's ShowHint, else the control's own.
+  bool ShowHint() const;
   void SetShowHint(bool Value);
   bool ParentShowHint() const { return FParentShowHint; }
   void SetParentShowHint(bool Value);
+  // The context menu; kept for the form streaming (this library shows no menus).
+  TComponent* PopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TComponent* Value) { FPopupMenu = Value; }
 
   // Marks the control's area for the next paint cycle of its window.
   void Invalidate();
@@ -95,6 +103,7 @@ private:
   TAlign FAlign = alNone;
   TCursor FCursor = crDefault;
   std::string FHint;
+  TComponent* FPopupMenu = nullptr;
   std::unique_ptr<TCanvas> FCanvas;
 };
 
@@ -120,6 +129,19 @@ public:
   TColor Color() const { return FColor; }
   void SetColor(TColor Value);
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  void SetParent(TWinControl* Value) override;
+
+  // The font of the control's text. A change repaints the control and clears ParentFont;
+  // with ParentFont the control follows its parent's font.
+  TFont& Font() { return *FFont; }
+  const TFont& Font() const { return *FFont; }
+  void SetFont(const TFont& Value) { FFont->Assign(Value); }
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool Value);
+  int TabOrder() const { return FTabOrder; }
+  void SetTabOrder(int Value) { FTabOrder = Value; }
+  bool TabStop() const { return FTabStop; }
+  void SetTabStop(bool Value) { FTabStop = Value; }
 
   // The window's surface (only for a control without a parent).
   TSurface& Surface() { return FSurface; }
@@ -155,8 +177,16 @@ protected:
   virtual void AlignControls();
 
 private:
+  void FontChanged();
+  void TakeParentFont();
+
   std::vector<TControl*> FControls;
   TColor FColor = clBtnFace;
+  std::unique_ptr<TFont> FFont;
+  bool FParentFont = true;
+  bool FTakingParentFont = false;
+  int FTabOrder = -1;
+  bool FTabStop = false;
   TSurface FSurface;
   TRect FUpdateRect;
   TRect FPaintClip;

@@ -180,10 +180,11 @@ void TFont::Assign(const TPersistent& Source) {
   FColor = F->FColor;
   FStyle = F->FStyle;
   FCharset = F->FCharset;
+  Changed();
 }
 
 int TFont::Size() const { return -FHeight * 72 / 96; }
-void TFont::SetSize(int Points) { FHeight = -Points * 96 / 72; }
+void TFont::SetSize(int Points) { SetHeight(-Points * 96 / 72); }
 
 bool TFont::operator==(const TFont& F) const {
   return FName == F.FName && FHeight == F.FHeight && FColor == F.FColor && FStyle == F.FStyle &&

@@ -110,18 +110,24 @@ class TFont : public TPersistent {
 public:
   DECLARE_CLASS_INFO(TFont)
   TFont();
+  // A copy takes the settings, not the change notification of the original's owner.
+  TFont(const TFont& Source) : TPersistent() { Assign(Source); }
+  TFont& operator=(const TFont& Source) { Assign(Source); return *this; }
   void Assign(const TPersistent& Source) override;
 
+  // Called after each change of a setting (once for Assign), so that a control can repaint.
+  TNotifyEvent OnChange;
+
   const std::string& Name() const { return FName; }
-  void SetName(const std::string& Value) { FName = Value; }
+  void SetName(const std::string& Value) { FName = Value; Changed(); }
   int Height() const { return FHeight; }
-  void SetHeight(int Value) { FHeight = Value; }
+  void SetHeight(int Value) { FHeight = Value; Changed(); }
   TColor Color() const { return FColor; }
-  void SetColor(TColor Value) { FColor = Value; }
+  void SetColor(TColor Value) { FColor = Value; Changed(); }
   TFontStyles Style() const { return FStyle; }
-  void SetStyle(TFontStyles Value) { FStyle = Value; }
+  void SetStyle(TFontStyles Value) { FStyle = Value; Changed(); }
   TFontCharset Charset() const { return FCharset; }
-  void SetCharset(TFontCharset Value) { FCharset = Value; }
+  void SetCharset(TFontCharset Value) { FCharset = Value; Changed(); }
   // Size in points at 96 pixels per inch: Size = -Height * 72 / 96.
   int Size() const;
   void SetSize(int Points);
@@ -129,6 +135,10 @@ public:
   bool operator==(const TFont& F) const;
 
 private:
+  void Changed() {
+    if (OnChange) OnChange(this);
+  }
+
   std::string FName = "MS Sans Serif";
   int FHeight = -11;
   TColor FColor = clWindowText;
@@ -181,6 +191,8 @@ public:
       const int SX = X + FB.Origin.X, SY = Y + FB.Origin.Y;
       if (FB.Clip.Contains(SX, SY)) FB.Surface->SetPixel(SX, SY, (Color & 0xFF000000u) ? ColorToRGB(Color) : Color);
     }
+    // The writable area in canvas coordinates.
+    TRect Bounds() const { return FB.Clip.Offset(-FB.Origin.X, -FB.Origin.Y); }
     TColor Get(int X, int Y) const {
       const int SX = X + FB.Origin.X, SY = Y + FB.Origin.Y;
       return FB.Clip.Contains(SX, SY) ? FB.Surface->Pixel(SX, SY) : 0xFFFFFFFFu;

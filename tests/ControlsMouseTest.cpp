@@ -1,0 +1,154 @@
+// Mouse routing of a window: target, capture and coordinates.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Controls.h"
+
+namespace {
+
+// A parentless window 200 by 100 whose controls log every mouse event they receive as
+// "Name:Down(X,Y)", "Name:Move(X,Y)" or "Name:Up(X,Y)".
+class TRouting : public ::testing::Test {
+protected:
+  TWinControl Window{nullptr};
+  std::vector<std::string> Log;
+
+  void SetUp() override {
+    Window.SetName("Window");
+    Window.SetBounds(0, 0, 200, 100);
+    Listen(Window);
+  }
+
+  void Listen(TControl& C) {
+    C.OnMouseDown = [this](TObject* S, TMouseButton, TShiftState, int X, int Y) { Add(S, "Down", X, Y); };
+    C.OnMouseMove = [this](TObject* S, TShiftState, int X, int Y) { Add(S, "Move", X, Y); };
+    C.OnMouseUp = [this](TObject* S, TMouseButton, TShiftState, int X, int Y) { Add(S, "Up", X, Y); };
+  }
+
+  template <class TKind>
+  TKind& Make(const std::string& Name, TWinControl& Parent, int L, int T, int W, int H) {
+    auto* C = new TKind(&Window);
+    C->SetName(Name);
+    C->SetParent(&Parent);
+    C->SetBounds(L, T, W, H);
+    Listen(*C);
+    return *C;
+  }
+
+  void Add(TObject* S, const char* Kind, int X, int Y) {
+    Log.push_back(static_cast<TComponent*>(S)->Name() + ":" + Kind + "(" + std::to_string(X) + "," +
+                  std::to_string(Y) + ")");
+  }
+
+  std::vector<std::string> Take() { return std::exchange(Log, {}); }
+};
+
+using TStrings = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(TRouting, LeftPressCapturesUntilLeftRelease) {
+  auto& G = Make<TGraphicControl>("G", Window, 10, 10, 20, 20);
+  Window.DispatchMouseDown(mbLeft, 0, 15, 15);
+  EXPECT_EQ(Window.CaptureControl(), &G);
+  Window.DispatchMouseMove(0, 150, 90);
+  // Another button's press and release while the left is held go to the capture too.
+  Window.DispatchMouseDown(mbRight, 0, 150, 90);
+  Window.DispatchMouseUp(mbRight, 0, 150, 90);
+  EXPECT_EQ(Window.CaptureControl(), &G);
+  Window.DispatchMouseUp(mbLeft, 0, 5, 2);
+  EXPECT_EQ(Window.CaptureControl(), nullptr);
+  Window.DispatchMouseMove(0, 150, 90);
+  EXPECT_EQ(Take(), (TStrings{"G:Down(5,5)", "G:Move(140,80)", "G:Down(140,80)", "G:Up(140,80)", "G:Up(-5,-8)",
+                              "Window:Move(150,90)"}));
+}
+
+TEST_F(TRouting, RightAndMiddlePressesCaptureNothing) {
+  Make<TGraphicControl>("G", Window, 10, 10, 20, 20);
+  for (TMouseButton B : {mbRight, mbMiddle}) {
+    Window.DispatchMouseDown(B, 0, 15, 15);
+    EXPECT_EQ(Window.CaptureControl(), nullptr);
+    Window.DispatchMouseMove(0, 150, 90);
+    Window.DispatchMouseUp(B, 0, 150, 90);
+    EXPECT_EQ(Take(), (TStrings{"G:Down(5,5)", "Window:Move(150,90)", "Window:Up(150,90)"})) << int(B);
+  }
+}
+
+TEST_F(TRouting, TargetIsTheTopmostVisibleEnabledControl) {
+  auto& Panel = Make<TWinControl>("Panel", Window, 100, 0, 100, 100);
+  // Graphic controls: the last created lies on top. The panel, windowed, lies above them all
+  // although it was created first.
+  Make<TGraphicControl>("Low", Window, 0, 0, 60, 60);
+  auto& High = Make<TGraphicControl>("High", Window, 20, 20, 60, 60);
+  Make<TGraphicControl>("UnderPanel", Window, 90, 0, 30, 30);
+  auto& Inner = Make<TGraphicControl>("Inner", Panel, 10, 10, 20, 20);
+  auto& Hidden = Make<TGraphicControl>("Hidden", Window, 0, 0, 10, 10);
+  Hidden.SetVisible(false);
+
+  const struct {
+    int X, Y;
+    const char* Expected;
+  } Cases[] = {
+      {5, 5, "Low:Move(5,5)"},            // under the hidden one
+      {30, 30, "High:Move(10,10)"},       // overlap: the later one
+      {70, 70, "High:Move(50,50)"},
+      {95, 5, "UnderPanel:Move(5,5)"},
+      {105, 5, "Panel:Move(5,5)"},        // the windowed panel covers the graphic control
+      {115, 15, "Inner:Move(5,5)"},       // coordinates relative to the target, not its parent
+      {150, 90, "Panel:Move(50,90)"},
+      {90, 90, "Window:Move(90,90)"},
+  };
+  for (auto& C : Cases) {
+    Window.DispatchMouseMove(0, C.X, C.Y);
+    EXPECT_EQ(Take(), TStrings{C.Expected}) << C.X << "," << C.Y;
+  }
+
+  // A disabled control lets the event fall to its parent, not to a control below it.
+  High.SetEnabled(false);
+  Inner.SetEnabled(false);
+  Window.DispatchMouseMove(0, 30, 30);
+  Window.DispatchMouseMove(0, 115, 15);
+  Panel.SetEnabled(false);
+  Window.DispatchMouseMove(0, 150, 90);
+  EXPECT_EQ(Take(), (TStrings{"Window:Move(30,30)", "Panel:Move(15,15)", "Window:Move(150,90)"}));
+}
+
+TEST_F(TRouting, CaptureEndsWhenTheCapturingControlLeavesTheWindow) {
+  // The capture may sit in a container; taking the container away, or freeing it, must end
+  // the capture, or later events reach a control that is gone from the window.
+  for (bool FreeContainer : {false, true}) {
+    auto* Panel = &Make<TWinControl>("Panel", Window, 100, 0, 100, 100);
+    auto* Inner = &Make<TGraphicControl>("Inner", *Panel, 10, 10, 20, 20);
+    Window.DispatchMouseDown(mbLeft, 0, 115, 15);
+    ASSERT_EQ(Window.CaptureControl(), Inner);
+    if (FreeContainer) {
+      delete Panel;
+      EXPECT_EQ(Window.CaptureControl(), nullptr) << "freed";
+      delete Inner;
+    } else {
+      Panel->SetParent(nullptr);
+      EXPECT_EQ(Window.CaptureControl(), nullptr) << "detached";
+      delete Inner;
+      delete Panel;
+    }
+    Window.DispatchMouseMove(0, 115, 15);
+    Window.DispatchMouseUp(mbLeft, 0, 115, 15);
+    EXPECT_EQ(Take(), (TStrings{"Inner:Down(5,5)", "Window:Move(115,15)", "Window:Up(115,15)"}));
+  }
+}
+
+TEST_F(TRouting, CaptureEndsWhenTheCapturingControlIsFreed) {
+  // A control that frees itself when pressed, as a handler may do.
+  struct TSelfFreeing : TGraphicControl {
+    using TGraphicControl::TGraphicControl;
+    void MouseDown(TMouseButton, TShiftState, int, int) override { delete this; }
+  };
+  Make<TSelfFreeing>("G", Window, 10, 10, 20, 20);
+  Window.DispatchMouseDown(mbLeft, 0, 15, 15);
+  EXPECT_EQ(Window.CaptureControl(), nullptr);
+  Window.DispatchMouseUp(mbLeft, 0, 15, 15);
+  EXPECT_EQ(Take(), TStrings{"Window:Up(15,15)"});
+}

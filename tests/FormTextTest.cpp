@@ -1,0 +1,209 @@
+// The text form format: lossless round trips with the binary format for every value type, the
+// encodings chosen for text values, and malformed text or binary refused with its place.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Filer.h"
+#include "FormBytes.h"
+#include "TextForm.h"
+
+namespace {
+
+std::string ToText(const std::vector<uint8_t>& Binary) {
+  TMemoryStream In = StreamOf(Binary), Out;
+  ObjectBinaryToText(In, Out);
+  return std::string(Out.Bytes().begin(), Out.Bytes().end());
+}
+
+std::vector<uint8_t> ToBinary(const std::string& Text) {
+  TMemoryStream In = StreamOf(std::vector<uint8_t>(Text.begin(), Text.end())), Out;
+  ObjectTextToBinary(In, Out);
+  return Out.Bytes();
+}
+
+// 300 printable characters as the writer splits them: 64 a line, continued with '+'.
+std::string LongString(std::string& Lines) {
+  std::string S;
+  for (int I = 0; I < 300; ++I) S += char('!' + I % 90 == '\'' ? 'q' : '!' + I % 90);
+  Lines.clear();
+  for (size_t At = 0; At < S.size(); At += 64)
+    Lines += "    '" + S.substr(At, 64) + "'" + (At + 64 < S.size() ? " +\n" : "\n");
+  return S;
+}
+
+// Every value type in the text the converter writes.
+std::string AllValuesText() {
+  std::string Long;
+  LongString(Long);
+  return "object Form1: TSampleForm\n"
+         "  Small = -5\n"
+         "  Medium = 300\n"
+         "  Large = -100000\n"
+         "  Huge = 5000000000\n"
+         "  Ratio = 1.5\n"
+         "  Tenth = 0.1\n"
+         "  Big = -2.5e+100\n"
+         "  Single = 0.1s\n"
+         "  When = 45000.5d\n"
+         "  Price = 15000c\n"
+         "  Empty = ''\n"
+         "  Quote = 'It''s'\n"
+         "  Lines = 'one'#13#10'two'\n"
+         "  Wide = 'Gr'#252#223'e'\n"
+         "  Emoji = #55357#56832\n"
+         "  Long =\n" +
+         Long +
+         "  Ident = clTeal\n"
+         "  Dotted = Other.Thing\n"
+         "  Font.Style = [fsBold, fsItalic]\n"
+         "  NoStyle = []\n"
+         "  Yes = True\n"
+         "  No = False\n"
+         "  Nothing = nil\n"
+         "  Missing = Null\n"
+         "  NoData = {}\n"
+         "  Data = {\n"
+         "    000102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F\n"
+         "    2021}\n"
+         "  Items = (\n"
+         "    1\n"
+         "    'two'\n"
+         "    (\n"
+         "      3))\n"
+         "  NoItems = ()\n"
+         "  Columns = <\n"
+         "    item\n"
+         "      Width = 10\n"
+         "    end\n"
+         "    item [2]\n"
+         "      Caption = 'x'\n"
+         "    end>\n"
+         "  NoColumns = <>\n"
+         "  object Child: TSample [3]\n"
+         "  end\n"
+         "  inherited Base: TSample\n"
+         "    Tag = 1\n"
+         "  end\n"
+         "  inline Frame1: TFrame\n"
+         "    object TPanel\n"
+         "    end\n"
+         "  end\n"
+         "end\n";
+}
+
+TEST(FormText, TextToBinaryToTextIsLosslessForEveryValueType) {
+  const std::string Text = AllValuesText();
+  const std::vector<uint8_t> Binary = ToBinary(Text);
+  EXPECT_EQ(ToText(Binary), Text);
+  EXPECT_EQ(ToBinary(ToText(Binary)), Binary);
+}
+
+// The binary that text values become, assembled by hand.
+TEST(FormText, TextValuesBecomeTheirBinaryEncodings) {
+  std::string Lines;
+  const std::string Long256(256, 'x');
+  const std::string Text = "object F: TX\n"
+                           "  A = 127\n  B = -128\n  C = 128\n  D = -32769\n  E = $FFFFFFFF\n"
+                           "  S = 'a''b'\n  L = '" + Long256 + "'\n  W = 'a'#233\n  U = 'é'\n"
+                           "  G = [x, y]\n  H = { 0a 0B\n }\n  I = True\n  K = p.q\n  M = 1.5\n  N = 2s\n"
+                           "  object C1: TY [-1]\n  end\n"
+                           "end";
+  TFormBytes B;
+  B.Raw("TPF0").Str("TX").Str("F");
+  B.Str("A")({2, 127}).Str("B")({2, 0x80}).Str("C")({3, 128, 0}).Str("D")({4, 0xFF, 0x7F, 0xFF, 0xFF});
+  B.Str("E")({19}).LE(0xFFFFFFFF, 8);
+  B.Str("S")({6}).Str("a'b").Str("L")({12}).LE(256, 4).Raw(Long256);
+  B.Str("W")({18, 2, 0, 0, 0, 'a', 0, 0xE9, 0}).Str("U")({18, 1, 0, 0, 0, 0xE9, 0});
+  B.Str("G")({11}).Str("x").Str("y")({0}).Str("H")({10, 2, 0, 0, 0, 0x0A, 0x0B}).Str("I")({9});
+  B.Str("K")({7}).Str("p.q").Str("M")({5, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x3F}).Str("N")({15, 0, 0, 0, 0x40});
+  B({0})({0xF2, 2, 0xFF}).Str("TY").Str("C1")({0, 0})({0});
+  EXPECT_EQ(ToBinary(Text), B.V);
+}
+
+TEST(FormText, MalformedTextNamesLineAndColumn) {
+  struct TCase {
+    std::string Text;
+    std::string What;
+    std::string Where;
+  };
+  std::string Deep;
+  for (int I = 0; I < 70; ++I) Deep += "object A: TX\n";
+  const std::vector<TCase> Cases = {
+      {"object F: TX\n  A = 'abc\nend\n", "Unterminated string", "line 2, column 11"},
+      {"object F: TX\n  A 5\nend\n", "'=' expected but 5 found", "line 2, column 5"},
+      {"object F: TX\n  A = {ABC}\nend\n", "Odd number of hexadecimal digits", "line 2, column 11"},
+      {"object F: TX\n  A = {AB\n  XY}\nend\n", "Invalid binary value", "line 3, column 3"},
+      {"object F: TX\n  A = 1\n", "Property name expected but end of file found", "line 3, column 1"},
+      {"object F: TX\nend\nextra", "end of file expected but extra found", "line 3, column 1"},
+      {"object F: TX\n  A = @\nend\n", "Invalid property value: '@'", "line 2, column 7"},
+      {"object F: TX\n  A = 99999999999999999999\nend\n", "Number out of range", "line 2, column 7"},
+      {"thing F: TX\nend\n", "'object' expected but thing found", "line 1, column 1"},
+      {"object F: TX\n  A = 'x' +\nend\n", "string expected but end found", "line 3, column 1"},
+      {"object F: TX\n  A = #\nend\n", "Character code expected", "line 2, column 7"},
+      {"object F: TX\n  A = #1114112\nend\n", "Character code out of range", "line 2, column 7"},
+      {"object F: TX\n  A = (1\nend\n", "Invalid property value: end of file", "line 4, column 1"},
+      {"object F: TX\n  A = <\n    thing\nend\n", "'item' expected but thing found", "line 3, column 5"},
+      {"object F: TX\n  A = [x y]\nend\n", "']' expected but y found", "line 2, column 10"},
+      {"object F: TX\n  A = 12ab\nend\n", "Invalid number", "line 2, column 7"},
+      {Deep, "Objects nested too deeply", "line 66, column 1"},
+  };
+  for (const TCase& C : Cases) {
+    try {
+      ToBinary(C.Text);
+      ADD_FAILURE() << "no error for: " << C.Text;
+    } catch (const EParserError& E) {
+      EXPECT_EQ(std::string(E.what()), C.What + " at " + C.Where);
+    }
+  }
+}
+
+TEST(FormText, MalformedBinaryNamesOffsetComponentAndProperty) {
+  struct TCase {
+    std::vector<uint8_t> Bytes;
+    std::string Message;
+  };
+  const auto Form = [](const TFormBytes& Props) {
+    return TFormBytes().Raw("TPF0").Str("TX").Str("F").Append(Props.V)({0, 0}).V;
+  };
+  TFormBytes Deep;
+  Deep.Raw("TPF0").Str("TX").Str("F").Str("P");
+  for (int I = 0; I < 100; ++I) Deep({1});
+  const std::vector<TCase> Cases = {
+      {TFormBytes().Raw("TPF0").Str("TX").V, "Unexpected end of data: 1 bytes needed, 0 left (at byte 4)"},
+      {Form(TFormBytes().Str("A")({7}).Str("a b")), "Invalid identifier 'a b' (at byte 11, component F, property A)"},
+      {Form(TFormBytes().Str("A B")({2, 1})), "Invalid identifier 'A B' (at byte 9, component F)"},
+      {Form(TFormBytes().Str("A")({99})), "Invalid value type 99 (at byte 11, component F, property A)"},
+      {Form(TFormBytes().Str("A")({5, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x7F})),
+       "Real value that the text format cannot hold (at byte 11, component F, property A)"},
+      {Form(TFormBytes().Str("A")({12, 0x10, 0, 0, 0, 'x'})),
+       "string length of 16 bytes exceeds the 3 bytes left (at byte 11, component F, property A)"},
+      {Deep.V, "Values nested too deeply (at byte 76, component F, property P)"},
+      {TFormBytes().Append(Form(TFormBytes()))({7}).V, "1 bytes follow the end of the form (at byte 11)"},
+  };
+  for (const TCase& C : Cases) {
+    try {
+      ToText(C.Bytes);
+      ADD_FAILURE() << "no error: " << C.Message;
+    } catch (const EReadError& E) {
+      EXPECT_EQ(std::string(E.what()), C.Message);
+    }
+  }
+}
+
+TEST(FormText, FormatIsRecognisedByContent) {
+  const std::vector<std::pair<std::string, TStreamOriginalFormat>> Cases = {
+      {"TPF0\x02TX", sofBinary},       {"object F: TX\nend", sofText}, {"\xEF\xBB\xBF  Inherited F: TX", sofText},
+      {"\n\tINLINE F: TX", sofText},   {"objection", sofUnknown},      {"", sofUnknown},
+      {"BM6\x00\x00", sofUnknown},
+  };
+  for (const auto& [Text, Format] : Cases) {
+    TMemoryStream S = StreamOf(std::vector<uint8_t>(Text.begin(), Text.end()));
+    S.SetPosition(0);
+    EXPECT_EQ(TestStreamFormat(S), Format) << Text;
+    EXPECT_EQ(S.Position(), 0);
+  }
+}
+
+}  // namespace

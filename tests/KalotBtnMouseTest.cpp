@@ -1,0 +1,341 @@
+// The dome button's hit test, press tracking, clicks and exclusive groups.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "KalotBtnTestAccess.h"
+
+namespace {
+
+using TStrings = std::vector<std::string>;
+
+// A window that owns and holds the buttons, so that their repaints have a surface.
+class TButtons : public ::testing::Test {
+protected:
+  TWinControl Form{nullptr};
+  std::vector<std::string> Log;
+
+  void SetUp() override { Form.SetBounds(0, 0, 200, 100); }
+
+  // An 18 by 18 button at (Left, 0) whose OnClick and OnDblClick log its name and Pressed.
+  TKalotButton& Make(const std::string& Name, int Left = 0, TComponent* Owner = nullptr) {
+    auto* B = new TKalotButton(Owner ? Owner : &Form);
+    B->SetName(Name);
+    B->SetParent(&Form);
+    B->SetBounds(Left, 0, 18, 18);
+    B->OnClick = [this, B](TObject* S) { Note(S, B, "Click"); };
+    B->OnDblClick = [this, B](TObject* S) { Note(S, B, "DblClick"); };
+    return *B;
+  }
+
+  void Note(TObject* Sender, TKalotButton* B, const char* What) {
+    EXPECT_EQ(Sender, B);
+    Log.push_back(B->Name() + ":" + What + (B->Pressed() ? "+" : "-"));
+  }
+
+  std::vector<std::string> Take() { return std::exchange(Log, {}); }
+
+  // A press and release at the centre, straight to the button.
+  static void Click(TKalotButton& B, TMouseButton Which = mbLeft) {
+    B.MouseDown(Which, 0, 9, 9);
+    B.MouseUp(Which, 0, 9, 9);
+  }
+
+  static std::vector<bool> PressedOf(std::initializer_list<TKalotButton*> Buttons) {
+    std::vector<bool> R;
+    for (auto* B : Buttons) R.push_back(B->Pressed());
+    return R;
+  }
+};
+
+}  // namespace
+
+TEST_F(TButtons, HitTestFollowsTheEllipseInsideTheRings) {
+  const struct {
+    int W, H;
+    TKalotBevel Outer, Inner;
+    int BevelWidth;
+    int X, Y;
+    bool Inside;
+  } Cases[] = {
+      // One ring of width 1: semi-axes 8 about (9, 9); points on the ellipse count.
+      {18, 18, kbLowered, kbNone, 1, 9, 1, true},
+      {18, 18, kbLowered, kbNone, 1, 1, 9, true},
+      {18, 18, kbLowered, kbNone, 1, 9, 0, false},
+      {18, 18, kbLowered, kbNone, 1, 1, 8, false},
+      // Centre (12.5, 12.5), semi-axes 10.5.
+      {25, 25, kbLowered, kbNone, 2, 12, 3, true},
+      {25, 25, kbLowered, kbNone, 2, 22, 12, true},
+      {25, 25, kbLowered, kbNone, 2, 12, 2, false},
+      {25, 25, kbLowered, kbNone, 2, 23, 12, false},
+      {25, 25, kbLowered, kbNone, 2, 0, 0, false},
+      // Both rings count; without rings the ellipse touches the rectangle.
+      {25, 25, kbRaised, kbLowered, 2, 12, 5, true},
+      {25, 25, kbRaised, kbLowered, 2, 12, 4, false},
+      {20, 10, kbNone, kbNone, 1, 0, 5, true},
+      {20, 10, kbNone, kbNone, 1, 10, 0, true},
+      {20, 10, kbNone, kbNone, 1, 1, 1, false},
+      // A zero semi-axis holds nothing, not even the centre.
+      {18, 18, kbLowered, kbNone, 9, 9, 9, false},
+      {18, 2, kbLowered, kbNone, 1, 9, 1, false},
+      {0, 0, kbNone, kbNone, 1, 0, 0, false},
+      // Rings wider than half the control: the semi-axes act by their absolute value (2).
+      {10, 10, kbLowered, kbNone, 7, 5, 3, true},
+      {10, 10, kbLowered, kbNone, 7, 5, 2, false},
+  };
+  auto& B = Make("B");
+  TKalotButtonTestAccess A(B);
+  B.SetLoading(true);  // the hit test needs the fields only, not the images
+  for (auto& C : Cases) {
+    B.SetBounds(0, 0, C.W, C.H);
+    B.SetBevelWidth(C.BevelWidth);
+    B.SetBevelOuter(C.Outer);
+    B.SetBevelInner(C.Inner);
+    EXPECT_EQ(A.InEllipse(C.X, C.Y), C.Inside)
+        << C.W << "x" << C.H << " bevels " << int(C.Outer) << "/" << int(C.Inner) << " width " << C.BevelWidth
+        << " at (" << C.X << "," << C.Y << ")";
+  }
+}
+
+TEST_F(TButtons, AnyMouseButtonPressesAndClicks) {
+  auto& B = Make("B");
+  for (TMouseButton Which : {mbLeft, mbRight, mbMiddle}) {
+    B.MouseDown(Which, 0, 9, 9);
+    EXPECT_TRUE(B.Pressed()) << int(Which);
+    B.MouseUp(Which, 0, 9, 9);
+    EXPECT_FALSE(B.Pressed()) << int(Which);
+    EXPECT_EQ(Take(), TStrings{"B:Click+"}) << int(Which);
+  }
+}
+
+TEST_F(TButtons, PressOutsideTheEllipseIsIgnored) {
+  auto& B = Make("B");
+  B.MouseDown(mbLeft, 0, 0, 0);
+  EXPECT_FALSE(B.Pressed());
+  B.MouseMove(0, 9, 9);
+  B.MouseUp(mbLeft, 0, 9, 9);
+  EXPECT_FALSE(B.Pressed());
+  EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(TButtons, PressedImageFollowsThePointerUntilReleaseOutside) {
+  auto& B = Make("B");
+  B.MouseDown(mbLeft, 0, 9, 9);
+  const struct {
+    int X, Y;
+    bool Pressed;
+  } Moves[] = {{9, 1, true}, {9, 0, false}, {30, 30, false}, {9, 9, true}, {-5, 9, false}};
+  for (auto& M : Moves) {
+    B.MouseMove(0, M.X, M.Y);
+    EXPECT_EQ(B.Pressed(), M.Pressed) << M.X << "," << M.Y;
+  }
+  B.MouseUp(mbLeft, 0, -5, 9);
+  EXPECT_FALSE(B.Pressed());
+  EXPECT_FALSE(TKalotButtonTestAccess(B).Tracking());
+  EXPECT_TRUE(Take().empty());
+  // A move after the release changes nothing.
+  B.MouseMove(0, 9, 9);
+  EXPECT_FALSE(B.Pressed());
+}
+
+TEST_F(TButtons, ButtonPressedFromCodeStaysPressedWhileTrackedThenReleases) {
+  auto& B = Make("B");
+  B.SetPressed(true);
+  B.MouseDown(mbLeft, 0, 9, 9);
+  for (auto [X, Y] : {std::pair{0, 0}, {9, 9}, {40, 9}, {9, 9}}) {
+    B.MouseMove(0, X, Y);
+    EXPECT_TRUE(B.Pressed()) << X << "," << Y;
+  }
+  B.MouseUp(mbLeft, 0, 9, 9);
+  EXPECT_EQ(Take(), TStrings{"B:Click+"});
+  EXPECT_FALSE(B.Pressed());
+}
+
+TEST_F(TButtons, DisabledButtonIgnoresPressesButATrackedPressStillClicks) {
+  auto& B = Make("B");
+  B.SetEnabled(false);
+  Click(B);
+  EXPECT_FALSE(B.Pressed());
+  EXPECT_TRUE(Take().empty());
+
+  B.SetEnabled(true);
+  B.OnDblClick = [&B](TObject*) { B.SetEnabled(false); };
+  B.MouseDown(mbLeft, ssDouble, 9, 9);
+  EXPECT_FALSE(B.Enabled());
+  B.MouseUp(mbLeft, 0, 9, 9);
+  EXPECT_EQ(Take(), TStrings{"B:Click+"});
+  EXPECT_FALSE(B.Pressed());
+}
+
+TEST_F(TButtons, DoubleClickThroughTheWindowFiresClickDblClickClick) {
+  auto& B = Make("B", 20);
+  for (TMouseButton Which : {mbLeft, mbRight}) {
+    Form.DispatchMouseDown(Which, 0, 29, 9);
+    Form.DispatchMouseUp(Which, 0, 29, 9);
+    Form.DispatchMouseDown(Which, ssDouble, 29, 9);
+    Form.DispatchMouseUp(Which, 0, 29, 9);
+    // OnDblClick comes after the pressed image is shown.
+    EXPECT_EQ(Take(), (TStrings{"B:Click+", "B:DblClick+", "B:Click+"})) << int(Which);
+    EXPECT_FALSE(B.Pressed());
+  }
+}
+
+TEST_F(TButtons, ExclusiveGroupWithoutAllUp) {
+  TKalotButton* B[4];
+  for (int I = 0; I < 4; ++I) {
+    B[I] = &Make("B" + std::to_string(I + 1), 20 * I);
+    B[I]->SetGroupIndex(1);
+  }
+  B[0]->SetPressed(true);
+  // During OnClick the group is as it was: the first is still pressed.
+  B[2]->OnClick = [&](TObject*) { Log.push_back(B[0]->Pressed() ? "first down" : "first up"); };
+  Click(*B[2]);
+  EXPECT_EQ(Take(), TStrings{"first down"});
+  EXPECT_EQ(PressedOf({B[0], B[1], B[2], B[3]}), (std::vector<bool>{false, false, true, false}));
+
+  Click(*B[2]);
+  EXPECT_EQ(Take(), TStrings{"first up"});
+  EXPECT_EQ(PressedOf({B[0], B[1], B[2], B[3]}), (std::vector<bool>{false, false, true, false}));
+
+  // Several members pressed from code are all released by the next click that reaches them.
+  B[1]->SetPressed(true);
+  B[3]->SetPressed(true);
+  Click(*B[0]);
+  EXPECT_EQ(PressedOf({B[0], B[1], B[2], B[3]}), (std::vector<bool>{true, false, false, false}));
+}
+
+TEST_F(TButtons, ExclusiveGroupWithAllUpReleasesThePressedMember) {
+  TKalotButton* B[4];
+  for (int I = 0; I < 4; ++I) {
+    B[I] = &Make("B" + std::to_string(I + 1), 20 * I);
+    B[I]->SetGroupIndex(1);
+  }
+  B[3]->SetAllowAllUp(true);
+  B[0]->SetPressed(true);
+  Click(*B[0]);
+  EXPECT_EQ(Take(), TStrings{"B1:Click+"});
+  EXPECT_EQ(PressedOf({B[0], B[1], B[2], B[3]}), (std::vector<bool>{false, false, false, false}));
+  Click(*B[1]);
+  EXPECT_EQ(PressedOf({B[0], B[1], B[2], B[3]}), (std::vector<bool>{false, true, false, false}));
+}
+
+TEST_F(TButtons, LoneGroupMemberTogglesOnlyWithAllUp) {
+  for (bool AllUp : {true, false}) {
+    auto& B = Make("B");
+    B.SetGroupIndex(5);
+    B.SetAllowAllUp(AllUp);
+    std::vector<bool> After;
+    for (int I = 0; I < 3; ++I) {
+      Click(B);
+      After.push_back(B.Pressed());
+    }
+    EXPECT_EQ(After, (AllUp ? std::vector<bool>{true, false, true} : std::vector<bool>{true, true, true}));
+    EXPECT_EQ(Take().size(), 3u);
+    delete &B;
+  }
+}
+
+TEST_F(TButtons, ButtonWithoutOwnerSetsOnlyItself) {
+  auto& Other = Make("Other", 20);
+  Other.SetGroupIndex(1);
+  Other.SetPressed(true);
+  TKalotButton B(nullptr);
+  B.SetParent(&Form);
+  B.SetBounds(0, 0, 18, 18);
+  B.SetGroupIndex(1);
+  B.SetAllowAllUp(true);
+  EXPECT_TRUE(B.AllowAllUp());
+  EXPECT_FALSE(Other.AllowAllUp());
+  Click(B);
+  EXPECT_TRUE(B.Pressed());
+  Click(B);
+  EXPECT_FALSE(B.Pressed());
+  EXPECT_TRUE(Other.Pressed());
+}
+
+TEST_F(TButtons, AllowAllUpSpreadsToTheGroupOnlyAfterLoading) {
+  TComponent Other(nullptr);
+  auto& A = Make("A");
+  auto& B = Make("B", 20);
+  auto& C = Make("C", 40);
+  auto& D = Make("D", 60);
+  auto& E = Make("E", 80, &Other);
+  A.SetGroupIndex(1);
+  B.SetGroupIndex(1);
+  C.SetGroupIndex(2);
+  E.SetGroupIndex(1);
+  auto AllUp = [&] {
+    return std::vector<bool>{A.AllowAllUp(), B.AllowAllUp(), C.AllowAllUp(), D.AllowAllUp(), E.AllowAllUp()};
+  };
+
+  A.SetAllowAllUp(true);
+  EXPECT_EQ(AllUp(), (std::vector<bool>{true, true, false, false, false}));
+
+  B.SetLoading(true);
+  B.SetAllowAllUp(false);
+  B.SetLoading(false);
+  EXPECT_EQ(AllUp(), (std::vector<bool>{true, false, false, false, false}));
+
+  D.SetAllowAllUp(true);  // GroupIndex 0: no group
+  EXPECT_EQ(AllUp(), (std::vector<bool>{true, false, false, true, false}));
+}
+
+TEST_F(TButtons, GroupsFormAmongTheOwnersComponentsNotTheParents) {
+  TComponent Other(nullptr);
+  auto& Panel = *new TWinControl(&Form);
+  Panel.SetParent(&Form);
+  Panel.SetBounds(100, 0, 100, 100);
+  auto& A = Make("A");
+  auto& OnPanel = Make("OnPanel");
+  OnPanel.SetParent(&Panel);
+  auto& Stranger = Make("Stranger", 40, &Other);
+  for (auto* B : {&A, &OnPanel, &Stranger}) {
+    B->SetGroupIndex(1);
+    B->SetPressed(B != &A);
+  }
+  Click(A);
+  EXPECT_EQ(PressedOf({&A, &OnPanel, &Stranger}), (std::vector<bool>{true, false, true}));
+}
+
+TEST_F(TButtons, ReleaseRulesReadTheGroupAfterOnClick) {
+  auto& A = Make("A");
+  auto& B = Make("B", 20);
+  auto& C = Make("C", 40);
+  for (auto* X : {&A, &B, &C}) X->SetGroupIndex(1);
+
+  // Leaving the group in OnClick makes the rule of a button without a group apply.
+  A.SetPressed(true);
+  A.OnClick = [&A](TObject*) { A.SetGroupIndex(0); };
+  Click(A);
+  EXPECT_FALSE(A.Pressed());
+
+  // A handler that frees a member: the walk sees the owner's components as the handler left them.
+  C.SetPressed(true);
+  B.OnClick = [&C](TObject*) { delete &C; };
+  Click(B);
+  EXPECT_TRUE(B.Pressed());
+}
+
+TEST_F(TButtons, MouseEventsFireAfterTheButtonsOwnHandling) {
+  auto& B = Make("B");
+  B.OnMouseDown = [&](TObject* S, TMouseButton, TShiftState, int X, int Y) {
+    Log.push_back("Down " + std::to_string(X) + "," + std::to_string(Y) + (B.Pressed() ? "+" : "-"));
+    EXPECT_EQ(S, &B);
+  };
+  B.OnMouseMove = [&](TObject*, TShiftState, int X, int Y) {
+    Log.push_back("Move " + std::to_string(X) + "," + std::to_string(Y) + (B.Pressed() ? "+" : "-"));
+  };
+  B.OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int X, int Y) {
+    Log.push_back("Up " + std::to_string(X) + "," + std::to_string(Y) + (B.Pressed() ? "+" : "-"));
+  };
+  B.MouseDown(mbLeft, 0, 9, 9);
+  B.MouseMove(0, 0, 0);
+  B.MouseMove(0, 9, 9);
+  B.MouseUp(mbLeft, 0, 9, 9);
+  // Ignored presses still report.
+  B.MouseDown(mbMiddle, 0, 0, 0);
+  B.MouseUp(mbMiddle, 0, 0, 0);
+  EXPECT_EQ(Take(), (TStrings{"Down 9,9+", "Move 0,0-", "Move 9,9+", "B:Click+", "Up 9,9-", "Down 0,0-", "Up 0,0-"}));
+}

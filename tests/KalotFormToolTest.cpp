@@ -1,0 +1,376 @@
+// Dome buttons in forms: the order and encoding of their stored properties and images, the
+// round trip through a form, bad image data, and the kalot-form tool that converts forms and
+// stores the images a form designer would.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Filer.h"
+#include "FormBytes.h"
+#include "KalotBtn.h"
+#include "KalotBtnTestAccess.h"
+#include "TextForm.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class KalotForm : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterClass<TWinControl>();
+    RegisterClass<TKalotButton>();
+  }
+};
+
+// Form1 with a keypad key and a disabled option button, set up in code as a designer would.
+std::unique_ptr<TWinControl> ButtonForm() {
+  auto Form = std::make_unique<TWinControl>(nullptr);
+  Form->SetName("Form1");
+  Form->SetBounds(0, 0, 136, 218);
+  auto* Key = new TKalotButton(Form.get());
+  Key->SetName("KalotButton10");
+  Key->SetParent(Form.get());
+  Key->SetTag(1);
+  Key->SetBounds(5, 37, 25, 25);
+  Key->SetCaption("1");
+  Key->SetColorDark(clTeal);
+  Key->SetBevelWidth(2);
+  Key->SetBorderColor(0x505050);
+  TFont F;
+  F.SetColor(clBlack);
+  F.SetHeight(-12);
+  F.SetName("Arial");
+  Key->SetFont(F);
+  Key->SetMethodName("OnClick", "OnDigitClick");
+  auto* Option = new TKalotButton(Form.get());
+  Option->SetName("KalotButton3");
+  Option->SetParent(Form.get());
+  Option->SetBounds(81, 164, 17, 17);
+  Option->SetHint("White");
+  Option->SetBorderStyle(bsSingle);
+  Option->SetEnabled(false);
+  Option->SetGroupIndex(1);
+  Option->SetPressed(true);
+  return Form;
+}
+
+std::vector<uint8_t> Write(TComponent& Root) {
+  TMemoryStream S;
+  TWriter(S).WriteRootComponent(Root);
+  return S.Bytes();
+}
+
+std::string Text(const std::vector<uint8_t>& Binary) {
+  TMemoryStream In = StreamOf(Binary), Out;
+  ObjectBinaryToText(In, Out);
+  return std::string(Out.Bytes().begin(), Out.Bytes().end());
+}
+
+std::unique_ptr<TComponent> Read(std::vector<uint8_t> Bytes, bool KeepUnbound = true) {
+  TMemoryStream S = StreamOf(std::move(Bytes));
+  TReader R(S);
+  R.SetKeepUnboundMethods(KeepUnbound);
+  return std::unique_ptr<TComponent>(R.ReadRootComponent(nullptr));
+}
+
+// The names in the property lines of one component's block of a text form.
+std::vector<std::string> PropertyNames(const std::string& FormText, const std::string& Component) {
+  std::istringstream In(FormText.substr(FormText.find("object " + Component + ":")));
+  std::string Line;
+  std::getline(In, Line);
+  std::vector<std::string> Names;
+  while (std::getline(In, Line) && Line.find(" end") == std::string::npos && Line.find("object ") == std::string::npos)
+    if (size_t Eq = Line.find(" = "); Eq != std::string::npos && Line[4] != ' ')
+      Names.push_back(Line.substr(4, Eq - 4));
+  return Names;
+}
+
+// The count stored in front of a button's image, and the bytes after it.
+std::vector<uint8_t> StoredImage(const std::vector<uint8_t>& Form, const std::string& Name, size_t Occurrence = 0) {
+  std::vector<uint8_t> Key = TFormBytes().Str(Name)({vaBinary}).V;
+  auto It = Form.begin();
+  for (size_t I = 0;; ++I, It += ptrdiff_t(Key.size())) {
+    It = std::search(It, Form.end(), Key.begin(), Key.end());
+    if (It == Form.end()) return {};
+    if (I == Occurrence) break;
+  }
+  const size_t At = size_t(It - Form.begin()) + Key.size();
+  const uint32_t Count = Form[At] | (Form[At + 1] << 8) | (Form[At + 2] << 16) | (uint32_t(Form[At + 3]) << 24);
+  return std::vector<uint8_t>(Form.begin() + ptrdiff_t(At + 4), Form.begin() + ptrdiff_t(At + 4 + Count));
+}
+
+TEST_F(KalotForm, ButtonStoresItsPropertiesInDeclaredOrderThenBothImages) {
+  auto Form = ButtonForm();
+  const std::vector<uint8_t> Binary = Write(*Form);
+  const std::string FormText = Text(Binary);
+  EXPECT_EQ(PropertyNames(FormText, "KalotButton10"),
+            (std::vector<std::string>{"Tag", "Left", "Top", "Width", "Height", "AllowAllUp", "BevelInner",
+                                      "BevelOuter", "BevelWidth", "BorderColor", "BorderStyle", "Caption",
+                                      "ColorBright", "ColorDark", "Font.Charset", "Font.Color", "Font.Height",
+                                      "Font.Name", "Font.Style", "GroupIndex", "OnClick", "Pressed", "ImageOut",
+                                      "ImageIn"}));
+  EXPECT_EQ(PropertyNames(FormText, "KalotButton3"),
+            (std::vector<std::string>{"Left", "Top", "Width", "Height", "Hint", "AllowAllUp", "BevelInner",
+                                      "BevelOuter", "BevelWidth", "BorderColor", "BorderStyle", "ColorBright",
+                                      "ColorDark", "Enabled", "Font.Charset", "Font.Color", "Font.Height",
+                                      "Font.Name", "Font.Style", "GroupIndex", "Pressed", "ImageOut", "ImageIn"}));
+  for (const char* Line : {"    AllowAllUp = False\n", "    GroupIndex = 0\n", "    Pressed = False\n",
+                           "    BorderColor = 5263440\n", "    ColorDark = clTeal\n", "    OnClick = OnDigitClick\n",
+                           "    Enabled = False\n", "    Pressed = True\n", "    Font.Style = []\n"})
+    EXPECT_NE(FormText.find(Line), std::string::npos) << Line;
+
+  // Each image: type 0x0A, a count of 54 + P * H, then the bitmap file itself.
+  auto* Key = static_cast<TKalotButton*>(Form->Components(0));
+  TMemoryStream Out;
+  Key->ImageOut().SaveToStream(Out);
+  const std::vector<uint8_t> Stored = StoredImage(Binary, "ImageOut");
+  EXPECT_EQ(Stored.size(), 1954u);
+  EXPECT_EQ(Stored, Out.Bytes());
+  EXPECT_EQ(StoredImage(Binary, "ImageIn", 1).size(), 938u);  // the 17 by 17 option's pressed image
+}
+
+TEST_F(KalotForm, ButtonsReadBackWithTheirStoredImagesAndProperties) {
+  auto Form = ButtonForm();
+  auto* Key = static_cast<TKalotButton*>(Form->Components(0));
+  // A mark that building would not make: the images must come from the form.
+  TKalotButtonTestAccess(*Key).ImageOut().Surface().SetPixel(0, 0, 0x123456);
+  TKalotButtonTestAccess(*Key).ImageIn().Surface().SetPixel(24, 24, 0x654321);
+  const std::vector<uint8_t> Binary = Write(*Form);
+
+  auto Root = Read(Binary);
+  auto* RKey = dynamic_cast<TKalotButton*>(Root->FindComponent("KalotButton10"));
+  auto* ROption = dynamic_cast<TKalotButton*>(Root->FindComponent("KalotButton3"));
+  ASSERT_TRUE(RKey && ROption);
+  EXPECT_EQ(RKey->ImageOut().Surface().Pixels(), Key->ImageOut().Surface().Pixels());
+  EXPECT_EQ(RKey->ImageIn().Surface().Pixels(), Key->ImageIn().Surface().Pixels());
+  EXPECT_EQ(RKey->ImageOut().Surface().Pixel(0, 0), 0x123456u);
+  EXPECT_EQ(RKey->ImageIn().Width(), 25);
+  EXPECT_EQ(TKalotButtonTestAccess(*RKey).LastWidth(), 25);
+  EXPECT_EQ(RKey->Parent(), Root.get());
+  EXPECT_EQ(RKey->Caption(), "1");
+  EXPECT_EQ(RKey->Font(), Key->Font());
+  EXPECT_EQ(RKey->MethodName("OnClick"), "OnDigitClick");
+  EXPECT_FALSE(ROption->Enabled());
+  EXPECT_TRUE(ROption->Pressed());
+  EXPECT_EQ(ROption->GroupIndex(), 1);
+  EXPECT_EQ(ROption->ImageIn().Width(), 17);
+  // Every stored property and image comes back: writing again gives the same bytes.
+  EXPECT_EQ(Write(*Root), Binary);
+}
+
+TEST_F(KalotForm, EmptyImagesAreStoredAsZeroCountsAndReadBackEmpty) {
+  TWinControl Form(nullptr);
+  Form.SetName("Form1");
+  auto* B = new TKalotButton(&Form);
+  B->SetName("B");
+  const std::vector<uint8_t> Binary = Write(Form);
+  const std::vector<uint8_t> Tail = TFormBytes().Str("ImageOut")({10, 0, 0, 0, 0}).Str("ImageIn")({10, 0, 0, 0, 0})({0}).V;
+  ASSERT_GE(Binary.size(), Tail.size() + 2);
+  EXPECT_TRUE(std::equal(Tail.begin(), Tail.end(), Binary.end() - ptrdiff_t(Tail.size() + 2)));
+  auto Root = Read(Binary);
+  auto* R = static_cast<TKalotButton*>(Root->Components(0));
+  EXPECT_TRUE(R->ImageOut().Empty());
+  EXPECT_TRUE(R->ImageIn().Empty());
+}
+
+TEST_F(KalotForm, BadStoredImagesFailNamingButtonAndProperty) {
+  const auto Form = [](std::initializer_list<int> Value) {
+    return TFormBytes().Raw("TPF0").Str("TWinControl").Str("Form1")({0}).Str("TKalotButton").Str("KalotButton1")
+        .Str("Width")({2, 25}).Str("ImageOut")(Value)({0, 0, 0}).V;
+  };
+  try {
+    Read(Form({2, 5}));
+    ADD_FAILURE() << "no error";
+  } catch (const EReadError& E) {
+    EXPECT_EQ(std::string(E.what()),
+              "Invalid property value: binary data expected, found vaInt8 (at byte 66, component KalotButton1, "
+              "property ImageOut)");
+  }
+  TWinControl Given(nullptr);
+  try {
+    TMemoryStream S = StreamOf(Form({10, 4, 0, 0, 0, 'X', 'X', 0, 0}));
+    TReader(S).ReadRootComponent(&Given);
+    ADD_FAILURE() << "no error";
+  } catch (const EInvalidGraphic& E) {
+    const std::string M = E.what();
+    EXPECT_NE(M.find("(at byte 66, component KalotButton1, property ImageOut)"), std::string::npos) << M;
+  }
+  EXPECT_EQ(Given.ComponentCount(), 0);
+  EXPECT_EQ(Given.ControlCount(), 0);
+}
+
+// ---- The tool ------------------------------------------------------------------------------
+
+class KalotFormTool : public KalotForm {
+protected:
+  void SetUp() override {
+    KalotForm::SetUp();
+    Dir = fs::temp_directory_path() / ("kalot-form-test-" + std::to_string(getpid()));
+    fs::create_directories(Dir);
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+
+  std::string Path(const std::string& Name) const { return (Dir / Name).string(); }
+  void Put(const std::string& Name, const std::string& Content) const { std::ofstream(Path(Name)) << Content; }
+  std::string Get(const std::string& Name) const {
+    std::ifstream In(Path(Name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(In), {});
+  }
+  std::vector<uint8_t> GetBytes(const std::string& Name) const {
+    const std::string S = Get(Name);
+    return std::vector<uint8_t>(S.begin(), S.end());
+  }
+  // Runs kalot-form; the exit status, with stdout and stderr in Out and Err.
+  int Run(const std::string& Args) {
+    const std::string Command = std::string(KALOT_BINARY_DIR) + "/tools/kalot-form " + Args + " >" +
+                                Path("stdout") + " 2>" + Path("stderr");
+    const int Status = std::system(Command.c_str());
+    Out = Get("stdout");
+    Err = Get("stderr");
+    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  }
+
+  fs::path Dir;
+  std::string Out, Err;
+};
+
+const char* const KeypadText =
+    "object Form1: TWinControl\n"
+    "  Width = 136\n"
+    "  Height = 218\n"
+    "  object KalotButton10: TKalotButton\n"
+    "    Tag = 1\n    Left = 5\n    Top = 37\n    Width = 25\n    Height = 25\n"
+    "    BevelWidth = 2\n    BorderColor = 5263440\n    Caption = '1'\n    ColorDark = clTeal\n"
+    "    Font.Color = clBlack\n    Font.Height = -12\n    Font.Name = 'Arial'\n"
+    "    OnClick = OnDigitClick\n"
+    "  end\n"
+    "  object KalotButton7: TKalotButton\n"
+    "    Left = 8\n    Top = 184\n    Width = 59\n    Height = 25\n"
+    "    BevelInner = kbLowered\n    BevelOuter = kbRaised\n    Caption = 'Clear'\n    ColorDark = clNavy\n"
+    "    Font.Color = clWhite\n    Font.Height = -12\n    Font.Name = 'Arial'\n"
+    "    OnClick = KalotButton7Click\n"
+    "  end\n"
+    "  object KalotButton3: TKalotButton\n"
+    "    Tag = 1\n    Left = 81\n    Top = 164\n    Width = 17\n    Height = 17\n    Hint = 'White'\n"
+    "    BevelWidth = 2\n    BorderColor = 6316128\n    BorderStyle = bsSingle\n    ColorDark = clSilver\n"
+    "    GroupIndex = 1\n    Pressed = True\n"
+    "  end\n"
+    "end\n";
+
+TEST_F(KalotFormTool, BuildsTheImagesOfATextFormIntoABinaryFormAndBack) {
+  Put("keypad.txt", KeypadText);
+  ASSERT_EQ(Run("to-binary --build-images " + Path("keypad.txt") + " " + Path("keypad.bin")), 0) << Err;
+  const std::vector<uint8_t> Binary = GetBytes("keypad.bin");
+  ASSERT_EQ(std::string(Binary.begin(), Binary.begin() + 4), "TPF0");
+  EXPECT_EQ(StoredImage(Binary, "ImageOut").size(), 1954u);
+  EXPECT_EQ(StoredImage(Binary, "ImageIn", 1).size(), 4554u);
+  EXPECT_EQ(StoredImage(Binary, "ImageIn", 2).size(), 938u);
+
+  // The images are those the buttons build for their properties.
+  auto Root = Read(Binary);
+  for (int I = 0; I < Root->ComponentCount(); ++I) {
+    auto* Stored = static_cast<TKalotButton*>(Root->Components(I));
+    TKalotButton Fresh(nullptr);
+    Fresh.SetLoading(true);
+    Fresh.SetBounds(0, 0, Stored->Width(), Stored->Height());
+    Fresh.SetBevelWidth(Stored->BevelWidth());
+    Fresh.SetBevelInner(Stored->BevelInner());
+    Fresh.SetBevelOuter(Stored->BevelOuter());
+    Fresh.SetBorderColor(Stored->BorderColor());
+    Fresh.SetBorderStyle(Stored->BorderStyle());
+    Fresh.SetCaption(Stored->Caption());
+    Fresh.SetColorDark(Stored->ColorDark());
+    Fresh.SetFont(Stored->Font());
+    Fresh.SetLoading(false);
+    Fresh.BuildImages();
+    EXPECT_EQ(Stored->ImageOut().Surface().Pixels(), Fresh.ImageOut().Surface().Pixels()) << Stored->Name();
+    EXPECT_EQ(Stored->ImageIn().Surface().Pixels(), Fresh.ImageIn().Surface().Pixels()) << Stored->Name();
+  }
+
+  ASSERT_EQ(Run("to-text " + Path("keypad.bin") + " " + Path("keypad2.txt")), 0) << Err;
+  const std::string Back = Get("keypad2.txt");
+  EXPECT_NE(Back.find("    OnClick = KalotButton7Click\n    Pressed = False\n    ImageOut = {\n"), std::string::npos);
+  ASSERT_EQ(Run("to-binary " + Path("keypad2.txt") + " " + Path("keypad3.bin")), 0) << Err;
+  EXPECT_EQ(GetBytes("keypad3.bin"), Binary);
+  // Images already stored are kept as they are.
+  ASSERT_EQ(Run("to-binary --build-images " + Path("keypad3.bin") + " " + Path("keypad4.bin")), 0) << Err;
+  EXPECT_EQ(GetBytes("keypad4.bin"), Binary);
+
+  ASSERT_EQ(Run("dump " + Path("keypad.bin")), 0) << Err;
+  EXPECT_EQ(Out, "Form1: TWinControl\n  KalotButton10: TKalotButton\n  KalotButton7: TKalotButton\n"
+                 "  KalotButton3: TKalotButton\n");
+}
+
+// The root's class may be an application's form class that the tool does not know.
+TEST_F(KalotFormTool, KeepsAnUnknownRootClass) {
+  Put("form.txt", "object Form1: TForm1\n  object B: TKalotButton\n    Width = 2\n    Height = 2\n  end\nend\n");
+  ASSERT_EQ(Run("to-binary --build-images " + Path("form.txt") + " " + Path("form.bin")), 0) << Err;
+  ASSERT_EQ(Run("dump " + Path("form.bin")), 0) << Err;
+  EXPECT_EQ(Out, "Form1: TForm1\n  B: TKalotButton\n");
+  EXPECT_EQ(StoredImage(GetBytes("form.bin"), "ImageOut").size(), 54u + 8u * 2u);
+}
+
+TEST_F(KalotFormTool, FailuresExitWithOneLineNamingFilePlaceComponentAndProperty) {
+  struct TCase {
+    std::string Input;  // text, or "bin:" and a form in text that is converted and cut short
+    std::string Args;   // IN and OUT are replaced
+    std::vector<std::string> Parts;
+  };
+  const std::string Head = "object Form1: TWinControl\n  object B1: TKalotButton\n";
+  const std::vector<TCase> Cases = {
+      {"object Form1: TWinControl\n  object B1: TNoSuch\n  end\nend\n", "to-binary --build-images IN OUT",
+       {"TNoSuch not found", "line 2, column 3", "component B1"}},
+      {Head + "    Width = 25\n    Colour = 5\n  end\nend\n", "to-binary --build-images IN OUT",
+       {"Property Colour does not exist", "line 4, column 5", "component B1", "property Colour"}},
+      {Head + "    ImageOut = 5\n  end\nend\n", "to-binary --build-images IN OUT",
+       {"Invalid property value", "line 3, column 16", "component B1", "property ImageOut"}},
+      {Head + "    ImageOut = {424D00}\n  end\nend\n", "to-binary --build-images IN OUT",
+       {"line 3, column 16", "component B1", "property ImageOut"}},
+      {Head + "    Caption = 'x\n  end\nend\n", "to-text IN OUT", {"Unterminated string", "line 3, column 17"}},
+      {Head + "    Caption = 'x'\n", "dump IN", {"end of file found", "line 4, column 1"}},
+      {"bin:" + Head + "    Caption = 'x'\n  end\nend\n", "to-text IN OUT",
+       {"Unexpected end of data", "byte ", "component B1"}},
+      {"hello", "to-text IN OUT", {"Not a form"}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Input);
+    if (C.Input.starts_with("bin:")) {
+      Put("in.txt", C.Input.substr(4));
+      ASSERT_EQ(Run("to-binary " + Path("in.txt") + " " + Path("full.bin")), 0) << Err;
+      std::string Bytes = Get("full.bin");
+      Put("in", Bytes.substr(0, Bytes.size() - 3));
+    } else {
+      Put("in", C.Input);
+    }
+    std::string Args = C.Args;
+    Args.replace(Args.find("IN"), 2, Path("in"));
+    if (size_t O = Args.find("OUT"); O != std::string::npos) Args.replace(O, 3, Path("out"));
+    fs::remove(Path("out"));
+    EXPECT_EQ(Run(Args), 1);
+    EXPECT_EQ(std::count(Err.begin(), Err.end(), '\n'), 1) << Err;
+    EXPECT_TRUE(Err.starts_with("kalot-form: " + Path("in") + ": ")) << Err;
+    for (const std::string& Part : C.Parts) EXPECT_NE(Err.find(Part), std::string::npos) << Err;
+    EXPECT_FALSE(fs::exists(Path("out")));
+  }
+}
+
+TEST_F(KalotFormTool, UsageErrorsExitWithTwo) {
+  for (const std::string Args : {"", "convert a b", "to-text onlyone", "to-binary --build-images a", "dump a b"}) {
+    EXPECT_EQ(Run(Args), 2) << Args;
+    EXPECT_NE(Err.find("Usage: kalot-form"), std::string::npos);
+  }
+  EXPECT_EQ(Run("dump " + Path("missing")), 1);
+  EXPECT_NE(Err.find("missing"), std::string::npos);
+}
+
+}  // namespace

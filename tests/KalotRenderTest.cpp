@@ -1,0 +1,225 @@
+// The image export tool, run as a program: its .bmp output is the composition bit for bit,
+// its backdrop and PNG outputs show the same pixels, and bad options fail with status 2.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
+#include "KalotBtn.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string Tool = KALOT_BINARY_DIR "/tools/kalot-render";
+
+std::string TempFile(const std::string& Name) {
+  return (std::filesystem::path(testing::TempDir()) / ("kalot_render_" + std::to_string(getpid()) + "_" + Name)).string();
+}
+
+std::string ReadFile(const std::string& Name) {
+  std::ifstream F(Name, std::ios::binary);
+  std::ostringstream S;
+  S << F.rdbuf();
+  return S.str();
+}
+
+struct TRun {
+  int Status = -1;
+  std::string Out, Err;
+};
+
+TRun RunTool(const std::vector<std::string>& Args) {
+  const std::string Out = TempFile("stdout"), Err = TempFile("stderr");
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addopen(&Actions, 1, Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&Actions, 2, Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> Argv{const_cast<char*>(Tool.c_str())};
+  for (const std::string& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
+  Argv.push_back(nullptr);
+  pid_t Pid = 0;
+  TRun R;
+  const int Error = posix_spawn(&Pid, Tool.c_str(), &Actions, nullptr, Argv.data(), environ);
+  posix_spawn_file_actions_destroy(&Actions);
+  if (Error != 0) {
+    ADD_FAILURE() << "cannot run " << Tool << ": " << std::strerror(Error);
+    return R;
+  }
+  int Status = 0;
+  waitpid(Pid, &Status, 0);
+  R.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  R.Out = ReadFile(Out);
+  R.Err = ReadFile(Err);
+  std::filesystem::remove(Out);
+  std::filesystem::remove(Err);
+  return R;
+}
+
+// The "Clear" button of the keypad, with a border and wider rings.
+const std::vector<std::string> ClearOptions = {
+    "--size", "59x25", "--color-dark", "clNavy", "--bevel-outer", "raised", "--bevel-inner", "lowered",
+    "--bevel-width", "2", "--border", "single", "--border-color", "0x606060", "--caption", "Clear",
+    "--font-name", "Arial", "--font-height", "-12", "--font-color", "clWhite", "--font-style", "bold"};
+
+// The same button built here, as a form would set it.
+std::unique_ptr<TKalotButton> ClearButton() {
+  auto B = std::make_unique<TKalotButton>(nullptr);
+  B->SetLoading(true);
+  B->SetBounds(0, 0, 59, 25);
+  B->SetColorDark(clNavy);
+  B->SetBevelOuter(kbRaised);
+  B->SetBevelInner(kbLowered);
+  B->SetBevelWidth(2);
+  B->SetBorderStyle(bsSingle);
+  B->SetBorderColor(0x606060);
+  B->SetCaption("Clear");
+  B->Font().SetName("Arial");
+  B->Font().SetHeight(-12);
+  B->Font().SetColor(clWhite);
+  B->Font().SetStyle(FontStyle(fsBold));
+  B->SetLoading(false);
+  B->BuildImages();
+  return B;
+}
+
+std::string Saved(const TBitmap& B) {
+  TMemoryStream S;
+  B.SaveToStream(S);
+  return std::string(S.Bytes().begin(), S.Bytes().end());
+}
+
+std::vector<std::string> With(std::vector<std::string> Args, std::initializer_list<std::string> More) {
+  Args.insert(Args.end(), More);
+  return Args;
+}
+
+}  // namespace
+
+TEST(KalotRender, BitmapsAreTheCompositionBitForBit) {
+  const std::string Out = TempFile("out.bmp"), In = TempFile("in.bmp");
+  const TRun R = RunTool(With(ClearOptions, {"--out-released", Out, "--out-pressed", In}));
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  EXPECT_TRUE(R.Err.empty()) << R.Err;
+  auto B = ClearButton();
+  EXPECT_EQ(ReadFile(Out), Saved(B->ImageOut()));
+  EXPECT_EQ(ReadFile(In), Saved(B->ImageIn()));
+  EXPECT_NE(ReadFile(Out), ReadFile(In));
+
+  // Unset options are those of a new button.
+  ASSERT_EQ(RunTool({"--size", "25x25", "--out-released", Out}).Status, 0);
+  TKalotButton New(nullptr);
+  New.SetBounds(0, 0, 25, 25);
+  EXPECT_EQ(ReadFile(Out), Saved(New.ImageOut()));
+  std::filesystem::remove(Out);
+  std::filesystem::remove(In);
+}
+
+TEST(KalotRender, BackdropShowsThePaintedButton) {
+  const std::string In = TempFile("backdrop.bmp");
+  ASSERT_EQ(RunTool(With(ClearOptions, {"--backdrop", "0x123456", "--out-pressed", In})).Status, 0);
+  TBitmap Shown;
+  Shown.LoadFromFile(In);
+  auto B = ClearButton();
+  TBitmap Mask;
+  Mask.SetWidth(59);
+  Mask.SetHeight(25);
+  Mask.Canvas().Pen.Color = clBlack;
+  Mask.Canvas().Brush.Color = clBlack;
+  Mask.Canvas().Ellipse(0, 0, 59, 25);
+  ASSERT_EQ(Shown.Width(), 59);
+  ASSERT_EQ(Shown.Height(), 25);
+  for (int Y = 0; Y < 25; ++Y)
+    for (int X = 0; X < 59; ++X)
+      ASSERT_EQ(Shown.Surface().Pixel(X, Y),
+                Mask.Surface().Pixel(X, Y) == 0 ? B->ImageIn().Surface().Pixel(X, Y) : 0x123456u)
+          << X << "," << Y;
+  std::filesystem::remove(In);
+}
+
+TEST(KalotRender, PngHoldsTheSamePixelsAndIsDeterministic) {
+  const std::string A = TempFile("a.png"), B2 = TempFile("b.png");
+  ASSERT_EQ(RunTool(With(ClearOptions, {"--out-released", A})).Status, 0);
+  ASSERT_EQ(RunTool(With(ClearOptions, {"--out-released", B2})).Status, 0);
+  EXPECT_EQ(ReadFile(A), ReadFile(B2));
+
+  png_image Image;
+  std::memset(&Image, 0, sizeof Image);
+  Image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&Image, A.c_str())) << Image.message;
+  Image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> Rgb(PNG_IMAGE_SIZE(Image));
+  ASSERT_TRUE(png_image_finish_read(&Image, nullptr, Rgb.data(), 0, nullptr)) << Image.message;
+  ASSERT_EQ(Image.width, 59u);
+  ASSERT_EQ(Image.height, 25u);
+  auto Button = ClearButton();
+  for (int Y = 0; Y < 25; ++Y)
+    for (int X = 0; X < 59; ++X) {
+      const uint8_t* P = Rgb.data() + (size_t(Y) * 59 + size_t(X)) * 3;
+      ASSERT_EQ(RGB(P[0], P[1], P[2]), Button->ImageOut().Surface().Pixel(X, Y)) << X << "," << Y;
+    }
+  std::filesystem::remove(A);
+  std::filesystem::remove(B2);
+}
+
+TEST(KalotRender, BadOptionsExitWithStatus2NamingTheOption) {
+  const std::string Out = TempFile("bad.bmp");
+  struct TCase {
+    std::vector<std::string> Args;
+    const char* Named;
+  };
+  const TCase Cases[] = {
+      {{"--size", "25x25", "--out-released", Out, "--frobnicate"}, "--frobnicate"},
+      {{"--size", "25x25", "--out-released", Out, "stray"}, "stray"},
+      {{"--out-released", Out, "--size"}, "--size"},
+      {{"--size", "25", "--out-released", Out}, "--size"},
+      {{"--size", "0x25", "--out-released", Out}, "--size"},
+      {{"--size", "25x-4", "--out-released", Out}, "--size"},
+      {{"--size", "100000x25", "--out-released", Out}, "--size"},
+      {{"--out-released", Out}, "--size"},
+      {{"--size", "25x25"}, "--out-released"},
+      {{"--size", "25x25", "--out-released", "x.gif"}, "--out-released"},
+      {{"--size", "25x25", "--out-released", Out, "--color-dark", "clTealish"}, "--color-dark"},
+      {{"--size", "25x25", "--out-released", Out, "--color-bright", "0xZZ"}, "--color-bright"},
+      {{"--size", "25x25", "--out-released", Out, "--border-color", ""}, "--border-color"},
+      {{"--size", "25x25", "--out-released", Out, "--backdrop", "12abc"}, "--backdrop"},
+      {{"--size", "25x25", "--out-released", Out, "--bevel-outer", "sunken"}, "--bevel-outer"},
+      {{"--size", "25x25", "--out-released", Out, "--bevel-inner", "Raised"}, "--bevel-inner"},
+      {{"--size", "25x25", "--out-released", Out, "--bevel-width", "0"}, "--bevel-width"},
+      {{"--size", "25x25", "--out-released", Out, "--bevel-width", "2x"}, "--bevel-width"},
+      {{"--size", "25x25", "--out-released", Out, "--border", "double"}, "--border"},
+      {{"--size", "25x25", "--out-released", Out, "--font-height", "many"}, "--font-height"},
+      {{"--size", "25x25", "--out-released", Out, "--font-height", "99999999999"}, "--font-height"},
+      {{"--size", "25x25", "--out-released", Out, "--font-style", "bold,wavy"}, "--font-style"},
+      {{"--size", "25x25", "--out-released", Out, "--font-color"}, "--font-color"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Named);
+    const TRun R = RunTool(C.Args);
+    EXPECT_EQ(R.Status, 2);
+    EXPECT_NE(R.Err.find(C.Named), std::string::npos) << R.Err;
+    EXPECT_EQ(std::count(R.Err.begin(), R.Err.end(), '\n'), 1) << R.Err;
+    EXPECT_FALSE(std::filesystem::exists(Out));
+  }
+
+  const TRun Help = RunTool({"--help"});
+  EXPECT_EQ(Help.Status, 0);
+  EXPECT_NE(Help.Out.find("--bevel-outer none|lowered|raised"), std::string::npos);
+
+  // A file that cannot be written is no usage error.
+  const TRun Unwritable = RunTool({"--size", "25x25", "--out-released", "/nonexistent-dir/x.png"});
+  EXPECT_EQ(Unwritable.Status, 1);
+  EXPECT_NE(Unwritable.Err.find("/nonexistent-dir/x.png"), std::string::npos) << Unwritable.Err;
+}

@@ -1,0 +1,222 @@
+// The tester's form as the program loads it, driven through the in-memory window system.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Filer.h"
+#include "Forms.h"
+#include "KalotBtnTestAccess.h"
+#include "Resources.h"
+#include "Unit1.h"
+#include "Window.h"
+
+namespace {
+
+class TesterTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    auto Memory = std::make_unique<TMemoryWindowSystem>();
+    System = Memory.get();
+    Application->SetWindowSystem(std::move(Memory));
+    Application->Initialize();
+    Application->CreateForm(Form1);
+    Form1->Show();
+  }
+  void TearDown() override {
+    delete Form1;
+    Form1 = nullptr;
+  }
+
+  void Post(TWindowEventKind Kind, int X, int Y) {
+    TWindowEvent E;
+    E.Kind = Kind;
+    E.X = X;
+    E.Y = Y;
+    E.Shift = Kind == weMouseDown ? TShiftState(ssLeft) : TShiftState(0);
+    System->PostEvent(E);
+  }
+  static TPoint Centre(const TControl* C) {
+    const TPoint P = C->SurfaceOrigin();
+    return {P.X + C->Width() / 2, P.Y + C->Height() / 2};
+  }
+  void Click(const TControl* C) {
+    const TPoint P = Centre(C);
+    Post(weMouseMove, P.X, P.Y);
+    Post(weMouseDown, P.X, P.Y);
+    Post(weMouseUp, P.X, P.Y);
+    Application->ProcessMessages();
+  }
+  const TSurface& Screen() const { return static_cast<TMemoryWindow*>(Form1->NativeWindow())->Screen(); }
+  // How many pixels of the display's text area have exactly this colour on the screen.
+  int DisplayPixels(TColor Color) const {
+    const TRect T = Form1->Edit1->TextRect().Offset(Form1->Edit1->SurfaceOrigin().X, Form1->Edit1->SurfaceOrigin().Y);
+    int N = 0;
+    for (int Y = T.Top; Y < T.Bottom; ++Y)
+      for (int X = T.Left; X < T.Right; ++X) N += Screen().Pixel(X, Y) == Color;
+    return N;
+  }
+
+  TMemoryWindowSystem* System = nullptr;
+};
+
+TEST_F(TesterTest, KeypadDelAndClearEditTheDisplay) {
+  TForm1& F = *Form1;
+  const struct {
+    TKalotButton* Key;
+    const char* Display;
+  } Steps[] = {
+      {F.KalotButton10, "1"}, {F.KalotButton11, "12"}, {F.KalotButton12, "123"}, {F.KalotButton8, "12"},
+      {F.KalotButton7, ""},   {F.KalotButton8, ""},    {F.KalotButton20, "0"},  {F.KalotButton18, "09"},
+      {F.KalotButton13, "094"}, {F.KalotButton15, "0946"}, {F.KalotButton17, "09468"},
+      {F.KalotButton14, "094685"}, {F.KalotButton16, "0946857"},
+  };
+  EXPECT_EQ(F.Edit1->Text(), "");
+  for (const auto& S : Steps) {
+    Click(S.Key);
+    EXPECT_EQ(F.Edit1->Text(), S.Display) << "after " << S.Key->Name();
+    EXPECT_FALSE(S.Key->Pressed()) << S.Key->Name();
+  }
+  EXPECT_GT(DisplayPixels(clWhite), 0) << "the text is on the screen";
+}
+
+TEST_F(TesterTest, DisabledKeysAndTheTrayNeverFire) {
+  TForm1& F = *Form1;
+  for (TKalotButton* B : {F.KalotButton19, F.KalotButton21, F.KalotButton2}) {
+    Click(B);
+    EXPECT_EQ(F.Edit1->Text(), "") << B->Name();
+    EXPECT_FALSE(B->Pressed()) << B->Name();
+  }
+  // Their handler defines the characters all the same, for when such a key is enabled.
+  F.OnDigitClick(F.KalotButton19);
+  F.OnDigitClick(F.KalotButton21);
+  EXPECT_EQ(F.Edit1->Text(), "*#");
+}
+
+TEST_F(TesterTest, DigitHandlerAppendsNothingForOtherTags) {
+  TForm1& F = *Form1;
+  for (int Tag : {-1, 12, 48, 1000}) {
+    F.KalotButton10->SetTag(Tag);
+    F.OnDigitClick(F.KalotButton10);
+  }
+  EXPECT_EQ(F.Edit1->Text(), "");
+}
+
+TEST_F(TesterTest, ColourButtonsFormAnExclusiveSetAndRecolourTheText) {
+  TForm1& F = *Form1;
+  Click(F.KalotButton17);  // "8", so that there is text to colour
+  const std::vector<TKalotButton*> Options{F.KalotButton3, F.KalotButton4, F.KalotButton5, F.KalotButton6};
+  EXPECT_TRUE(F.KalotButton3->Pressed());
+  EXPECT_EQ(F.Edit1->Font().Color(), clWhite);
+  const struct {
+    TKalotButton* Button;
+    TColor Color;
+  } Cases[] = {{F.KalotButton5, clSilver}, {F.KalotButton6, clLime}, {F.KalotButton4, clYellow},
+               {F.KalotButton3, clWhite}, {F.KalotButton5, 0xC0C0C0}};
+  for (const auto& C : Cases) {
+    Click(C.Button);
+    EXPECT_EQ(F.Edit1->Font().Color(), C.Color) << C.Button->Hint();
+    EXPECT_GT(DisplayPixels(C.Color), 0) << C.Button->Hint() << ": repainted in the new colour";
+    for (TKalotButton* O : Options) EXPECT_EQ(O->Pressed(), O == C.Button) << C.Button->Hint() << " " << O->Hint();
+    EXPECT_EQ(F.Edit1->Text(), "8");
+  }
+  // A click on the pressed member fires again and leaves it pressed.
+  F.Edit1->Font().SetColor(clRed);
+  Click(F.KalotButton5);
+  EXPECT_EQ(F.Edit1->Font().Color(), clSilver);
+  EXPECT_TRUE(F.KalotButton5->Pressed());
+}
+
+TEST_F(TesterTest, APressThatEndsOutsideFiresNothing) {
+  TForm1& F = *Form1;
+  const TPoint In = Centre(F.KalotButton6), Out = {In.X, In.Y - 30};
+  Post(weMouseDown, In.X, In.Y);
+  Post(weMouseMove, Out.X, Out.Y);
+  Post(weMouseUp, Out.X, Out.Y);
+  const TPoint Key = Centre(F.KalotButton10);
+  Post(weMouseDown, Key.X, Key.Y);
+  Post(weMouseMove, Key.X + 20, Key.Y + 20);
+  Post(weMouseUp, Key.X + 20, Key.Y + 20);
+  Application->ProcessMessages();
+  EXPECT_EQ(F.Edit1->Font().Color(), clWhite);
+  EXPECT_TRUE(F.KalotButton3->Pressed());
+  EXPECT_FALSE(F.KalotButton6->Pressed());
+  EXPECT_EQ(F.Edit1->Text(), "");
+}
+
+TEST_F(TesterTest, TheTrayShowsThroughTheCornersOfTheColourButtons) {
+  TForm1& F = *Form1;
+  const TBitmap& Tray = F.KalotButton2->ImageOut();
+  const auto Check = [&](const char* When) {
+    for (TKalotButton* B : {F.KalotButton3, F.KalotButton4, F.KalotButton5, F.KalotButton6}) {
+      const TPoint P = B->SurfaceOrigin(), T = F.KalotButton2->SurfaceOrigin();
+      for (auto [X, Y] : {std::pair{0, 0}, {B->Width() - 1, 0}, {0, B->Height() - 1}, {B->Width() - 1, B->Height() - 1}}) {
+        const uint32_t Under = Tray.Surface().Pixel(P.X + X - T.X, P.Y + Y - T.Y);
+        EXPECT_EQ(Screen().Pixel(P.X + X, P.Y + Y), Under) << When << " " << B->Hint() << " corner " << X << "," << Y;
+        EXPECT_NE(B->ImageOut().Surface().Pixel(X, Y), Under) << "the corner would not tell";
+      }
+    }
+  };
+  Check("first paint");
+  Click(F.KalotButton6);  // the buttons repaint themselves directly
+  Check("after a click");
+}
+
+TEST_F(TesterTest, QuestionMarkShowsTheAuthorsMessage) {
+  Click(Form1->KalotButton1);
+  ASSERT_EQ(System->Messages().size(), 1u);
+  EXPECT_EQ(System->Messages()[0].Title, Application->Title());
+  EXPECT_EQ(System->Messages()[0].Text, AuthorMessage);
+  const std::string Text = AuthorMessage;
+  EXPECT_TRUE(Text.starts_with("Author:\r\r"));
+  EXPECT_EQ(std::count(Text.begin(), Text.end(), '\r'), 3);
+  EXPECT_NE(Text.find('@'), std::string::npos);
+}
+
+// The form shows the images stored with it: a form whose stored images are marked loads,
+// shows and paints with the marks untouched, so nothing was built along the way.
+TEST_F(TesterTest, StartUpBuildsNoImage) {
+  constexpr uint32_t MarkOut = 0x123456, MarkIn = 0x654321;
+  const auto Mark = [](TBitmap& B, uint32_t Colour) {
+    for (int Y = 0; Y < B.Height(); ++Y)
+      for (int X = 0; X < B.Width(); ++X) B.Surface().SetPixel(X, Y, Colour);
+  };
+  std::vector<TKalotButton*> Buttons;
+  for (int I = 0; I < Form1->ComponentCount(); ++I)
+    if (auto* B = dynamic_cast<TKalotButton*>(Form1->Components(I))) {
+      TKalotButtonTestAccess Access(*B);
+      ASSERT_FALSE(Access.ImageOut().Empty()) << B->Name();
+      Mark(Access.ImageOut(), MarkOut);
+      Mark(Access.ImageIn(), MarkIn);
+      Buttons.push_back(B);
+    }
+  ASSERT_EQ(Buttons.size(), 20u);
+  static TMemoryStream Marked;  // a resource outlives its registration
+  Marked.Clear();
+  TWriter(Marked).WriteRootComponent(*Form1);
+  const std::span<const uint8_t> Stored = FindResource("TFORM1");
+  RegisterResource("TFORM1", {Marked.Bytes().data(), Marked.Bytes().size()});
+
+  TForm1* Loaded = nullptr;
+  Application->CreateForm(Loaded);
+  RegisterResource("TFORM1", Stored);
+  ASSERT_NE(Loaded, nullptr);
+  Loaded->Show();
+  Application->ProcessMessages();
+  for (TKalotButton* Original : Buttons) {
+    auto* B = dynamic_cast<TKalotButton*>(Loaded->FindComponent(Original->Name()));
+    ASSERT_NE(B, nullptr);
+    for (auto [Image, Colour] : {std::pair{&B->ImageOut(), MarkOut}, {&B->ImageIn(), MarkIn}}) {
+      ASSERT_EQ(Image->Width(), Original->Width());
+      for (uint32_t P : Image->Surface().Pixels()) ASSERT_EQ(P, Colour) << B->Name();
+    }
+    const TPoint C = Centre(B);
+    EXPECT_EQ(static_cast<TMemoryWindow*>(Loaded->NativeWindow())->Screen().Pixel(C.X, C.Y),
+              B->Pressed() ? MarkIn : MarkOut)
+        << B->Name();
+  }
+  delete Loaded;
+}
+
+}  // namespace

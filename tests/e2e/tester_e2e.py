@@ -1,0 +1,297 @@
+#!/usr/bin/env python3
+"""KalotTester end to end: the program in a real window on a private Xvfb display, driven with
+xdotool. Every frame taken from the window is compared with the same state rendered headless by
+the program itself (--screenshot, with hidden --click/--hold to reach the state).
+
+Usage: tester_e2e.py --app PATH/KalotTester [--keep DIR]
+"""
+import argparse
+import ctypes
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+WIDTH, HEIGHT = 136, 218
+WAIT = 5.0  # seconds any single expected change may take
+
+# Controls of the form: name -> (left, top, width, height) in client coordinates.
+KEYS = {"1": "KalotButton10", "2": "KalotButton11", "3": "KalotButton12", "4": "KalotButton13",
+        "5": "KalotButton14", "6": "KalotButton15", "7": "KalotButton16", "8": "KalotButton17",
+        "9": "KalotButton18", "*": "KalotButton19", "0": "KalotButton20", "#": "KalotButton21",
+        "?": "KalotButton1", "Clear": "KalotButton7", "Del": "KalotButton8", "White": "KalotButton3",
+        "Yellow": "KalotButton4", "Grey": "KalotButton5", "Green": "KalotButton6"}
+BOUNDS = {"KalotButton2": (70, 152, 59, 59), "KalotButton1": (95, 76, 30, 30), "KalotButton7": (8, 184, 59, 25),
+          "KalotButton8": (8, 154, 59, 25), "KalotButton3": (81, 164, 17, 17), "KalotButton4": (101, 184, 17, 17),
+          "KalotButton5": (101, 164, 17, 17), "KalotButton6": (81, 184, 17, 17)}
+for i, (left, top) in enumerate([(5, 37), (34, 37), (63, 37), (5, 65), (34, 65), (63, 65), (5, 93), (34, 93),
+                                 (63, 93), (5, 121), (34, 121), (63, 121)]):
+    BOUNDS["KalotButton%d" % (10 + i)] = (left, top, 25, 25)
+DISPLAY_FIELD = (9, 6, 117, 23)
+REST = (131, 100)  # a spot on the bare panel, away from every control
+FACE = (192, 192, 192)
+INFO_BK = (255, 255, 225)
+
+
+class Failure(Exception):
+    pass
+
+
+def die_with_parent():
+    """Children get SIGTERM if this script dies, however it dies."""
+    try:
+        ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except OSError:
+        pass
+
+
+def run(args, env=None, timeout=20, data=None):
+    r = subprocess.run(args, env=env, input=data, capture_output=True, timeout=timeout)
+    if r.returncode != 0:
+        raise Failure("%s failed (%d): %s" % (" ".join(args), r.returncode, r.stderr.decode(errors="replace").strip()))
+    return r.stdout
+
+
+class Frame:
+    def __init__(self, rgb, width, height):
+        if len(rgb) != width * height * 3:
+            raise Failure("expected %dx%d pixels, got %d bytes" % (width, height, len(rgb)))
+        self.rgb, self.width, self.height = rgb, width, height
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def differences(self, other, rect=None):
+        left, top, w, h = rect or (0, 0, self.width, self.height)
+        return sum(1 for y in range(top, top + h) for x in range(left, left + w) if self.pixel(x, y) != other.pixel(x, y))
+
+    def count(self, colour, rect):
+        left, top, w, h = rect
+        return sum(1 for y in range(top, top + h) for x in range(left, left + w) if self.pixel(x, y) == colour)
+
+
+class Session:
+    def __init__(self, app, keep):
+        self.app, self.keep = app, keep
+        self.xvfb = self.proc = None
+        self.env = None
+        self.window = None
+        self.shots = 0
+        self.headless_cache = {}
+
+    # ---- set-up and tear-down ----
+    def start_display(self):
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "640x480x24",
+                                      "-nolisten", "tcp"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+        os.close(write_fd)
+        number = b""
+        deadline = time.monotonic() + 10
+        while not number.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([read_fd], [], [], left)[0]:
+                raise Failure("Xvfb did not report a display within 10 s")
+            chunk = os.read(read_fd, 16)
+            if not chunk:
+                raise Failure("Xvfb ended before it reported a display")
+            number += chunk
+        os.close(read_fd)
+        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+
+    def start_app(self):
+        self.proc = subprocess.Popen([self.app], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                     preexec_fn=die_with_parent)
+        ids = run(["xdotool", "search", "--sync", "--name", "^KalotTester$"], self.env, timeout=10).split()
+        if not ids:
+            raise Failure("no KalotTester window")
+        self.window = ids[0].decode()
+
+    def stop(self):
+        for p in (self.proc, self.xvfb):
+            if p and p.poll() is None:
+                p.terminate()
+                try:
+                    p.wait(5)
+                except subprocess.TimeoutExpired:
+                    p.kill()
+                    p.wait()
+
+    # ---- frames ----
+    def window_frame(self):
+        xwd = run(["xwd", "-id", self.window, "-silent"], self.env)
+        frame = Frame(run(["convert", "xwd:-", "-depth", "8", "rgb:-"], data=xwd), WIDTH, HEIGHT)
+        if self.keep:
+            self.shots += 1
+            run(["convert", "-size", "%dx%d" % (WIDTH, HEIGHT), "-depth", "8", "rgb:-",
+                 os.path.join(self.keep, "window-%03d.png" % self.shots)], data=frame.rgb)
+        return frame
+
+    def root_frame(self):
+        xwd = run(["xwd", "-root", "-silent"], self.env)
+        return Frame(run(["convert", "xwd:-", "-depth", "8", "rgb:-"], data=xwd), 640, 480)
+
+    def headless(self, clicks=(), hold=None):
+        key = (tuple(clicks), hold)
+        if key not in self.headless_cache:
+            with tempfile.TemporaryDirectory() as tmp:
+                png = os.path.join(tmp, "shot.png")
+                args = [self.app, "--screenshot", png]
+                if clicks:
+                    args += ["--click", ",".join(KEYS[c] for c in clicks)]
+                if hold:
+                    args += ["--hold", KEYS[hold]]
+                run(args)
+                self.headless_cache[key] = Frame(run(["convert", png, "-depth", "8", "rgb:-"]), WIDTH, HEIGHT)
+        return self.headless_cache[key]
+
+    def wait_for(self, what, expected, rect=None):
+        """Polls the window until it shows the expected frame (or rectangle of it)."""
+        deadline = time.monotonic() + WAIT
+        while True:
+            frame = self.window_frame()
+            diff = frame.differences(expected, rect)
+            if diff == 0:
+                print("ok   %s" % what)
+                return frame
+            if time.monotonic() > deadline:
+                raise Failure("%s: %d pixels differ from the headless rendering" % (what, diff))
+            time.sleep(0.05)
+
+    # ---- input ----
+    def centre(self, key):
+        left, top, w, h = BOUNDS[KEYS[key]]
+        return left + w // 2, top + h // 2
+
+    def xdo(self, *args):
+        run(["xdotool"] + list(args), self.env)
+
+    def move(self, x, y):
+        self.xdo("mousemove", "--window", self.window, str(x), str(y))
+
+    def click(self, key):
+        x, y = self.centre(key)
+        self.xdo("mousemove", "--window", self.window, str(x), str(y), "click", "1")
+
+
+def check(session):
+    s = session
+    clicks = []
+
+    def press(*keys):
+        for k in keys:
+            s.click(k)
+            clicks.append(k)
+
+    s.wait_for("the start-up frame equals the headless one", s.headless())
+
+    press("1", "2", "3")
+    s.wait_for("1, 2, 3 give 123", s.headless(clicks))
+    press("Del")
+    frame = s.wait_for("Del gives 12", s.headless(clicks))
+    if frame.differences(s.headless(["1", "2"]), DISPLAY_FIELD) != 0:
+        raise Failure("the display does not read 12")
+
+    x, y = s.centre("5")
+    s.xdo("mousemove", "--window", s.window, str(x), str(y), "mousedown", "1")
+    held = s.wait_for("holding 5 shows its pressed image", s.headless(clicks, hold="5"))
+    if held.differences(s.headless(clicks), BOUNDS["KalotButton14"]) == 0:
+        raise Failure("the held key looks released")
+    s.xdo("mouseup", "1")
+    clicks.append("5")
+    s.wait_for("releasing on 5 appends 5", s.headless(clicks))
+
+    for colour, rgb in (("Grey", (192, 192, 192)), ("Green", (0, 255, 0)), ("Yellow", (255, 255, 0)),
+                        ("White", (255, 255, 255))):
+        press(colour)
+        frame = s.wait_for("%s recolours the display's text" % colour, s.headless(clicks))
+        if frame.count(rgb, DISPLAY_FIELD) == 0:
+            raise Failure("no text pixel in %s's colour" % colour)
+    before = s.window_frame()
+    press("White")
+    after = s.wait_for("a click on the pressed colour button keeps it pressed", s.headless(clicks))
+    if after.differences(before) != 0:
+        raise Failure("the click on the pressed colour button changed the window")
+
+    for name, (left, top, w, h) in sorted(BOUNDS.items()):
+        for cx, cy in ((left, top), (left + w - 1, top), (left, top + h - 1), (left + w - 1, top + h - 1)):
+            if after.pixel(cx, cy) != FACE:
+                raise Failure("corner %d,%d of %s shows %s, not what lies beneath" % (cx, cy, name, after.pixel(cx, cy)))
+    print("ok   the corners of every dome show what lies beneath")
+
+    # The hint of a colour button: a box in the info colours below the pointer.
+    s.move(*REST)
+    x, y = s.centre("Yellow")
+    s.move(x, y)
+    deadline = time.monotonic() + WAIT
+    geometry = dict(line.split("=", 1) for line in
+                    run(["xdotool", "getwindowgeometry", "--shell", s.window], s.env).decode().split())
+    wx, wy = int(geometry["X"]), int(geometry["Y"])
+    while s.root_frame().count(INFO_BK, (wx + x - 5, wy + y + 5, 60, 40)) == 0:
+        if time.monotonic() > deadline:
+            raise Failure("no hint box below the pointer over the Yellow button")
+        time.sleep(0.1)
+    print("ok   hovering Yellow shows its hint")
+    s.move(*REST)
+    s.wait_for("the hint goes when the pointer moves on", s.headless(clicks))
+
+    # "?" shows the author's message in a modal box titled with the program's name.
+    press("?")
+    deadline = time.monotonic() + WAIT
+    while True:
+        found = subprocess.run(["xdotool", "search", "--name", "^KalotTester$"], env=s.env, capture_output=True,
+                               timeout=10).stdout.split()
+        boxes = [w.decode() for w in found if w.decode() != s.window]
+        if boxes:
+            break
+        if time.monotonic() > deadline:
+            raise Failure("no message box after ?")
+        time.sleep(0.1)
+    print("ok   ? shows a message box")
+    s.xdo("key", "--window", boxes[0], "Return")
+    s.wait_for("the window is back after the box is closed", s.headless(clicks))
+
+    s.proc.terminate()
+    try:
+        code = s.proc.wait(WAIT)
+    except subprocess.TimeoutExpired:
+        raise Failure("KalotTester did not end on SIGTERM")
+    if code != 0:
+        raise Failure("KalotTester ended with status %d: %s" % (code, s.proc.stderr.read().decode(errors="replace")))
+    print("ok   KalotTester ends cleanly")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--keep", help="directory for the frames taken")
+    args = parser.parse_args()
+    missing = [t for t in ("Xvfb", "xdotool", "xwd", "convert") if not shutil.which(t)]
+    if missing:
+        print("missing tools: %s (scripts/deps installs them)" % ", ".join(missing), file=sys.stderr)
+        return 1
+    if args.keep:
+        os.makedirs(args.keep, exist_ok=True)
+    session = Session(os.path.abspath(args.app), args.keep)
+    # A termination of the test ends the display and the program with it.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    try:
+        session.start_display()
+        session.start_app()
+        check(session)
+    except (Failure, subprocess.TimeoutExpired) as e:
+        print("FAIL %s" % e, file=sys.stderr)
+        return 1
+    finally:
+        session.stop()
+    print("all end-to-end checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

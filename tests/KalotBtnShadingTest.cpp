@@ -164,7 +164,8 @@ TEST_F(DomeTest, TwoByTwo) {
 
 TEST_F(DomeTest, EqualColoursGiveAFlatDomeAndNegativeDeltasDarkenTheLitSide) {
   Button.SetColorBright(clTeal);
-  for (uint32_t P : Draw(false).Pixels()) EXPECT_TRUE(P == clTeal || P == Untouched);
+  const TMarkedBitmap Flat = Draw(false);
+  for (uint32_t P : Flat.Pixels()) EXPECT_TRUE(P == clTeal || P == Untouched);
   Button.SetColorDark(clWhite);
   Button.SetColorBright(clBlack);
   // Centre intensity k: 255 + Round(-255 * 0.57735...) = 255 - 147.

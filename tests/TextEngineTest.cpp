@@ -41,11 +41,12 @@ TEST(TextEngine, ArialMatchesTheLiberationSansFaceOfItsStyle) {
   }
 }
 
+// Families that are not installed fall back to the classic sans face, with its metrics.
 TEST(TextEngine, SansFamiliesAndUnknownFamiliesGetTheDefaultSansFace) {
-  const std::string Sans = MatchedFile({"sans-serif", -11});
-  ASSERT_FALSE(Sans.empty());
-  for (const char* Family : {"MS Sans Serif", "NoSuchFamily 123", ""})
-    EXPECT_EQ(MatchedFile({Family, -11}), Sans) << '"' << Family << '"';
+  for (const char* Family : {"MS Sans Serif", "NoSuchFamily 123", ""}) {
+    EXPECT_NE(MatchedFile({Family, -11}).find("LiberationSans-Regular"), std::string::npos) << '"' << Family << '"';
+    EXPECT_EQ(TextHeight({Family, -11}, "Hello"), 13) << '"' << Family << '"';
+  }
 }
 
 TEST(TextEngine, CharacterHeightGivesTheClassicCellHeight) {

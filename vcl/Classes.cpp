@@ -4,16 +4,11 @@
 #include <cstring>
 #include <map>
 
-namespace {
-
 bool SameText(std::string_view A, std::string_view B) {
-  return A.size() == B.size() &&
-         std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
+  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
            return std::tolower(static_cast<unsigned char>(X)) == std::tolower(static_cast<unsigned char>(Y));
          });
 }
-
-}  // namespace
 
 // ---- Class tables --------------------------------------------------------------------------
 

@@ -31,11 +31,6 @@ constexpr TColorName ColorNames[] = {
     {clNone, "clNone"},           {clDefault, "clDefault"},
 };
 
-bool SameText(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           return std::tolower(static_cast<unsigned char>(X)) == std::tolower(static_cast<unsigned char>(Y));
-         });
-}
 
 // The classic system palette, indexed by the low byte of a system colour.
 TColor SystemColor(uint32_t Index) {

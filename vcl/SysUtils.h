@@ -2,6 +2,10 @@
 // Exceptions of the class library: every failure the library reports is one of these.
 #include <stdexcept>
 #include <string>
+#include <string_view>
+
+// Case-insensitive comparison of ASCII names, as identifiers are compared.
+bool SameText(std::string_view A, std::string_view B);
 
 class Exception : public std::runtime_error {
 public:

@@ -22,6 +22,9 @@ namespace {
 
 constexpr int DefaultHeight = -11;
 constexpr const char* DefaultFamily = "sans-serif";
+// Families that are not installed fall back to this face first: it has the classic sans
+// metrics (a Height -11 cell of 13 pixels), where the configured sans-serif may be taller.
+constexpr const char* ClassicSansFamily = "Liberation Sans";
 constexpr char32_t ReplacementCharacter = 0xFFFD;
 
 // ---- UTF-8 ---------------------------------------------------------------------------------
@@ -104,6 +107,7 @@ TPatternPtr QueryPattern(const std::string& Family, bool Bold, bool Italic) {
     return nullptr;
   const std::string Name = Family.empty() ? std::string(DefaultFamily) : Family;
   FcPatternAddString(Pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(Name.c_str()));
+  FcPatternAddString(Pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(ClassicSansFamily));
   FcPatternAddInteger(Pattern.get(), FC_WEIGHT, Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(Pattern.get(), FC_SLANT, Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   return Pattern;

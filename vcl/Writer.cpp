@@ -12,13 +12,6 @@ static_assert(LDBL_MANT_DIG == 64 && sizeof(long double) >= 10, "vaExtended need
 
 namespace {
 
-bool SameText(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I)
-    if (std::tolower(static_cast<unsigned char>(A[I])) != std::tolower(static_cast<unsigned char>(B[I]))) return false;
-  return true;
-}
-
 // A 32-bit integer property holds unsigned values such as colours too; forms store it signed.
 int64_t AsInt32(int64_t Value) { return int64_t(int32_t(uint32_t(uint64_t(Value)))); }
 

@@ -322,3 +322,18 @@ TEST_F(RingTest, OnlyGreysInRangeForAnyRectangleAndRedrawIsStable) {
         EXPECT_EQ(M.Pixels(), First);
       }
 }
+
+// A ring far wider than the canvas only shades the pixels the canvas holds, so the cost stays
+// bounded by the canvas; widths beyond any bitmap are refused like widths below 1.
+TEST_F(RingTest, HugeRingWidthsStayCheap) {
+  const TMarkedBitmap M = Ring(25, 1, 1, 24, 24, 20000, true);
+  for (uint32_t P : M.Pixels()) EXPECT_TRUE(P == Untouched || (GetRValue(P) >= 128 && GetRValue(P) <= 254));
+  Button.SetLoading(true);
+  Button.SetBevelWidth(MaxBevelWidth + 1);
+  EXPECT_EQ(Button.BevelWidth(), 1);
+  Button.SetBevelWidth(MaxBevelWidth);
+  EXPECT_EQ(Button.BevelWidth(), MaxBevelWidth);
+  Button.SetLoading(false);
+  Button.SetBounds(0, 0, 25, 25);  // builds with rings whose insets lie far outside
+  EXPECT_EQ(Button.ImageOut().Width(), 25);
+}

@@ -113,7 +113,8 @@ class Session:
         self.window = ids[0].decode()
 
     def stop(self):
-        for p in (self.proc, self.xvfb):
+        # The display first: a program waiting on a modal box ends with it.
+        for p in (self.xvfb, self.proc):
             if p and p.poll() is None:
                 p.terminate()
                 try:
@@ -162,6 +163,16 @@ class Session:
             if time.monotonic() > deadline:
                 raise Failure("%s: %d pixels differ from the headless rendering" % (what, diff))
             time.sleep(0.05)
+
+    def other_windows(self, title):
+        """Top-level windows of that title besides the main one: (id, width, height)."""
+        found = []
+        for line in run(["xwininfo", "-root", "-tree"], self.env).decode().splitlines():
+            parts = line.split()
+            if len(parts) >= 3 and parts[1] == '"%s":' % title and int(parts[0], 16) != int(self.window):
+                size = next(p for p in parts if "x" in p and "+" in p).split("+")[0]
+                found.append((parts[0], int(size.split("x")[0]), int(size.split("x")[1])))
+        return found
 
     # ---- input ----
     def centre(self, key):
@@ -243,17 +254,19 @@ def check(session):
     # "?" shows the author's message in a modal box titled with the program's name.
     press("?")
     deadline = time.monotonic() + WAIT
-    while True:
-        found = subprocess.run(["xdotool", "search", "--name", "^KalotTester$"], env=s.env, capture_output=True,
-                               timeout=10).stdout.split()
-        boxes = [w.decode() for w in found if w.decode() != s.window]
-        if boxes:
-            break
+    while not (boxes := s.other_windows("KalotTester")):
         if time.monotonic() > deadline:
             raise Failure("no message box after ?")
         time.sleep(0.1)
+    box, width, height = boxes[0]
     print("ok   ? shows a message box")
-    s.xdo("key", "--window", boxes[0], "Return")
+    # Its one button, OK, is centred at the bottom.
+    s.xdo("mousemove", "--window", box, str(width // 2), str(height - 27), "click", "1")
+    deadline = time.monotonic() + WAIT
+    while s.other_windows("KalotTester"):
+        if time.monotonic() > deadline:
+            raise Failure("the message box did not close on OK")
+        time.sleep(0.1)
     s.wait_for("the window is back after the box is closed", s.headless(clicks))
 
     s.proc.terminate()
@@ -271,7 +284,7 @@ def main():
     parser.add_argument("--app", required=True)
     parser.add_argument("--keep", help="directory for the frames taken")
     args = parser.parse_args()
-    missing = [t for t in ("Xvfb", "xdotool", "xwd", "convert") if not shutil.which(t)]
+    missing = [t for t in ("Xvfb", "xdotool", "xwd", "xwininfo", "convert") if not shutil.which(t)]
     if missing:
         print("missing tools: %s (scripts/deps installs them)" % ", ".join(missing), file=sys.stderr)
         return 1

@@ -1,0 +1,32 @@
+// The yardstick for KalotTester's start-up: the least an SDL program does to show a window of
+// the tester's size (136 by 218) in the same way, through the window's software framebuffer.
+// Writes "first-present <CLOCK_MONOTONIC ns>" once its one frame is presented, and ends.
+#include <SDL.h>
+
+#include <cstdio>
+#include <ctime>
+
+int main() {
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "bare_sdl_window: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_Window* Window = SDL_CreateWindow("Bare", 223, 115, 136, 218, SDL_WINDOW_HIDDEN | SDL_WINDOW_UTILITY);
+  if (!Window) {
+    std::fprintf(stderr, "bare_sdl_window: %s\n", SDL_GetError());
+    return 1;
+  }
+  SDL_ShowWindow(Window);
+  SDL_Surface* Screen = SDL_GetWindowSurface(Window);
+  if (!Screen) return 1;
+  SDL_FillRect(Screen, nullptr, SDL_MapRGB(Screen->format, 0xC0, 0xC0, 0xC0));
+  SDL_UpdateWindowSurface(Window);
+  timespec T;
+  clock_gettime(CLOCK_MONOTONIC, &T);
+  std::printf("first-present %lld\n", static_cast<long long>(T.tv_sec) * 1000000000LL + T.tv_nsec);
+  std::fflush(stdout);
+  SDL_DestroyWindow(Window);
+  SDL_Quit();
+  return 0;
+}

@@ -185,6 +185,29 @@ TEST(ShowHintTest, ParentShowHintFollowsTheParent) {
   EXPECT_FALSE(Panel->ParentShowHint() && Form.ParentShowHint());
 }
 
+// A control that follows its parent's ShowHint stores nothing of it, so that it follows the
+// parent again once the form is read back.
+TEST(ShowHintTest, FollowingTheParentSurvivesAFormRoundTrip) {
+  RegisterControlClasses();
+  TForm Form(nullptr);
+  Form.SetName("Form");
+  Form.SetShowHint(true);
+  auto* Panel = new TPanel(&Form);
+  Panel->SetName("Panel");
+  Panel->SetParent(&Form);
+  TMemoryStream Stream;
+  TWriter(Stream).WriteRootComponent(Form);
+
+  TForm Copy(nullptr);
+  Stream.SetPosition(0);
+  TReader(Stream).ReadRootComponent(&Copy);
+  auto* Read = dynamic_cast<TPanel*>(Copy.FindComponent("Panel"));
+  ASSERT_NE(Read, nullptr);
+  EXPECT_TRUE(Read->ParentShowHint());
+  Copy.SetShowHint(false);
+  EXPECT_FALSE(Read->ShowHint());
+}
+
 // ---- The application ------------------------------------------------------------------------
 
 class ApplicationTest : public ::testing::Test {

@@ -64,6 +64,13 @@ struct TPropInfo {
   std::function<void(TPersistent&, TComponent*)> SetComponent;          // tkComponent
   std::function<void(TPersistent&, const TNotifyEvent&)> SetMethod;     // tkMethod
   std::function<bool(const TPersistent&)> IsAssigned;                    // tkMethod
+  // Whether the current value is written at all (unset: always, subject to the default).
+  std::function<bool(const TPersistent&)> IsStored;
+
+  TPropInfo StoredWhen(std::function<bool(const TPersistent&)> Stored) && {
+    IsStored = std::move(Stored);
+    return std::move(*this);
+  }
 };
 
 // A published method of a form: binds the handler for one instance.

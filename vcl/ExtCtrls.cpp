@@ -35,7 +35,8 @@ const TClassInfo& TPanel::StaticClassInfo() {
        Object<P>("Font", static_cast<TFont& (P::*)()>(&P::Font)),
        Boolean<P>("ParentFont", &P::ParentFont, &P::SetParentFont, true),
        Boolean<P>("ParentShowHint", &P::ParentShowHint, &P::SetParentShowHint, true),
-       Boolean<P>("ShowHint", &P::ShowHint, &P::SetShowHint, false),
+       Boolean<P>("ShowHint", &P::ShowHint, &P::SetShowHint, false)
+           .StoredWhen([](const TPersistent& O) { return !static_cast<const P&>(O).ParentShowHint(); }),
        Integer<P>("TabOrder", &P::TabOrder, &P::SetTabOrder),
        Boolean<P>("Visible", &P::Visible, &P::SetVisible, true)}};
   return Info;

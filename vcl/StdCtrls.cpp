@@ -26,7 +26,8 @@ const TClassInfo& TEdit::StaticClassInfo() {
        Boolean<E>("ParentFont", &E::ParentFont, &E::SetParentFont, true),
        Boolean<E>("ParentShowHint", &E::ParentShowHint, &E::SetParentShowHint, true),
        Boolean<E>("ReadOnly", &E::ReadOnly, &E::SetReadOnly, false),
-       Boolean<E>("ShowHint", &E::ShowHint, &E::SetShowHint, false),
+       Boolean<E>("ShowHint", &E::ShowHint, &E::SetShowHint, false)
+           .StoredWhen([](const TPersistent& O) { return !static_cast<const E&>(O).ParentShowHint(); }),
        Integer<E>("TabOrder", &E::TabOrder, &E::SetTabOrder),
        Boolean<E>("TabStop", &E::TabStop, &E::SetTabStop, true),
        String<E>("Text", &E::Text, &E::SetText),

@@ -199,6 +199,7 @@ void TWriter::WriteProperty(TPersistent& Instance, TComponent& Component, const 
   const auto Fail = [&](const std::string& What) {
     throw EWriteError(What + " (component " + Component.Name() + ", property " + Path + ")");
   };
+  if (Prop.IsStored && !Prop.IsStored(Instance)) return;
   switch (Prop.Kind) {
     case tkInteger: {
       if (!Prop.GetOrd) return;

@@ -75,7 +75,7 @@ class Frame:
         return sum(1 for y in range(top, top + h) for x in range(left, left + w) if self.pixel(x, y) == colour)
 
 
-class Session:
+class Harness:
     def __init__(self, app, keep):
         self.app, self.keep = app, keep
         self.xvfb = self.proc = None
@@ -190,8 +190,8 @@ class Session:
         self.xdo("mousemove", "--window", self.window, str(x), str(y), "click", "1")
 
 
-def check(session):
-    s = session
+def check(harness):
+    s = harness
     clicks = []
 
     def press(*keys):
@@ -290,18 +290,18 @@ def main():
         return 1
     if args.keep:
         os.makedirs(args.keep, exist_ok=True)
-    session = Session(os.path.abspath(args.app), args.keep)
+    harness = Harness(os.path.abspath(args.app), args.keep)
     # A termination of the test ends the display and the program with it.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
-        session.start_display()
-        session.start_app()
-        check(session)
+        harness.start_display()
+        harness.start_app()
+        check(harness)
     except (Failure, subprocess.TimeoutExpired) as e:
         print("FAIL %s" % e, file=sys.stderr)
         return 1
     finally:
-        session.stop()
+        harness.stop()
     print("all end-to-end checks passed")
     return 0
 

@@ -284,3 +284,10 @@ TEST(BitmapFile, FileErrorsNameTheFile) {
   std::filesystem::remove(File);
   EXPECT_THROW(B.LoadFromFile(File), EStreamError);
 }
+
+// A full disk is reported by the save, not lost when the file is closed.
+TEST(BitmapFile, SavingToAFullDiskFails) {
+  TBitmap B;
+  B.SetSize(4, 4);
+  EXPECT_THROW(B.SaveToFile("/dev/full"), Exception);
+}

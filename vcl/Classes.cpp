@@ -286,6 +286,9 @@ TFileStream::TFileStream(const std::string& FileName, TFileMode Mode) : FFileNam
   if (!FFile)
     throw EStreamError(std::string(Mode == fmCreate ? "Cannot create file " : "Cannot open file ") + FileName +
                        ": " + std::strerror(errno));
+  // Unbuffered writes report a full disk at the write that fails, not at a close whose
+  // error a destructor could only swallow.
+  if (Mode == fmCreate) std::setvbuf(FFile, nullptr, _IONBF, 0);
 }
 
 TFileStream::~TFileStream() {

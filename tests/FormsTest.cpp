@@ -206,6 +206,10 @@ TEST(ShowHintTest, FollowingTheParentSurvivesAFormRoundTrip) {
   EXPECT_TRUE(Read->ParentShowHint());
   Copy.SetShowHint(false);
   EXPECT_FALSE(Read->ShowHint());
+  // The same holds for a font taken from the parent.
+  EXPECT_TRUE(Read->ParentFont());
+  Copy.Font().SetColor(clRed);
+  EXPECT_EQ(Read->Font().Color(), clRed);
 }
 
 // ---- The application ------------------------------------------------------------------------

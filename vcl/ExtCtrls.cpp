@@ -32,7 +32,8 @@ const TClassInfo& TPanel::StaticClassInfo() {
        String<P>("Caption", &P::Caption, &P::SetCaption),
        Integer<P>("Color", &P::Color, &P::SetColor, int32_t(clBtnFace), &ColorIdentMap()),
        Boolean<P>("Enabled", &P::Enabled, &P::SetEnabled, true),
-       Object<P>("Font", static_cast<TFont& (P::*)()>(&P::Font)),
+       Object<P>("Font", static_cast<TFont& (P::*)()>(&P::Font))
+           .StoredWhen([](const TPersistent& O) { return !static_cast<const P&>(O).ParentFont(); }),
        Boolean<P>("ParentFont", &P::ParentFont, &P::SetParentFont, true),
        Boolean<P>("ParentShowHint", &P::ParentShowHint, &P::SetParentShowHint, true),
        Boolean<P>("ShowHint", &P::ShowHint, &P::SetShowHint, false)

@@ -22,7 +22,8 @@ const TClassInfo& TEdit::StaticClassInfo() {
       &TWinControl::StaticClassInfo(),
       {Integer<E>("Color", &E::Color, &E::SetColor, int32_t(clWindow), &ColorIdentMap()),
        Boolean<E>("Enabled", &E::Enabled, &E::SetEnabled, true),
-       Object<E>("Font", static_cast<TFont& (E::*)()>(&E::Font)),
+       Object<E>("Font", static_cast<TFont& (E::*)()>(&E::Font))
+           .StoredWhen([](const TPersistent& O) { return !static_cast<const E&>(O).ParentFont(); }),
        Boolean<E>("ParentFont", &E::ParentFont, &E::SetParentFont, true),
        Boolean<E>("ParentShowHint", &E::ParentShowHint, &E::SetParentShowHint, true),
        Boolean<E>("ReadOnly", &E::ReadOnly, &E::SetReadOnly, false),

@@ -212,6 +212,20 @@ TEST(ShowHintTest, FollowingTheParentSurvivesAFormRoundTrip) {
   EXPECT_EQ(Read->Font().Color(), clRed);
 }
 
+TEST(FormStreaming, AFormStoresItsClientSizeNotItsSize) {
+  TForm Form(nullptr);
+  Form.SetName("Form");
+  Form.SetClientWidth(136);
+  Form.SetClientHeight(218);
+  TMemoryStream Stream;
+  TWriter(Stream).WriteRootComponent(Form);
+  const std::string Raw(Stream.Bytes().begin(), Stream.Bytes().end());
+  EXPECT_NE(Raw.find("\x0B" "ClientWidth"), std::string::npos);
+  EXPECT_NE(Raw.find("\x0C" "ClientHeight"), std::string::npos);
+  EXPECT_EQ(Raw.find("\x05" "Width"), std::string::npos);
+  EXPECT_EQ(Raw.find("\x06" "Height"), std::string::npos);
+}
+
 // ---- The application ------------------------------------------------------------------------
 
 class ApplicationTest : public ::testing::Test {

@@ -58,8 +58,10 @@ const TClassInfo& TControl::StaticClassInfo() {
       &TComponent::StaticClassInfo(),
       {Integer<TControl>("Left", &TControl::Left, &TControl::SetLeft),
        Integer<TControl>("Top", &TControl::Top, &TControl::SetTop),
-       Integer<TControl>("Width", &TControl::Width, &TControl::SetWidth),
-       Integer<TControl>("Height", &TControl::Height, &TControl::SetHeight),
+       Integer<TControl>("Width", &TControl::Width, &TControl::SetWidth)
+           .StoredWhen([](const TPersistent& O) { return static_cast<const TControl&>(O).IsSizeStored(); }),
+       Integer<TControl>("Height", &TControl::Height, &TControl::SetHeight)
+           .StoredWhen([](const TPersistent& O) { return static_cast<const TControl&>(O).IsSizeStored(); }),
        Integer<TControl>("Cursor", &TControl::Cursor, &TControl::SetCursor, crDefault, &CursorIdentMap()),
        String<TControl>("Hint", &TControl::Hint, &TControl::SetHint)}};
   return Info;

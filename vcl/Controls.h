@@ -93,6 +93,8 @@ protected:
   // Draws the control; called by the paint cycle.
   virtual void Paint() {}
   virtual bool IsWindowed() const { return false; }
+  // Whether a form stores Width and Height (a window stores its client size instead).
+  virtual bool IsSizeStored() const { return true; }
   // Fills the owner's area of a newly aligned or resized parent.
   void RealignInParent();
 

@@ -48,6 +48,7 @@ public:
 protected:
   // Aligns the children once their bounds have been read.
   void Loaded() override;
+  bool IsSizeStored() const override { return false; }
 
 private:
   TFormBorderStyle FBorderStyle = bsSizeable;

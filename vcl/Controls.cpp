@@ -106,9 +106,9 @@ void TControl::SetEnabled(bool Value) {
 
 void TControl::SetVisible(bool Value) {
   if (Value == FVisible) return;
-  FVisible = true;  // so that Invalidate marks the area in both directions
-  Invalidate();
+  if (FVisible) Invalidate();  // the area the control leaves
   FVisible = Value;
+  Invalidate();  // the area it takes; nothing once hidden
 }
 
 void TControl::SetAlign(TAlign Value) {

@@ -206,23 +206,6 @@ uint32_t Combine(TCopyMode Mode, uint32_t S, uint32_t D) {
   throw EInvalidOperation("Unsupported copy mode " + std::to_string(Mode));
 }
 
-// Writes pixels through a binding: canvas coordinates in, clipped surface writes out.
-struct TPlotter {
-  TCanvas::TBinding B;
-  void Plot(int X, int Y, uint32_t C) const {
-    int SX = X + B.Origin.X, SY = Y + B.Origin.Y;
-    if (B.Clip.Contains(SX, SY)) B.Surface->SetPixel(SX, SY, C);
-  }
-  // Columns X1..X2 inclusive of row Y.
-  void Span(int X1, int X2, int Y, uint32_t C) const {
-    int SY = Y + B.Origin.Y;
-    if (SY < B.Clip.Top || SY >= B.Clip.Bottom) return;
-    int SX1 = std::max(X1 + B.Origin.X, B.Clip.Left), SX2 = std::min(X2 + B.Origin.X, B.Clip.Right - 1);
-    if (SX1 > SX2) return;
-    std::fill(B.Surface->Row(SY) + SX1, B.Surface->Row(SY) + SX2 + 1, C);
-  }
-};
-
 TCanvas::TBinding Clipped(TCanvas::TBinding B) {
   B.Clip = B.Clip.Intersect({0, 0, B.Surface->Width(), B.Surface->Height()});
   return B;
@@ -263,20 +246,15 @@ std::vector<TPoint> EllipseQuarter(int64_t A, int64_t B) {
 
 }  // namespace
 
-TColor TCanvas::Pixel(int X, int Y) {
-  TBinding B = Clipped(Bind());
-  int SX = X + B.Origin.X, SY = Y + B.Origin.Y;
-  if (!B.Clip.Contains(SX, SY)) return 0xFFFFFFFF;
-  return B.Surface->Pixel(SX, SY);
-}
+TColor TCanvas::Pixel(int X, int Y) { return Pixels().Get(X, Y); }
 
 void TCanvas::SetPixel(int X, int Y, TColor Color) { Pixels().Set(X, Y, Color); }
 
 TCanvas::TPixels TCanvas::Pixels() { return TPixels(Clipped(Bind())); }
 
 void TCanvas::FillRect(const TRect& R) {
-  TPlotter P{Clipped(Bind())};
-  uint32_t C = ColorToRGB(Brush.Color);
+  const TPixels P = Pixels();
+  const TColor C = ColorToRGB(Brush.Color);
   for (int Y = R.Top; Y < R.Bottom; ++Y) P.Span(R.Left, R.Right - 1, Y, C);
 }
 
@@ -286,7 +264,7 @@ void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
   const int A = (W - 1) / 2, B = (H - 1) / 2;
   const int CL = X1 + A, CR = X2 - 1 - A, CT = Y1 + B, CB = Y2 - 1 - B;
   const std::vector<TPoint> Quarter = EllipseQuarter(A, B);
-  TPlotter P{Clipped(Bind())};
+  const TPixels P = Pixels();
   if (Brush.Style != bsClear) {
     const uint32_t Fill = ColorToRGB(Brush.Color);
     // The quarter's points run with dy falling; the last point of each dy has the widest dx.
@@ -304,10 +282,10 @@ void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
       P.Span(CL - A, CR + A, CB, Outline);
       continue;
     }
-    P.Plot(CL - Q.X, CT - Q.Y, Outline);
-    P.Plot(CR + Q.X, CT - Q.Y, Outline);
-    P.Plot(CL - Q.X, CB + Q.Y, Outline);
-    P.Plot(CR + Q.X, CB + Q.Y, Outline);
+    P.Set(CL - Q.X, CT - Q.Y, Outline);
+    P.Set(CR + Q.X, CT - Q.Y, Outline);
+    P.Set(CL - Q.X, CB + Q.Y, Outline);
+    P.Set(CR + Q.X, CB + Q.Y, Outline);
   }
 }
 
@@ -326,12 +304,11 @@ void TCanvas::CopyRect(const TRect& Dest, TCanvas& SourceCanvas, const TRect& So
   // Source and destination may be the same surface: read the source rows first then.
   std::vector<uint32_t> Copy;
   const bool Same = S.Surface == D.Surface;
-  if (Same) Copy.resize(size_t(DR.Width()) * size_t(DR.Height()));
-  for (int Y = DR.Top; Y < DR.Bottom; ++Y) {
-    const uint32_t* Src = S.Surface->Row(Y + ShiftY) + DR.Left + ShiftX;
-    if (Same) {
-      uint32_t* Buf = Copy.data() + size_t(Y - DR.Top) * size_t(DR.Width());
-      std::copy(Src, Src + DR.Width(), Buf);
+  if (Same) {
+    Copy.resize(size_t(DR.Width()) * size_t(DR.Height()));
+    for (int Y = DR.Top; Y < DR.Bottom; ++Y) {
+      const uint32_t* Src = S.Surface->Row(Y + ShiftY) + DR.Left + ShiftX;
+      std::copy(Src, Src + DR.Width(), Copy.data() + size_t(Y - DR.Top) * size_t(DR.Width()));
     }
   }
   for (int Y = DR.Top; Y < DR.Bottom; ++Y) {

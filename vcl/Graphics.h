@@ -1,5 +1,6 @@
 #pragma once
 // Colours, pens, brushes, fonts, canvases and bitmaps.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -190,6 +191,15 @@ public:
     void Set(int X, int Y, TColor Color) const {
       const int SX = X + FB.Origin.X, SY = Y + FB.Origin.Y;
       if (FB.Clip.Contains(SX, SY)) FB.Surface->SetPixel(SX, SY, (Color & 0xFF000000u) ? ColorToRGB(Color) : Color);
+    }
+    // Columns X1..X2 (inclusive) of row Y.
+    void Span(int X1, int X2, int Y, TColor Color) const {
+      const int SY = Y + FB.Origin.Y;
+      if (SY < FB.Clip.Top || SY >= FB.Clip.Bottom) return;
+      const int SX1 = std::max(X1 + FB.Origin.X, FB.Clip.Left);
+      const int SX2 = std::min(X2 + FB.Origin.X, FB.Clip.Right - 1);
+      if (SX1 > SX2) return;
+      std::fill(FB.Surface->Row(SY) + SX1, FB.Surface->Row(SY) + SX2 + 1, ColorToRGB(Color));
     }
     // The writable area in canvas coordinates.
     TRect Bounds() const { return FB.Clip.Offset(-FB.Origin.X, -FB.Origin.Y); }

@@ -53,15 +53,16 @@ private:
 
 const TClassInfo& TControl::StaticClassInfo() {
   using namespace vcl::props;
+  const auto SizeStored = [](const TPersistent& O) { return static_cast<const TControl&>(O).IsSizeStored(); };
   static const TClassInfo Info{
       "TControl",
       &TComponent::StaticClassInfo(),
       {Integer<TControl>("Left", &TControl::Left, &TControl::SetLeft),
        Integer<TControl>("Top", &TControl::Top, &TControl::SetTop),
        Integer<TControl>("Width", &TControl::Width, &TControl::SetWidth)
-           .StoredWhen([](const TPersistent& O) { return static_cast<const TControl&>(O).IsSizeStored(); }),
+           .StoredWhen(SizeStored),
        Integer<TControl>("Height", &TControl::Height, &TControl::SetHeight)
-           .StoredWhen([](const TPersistent& O) { return static_cast<const TControl&>(O).IsSizeStored(); }),
+           .StoredWhen(SizeStored),
        Integer<TControl>("Cursor", &TControl::Cursor, &TControl::SetCursor, crDefault, &CursorIdentMap()),
        String<TControl>("Hint", &TControl::Hint, &TControl::SetHint)}};
   return Info;
@@ -123,6 +124,10 @@ void TControl::RealignInParent() {
 
 bool TControl::ShowHint() const {
   return FParentShowHint && FParent ? FParent->ShowHint() : FShowHint;
+}
+
+bool TControl::IsShowHintStored(const TPersistent& Control) {
+  return !static_cast<const TControl&>(Control).ParentShowHint();
 }
 
 void TControl::SetShowHint(bool Value) {
@@ -225,6 +230,10 @@ void TWinControl::SetColor(TColor Value) {
 void TWinControl::SetParent(TWinControl* Value) {
   TControl::SetParent(Value);
   if (FParentFont) TakeParentFont();
+}
+
+bool TWinControl::IsFontStored(const TPersistent& Control) {
+  return !static_cast<const TWinControl&>(Control).ParentFont();
 }
 
 void TWinControl::SetParentFont(bool Value) {

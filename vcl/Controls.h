@@ -65,6 +65,8 @@ public:
   void SetShowHint(bool Value);
   bool ParentShowHint() const { return FParentShowHint; }
   void SetParentShowHint(bool Value);
+  // Stored rule of ShowHint: a control that follows its parent stores nothing of it.
+  static bool IsShowHintStored(const TPersistent& Control);
   // The context menu; kept for the form streaming (this library shows no menus).
   TComponent* PopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(TComponent* Value) { FPopupMenu = Value; }
@@ -139,6 +141,8 @@ public:
   const TFont& Font() const { return *FFont; }
   void SetFont(const TFont& Value) { FFont->Assign(Value); }
   bool ParentFont() const { return FParentFont; }
+  // Stored rule of Font: a control that takes its parent's font stores nothing of it.
+  static bool IsFontStored(const TPersistent& Control);
   void SetParentFont(bool Value);
   int TabOrder() const { return FTabOrder; }
   void SetTabOrder(int Value) { FTabOrder = Value; }

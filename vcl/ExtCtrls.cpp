@@ -33,11 +33,11 @@ const TClassInfo& TPanel::StaticClassInfo() {
        Integer<P>("Color", &P::Color, &P::SetColor, int32_t(clBtnFace), &ColorIdentMap()),
        Boolean<P>("Enabled", &P::Enabled, &P::SetEnabled, true),
        Object<P>("Font", static_cast<TFont& (P::*)()>(&P::Font))
-           .StoredWhen([](const TPersistent& O) { return !static_cast<const P&>(O).ParentFont(); }),
+           .StoredWhen(&TWinControl::IsFontStored),
        Boolean<P>("ParentFont", &P::ParentFont, &P::SetParentFont, true),
        Boolean<P>("ParentShowHint", &P::ParentShowHint, &P::SetParentShowHint, true),
        Boolean<P>("ShowHint", &P::ShowHint, &P::SetShowHint, false)
-           .StoredWhen([](const TPersistent& O) { return !static_cast<const P&>(O).ParentShowHint(); }),
+           .StoredWhen(&TControl::IsShowHintStored),
        Integer<P>("TabOrder", &P::TabOrder, &P::SetTabOrder),
        Boolean<P>("Visible", &P::Visible, &P::SetVisible, true)}};
   return Info;

@@ -12,6 +12,7 @@
 #include "ExtCtrls.h"
 #include "Filer.h"
 #include "Forms.h"
+#include "MemoryApplication.h"
 #include "Resources.h"
 #include "StdCtrls.h"
 #include "Window.h"
@@ -231,10 +232,7 @@ TEST(FormStreaming, AFormStoresItsClientSizeNotItsSize) {
 class ApplicationTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    auto Memory = std::make_unique<TMemoryWindowSystem>();
-    System = Memory.get();
-    Application->SetWindowSystem(std::move(Memory));
-    Application->Initialize();
+    System = UseMemoryWindowSystem();
   }
   void Post(TWindowEventKind Kind, int X = 0, int Y = 0) {
     TWindowEvent E;

@@ -7,6 +7,7 @@
 
 #include "Filer.h"
 #include "Forms.h"
+#include "MemoryApplication.h"
 #include "KalotBtnTestAccess.h"
 #include "Resources.h"
 #include "Unit1.h"
@@ -17,10 +18,7 @@ namespace {
 class TesterTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    auto Memory = std::make_unique<TMemoryWindowSystem>();
-    System = Memory.get();
-    Application->SetWindowSystem(std::move(Memory));
-    Application->Initialize();
+    System = UseMemoryWindowSystem();
     Application->CreateForm(Form1);
     Form1->Show();
   }

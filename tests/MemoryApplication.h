@@ -1,0 +1,15 @@
+#pragma once
+// Points the global application at a fresh in-memory window system, initialised, and returns
+// that system so that a test can post events and read back what was shown.
+#include <memory>
+
+#include "Forms.h"
+#include "Window.h"
+
+inline TMemoryWindowSystem* UseMemoryWindowSystem() {
+  auto Memory = std::make_unique<TMemoryWindowSystem>();
+  TMemoryWindowSystem* System = Memory.get();
+  Application->SetWindowSystem(std::move(Memory));
+  Application->Initialize();
+  return System;
+}

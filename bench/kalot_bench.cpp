@@ -3,9 +3,12 @@
 
 #include <functional>
 
-#include "Controls.h"
-#include "KalotBtn.h"
-#include "KalotBtnTestAccess.h"
+#include <kalot/vcl/controls/Controls.h>
+#include <kalot/KalotBtn.h>
+#include "support/KalotBtnTestAccess.h"
+
+using namespace vcl;
+using namespace kalot;
 
 namespace {
 

@@ -1,8 +1,12 @@
-#include "KalotBtn.h"
+#include <kalot/KalotBtn.h>
 
 #include <cmath>
 
-#include "Filer.h"
+#include <kalot/vcl/streaming/Filer.h>
+
+namespace kalot {
+
+using namespace vcl;
 
 // ---- Unit functions ------------------------------------------------------------------------
 
@@ -189,3 +193,5 @@ void TKalotButton::ReadImageOut(TStream& Stream) { FImageOut->LoadFromStream(Str
 void TKalotButton::ReadImageIn(TStream& Stream) { FImageIn->LoadFromStream(Stream); }
 void TKalotButton::WriteImageOut(TStream& Stream) { FImageOut->SaveToStream(Stream); }
 void TKalotButton::WriteImageIn(TStream& Stream) { FImageIn->SaveToStream(Stream); }
+
+}  // namespace kalot

@@ -6,19 +6,21 @@
 #include <cfloat>
 #include <string>
 
-#include "Classes.h"
-#include "Controls.h"
-#include "Graphics.h"
+#include <kalot/vcl/core/Classes.h>
+#include <kalot/vcl/controls/Controls.h>
+#include <kalot/vcl/graphics/Graphics.h>
+
+namespace kalot {
 
 static_assert(LDBL_MANT_DIG == 64, "the shading needs extended reals with a 64-bit significand");
 
 enum TKalotBevel : uint8_t { kbNone = 0, kbLowered = 1, kbRaised = 2 };
 
 // Wider rings than any bitmap can hold are refused like widths below 1.
-constexpr int MaxBevelWidth = MaxBitmapDimension;
+constexpr int MaxBevelWidth = vcl::MaxBitmapDimension;
 
-const TEnumInfo& KalotBevelInfo();
-const TEnumInfo& BorderStyleInfo();
+const vcl::TEnumInfo& KalotBevelInfo();
+const vcl::TEnumInfo& BorderStyleInfo();
 
 // The smallest integer not below X, and the largest not above it.
 int Ceil(long double X);
@@ -26,10 +28,10 @@ int Floor(long double X);
 // Nearest integer, halves to the even neighbour.
 int Round(long double X);
 
-class TKalotButton : public TGraphicControl {
-  DECLARE_CLASS_INFO(TKalotButton)
+class TKalotButton : public vcl::TGraphicControl {
+  KALOT_DECLARE_CLASS_INFO(TKalotButton)
 public:
-  explicit TKalotButton(TComponent* AOwner);
+  explicit TKalotButton(vcl::TComponent* AOwner);
   ~TKalotButton() override;
 
   bool AllowAllUp() const { return FAllowAllUp; }
@@ -40,41 +42,41 @@ public:
   void SetBevelOuter(TKalotBevel Value);
   int BevelWidth() const { return FBevelWidth; }
   void SetBevelWidth(int Value);
-  TColor BorderColor() const { return FBorderColor; }
-  void SetBorderColor(TColor Value);
-  TBorderStyle BorderStyle() const { return FBorderStyle; }
-  void SetBorderStyle(TBorderStyle Value);
+  vcl::TColor BorderColor() const { return FBorderColor; }
+  void SetBorderColor(vcl::TColor Value);
+  vcl::TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(vcl::TBorderStyle Value);
   const std::string& Caption() const { return FCaption; }
   void SetCaption(const std::string& Value);
-  TColor ColorBright() const { return FColorBright; }
-  void SetColorBright(TColor Value);
-  TColor ColorDark() const { return FColorDark; }
-  void SetColorDark(TColor Value);
-  TFont& Font() { return *FFont; }
-  const TFont& Font() const { return *FFont; }
-  void SetFont(const TFont& Value);
+  vcl::TColor ColorBright() const { return FColorBright; }
+  void SetColorBright(vcl::TColor Value);
+  vcl::TColor ColorDark() const { return FColorDark; }
+  void SetColorDark(vcl::TColor Value);
+  vcl::TFont& Font() { return *FFont; }
+  const vcl::TFont& Font() const { return *FFont; }
+  void SetFont(const vcl::TFont& Value);
   int GroupIndex() const { return FGroupIndex; }
   void SetGroupIndex(int Value) { FGroupIndex = Value; }
   bool Pressed() const { return FPressed; }
   void SetPressed(bool Value);
 
-  TNotifyEvent OnClick;
-  TNotifyEvent OnDblClick;
+  vcl::TNotifyEvent OnClick;
+  vcl::TNotifyEvent OnDblClick;
 
   // The two images as built or as read from a form.
-  const TBitmap& ImageOut() const { return *FImageOut; }
-  const TBitmap& ImageIn() const { return *FImageIn; }
+  const vcl::TBitmap& ImageOut() const { return *FImageOut; }
+  const vcl::TBitmap& ImageIn() const { return *FImageIn; }
 
   // For form designers and tools: builds both images from the current properties, as a
   // change of look does (nothing while loading or below 2 by 2 pixels).
   void BuildImages() { CreateImages(); }
 
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
-  void DefineProperties(TFiler& Filer) override;
+  void DefineProperties(vcl::TFiler& Filer) override;
 
-  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
-  void MouseMove(TShiftState Shift, int X, int Y) override;
-  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
+  void MouseMove(vcl::TShiftState Shift, int X, int Y) override;
+  void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
 
 protected:
   void Paint() override;
@@ -84,30 +86,30 @@ private:
 
   void UpdateColors();
   void CreateImages();
-  void DrawDome(TCanvas& Canvas, bool Hollow);
-  void DrawBevelRing(TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised);
+  void DrawDome(vcl::TCanvas& Canvas, bool Hollow);
+  void DrawBevelRing(vcl::TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised);
   // What a ring drawing did, for tests: the walk points stamped and every pixel write.
   struct TBevelTrace {
-    std::vector<TPoint> WalkPoints;
-    std::vector<std::pair<TPoint, TColor>> Writes;
+    std::vector<vcl::TPoint> WalkPoints;
+    std::vector<std::pair<vcl::TPoint, vcl::TColor>> Writes;
   };
-  void DrawBevelRing(TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised,
+  void DrawBevelRing(vcl::TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised,
                      TBevelTrace* Trace);
   bool InEllipse(int X, int Y) const;
-  bool IsGroupMember(const TComponent* Component) const;
+  bool IsGroupMember(const vcl::TComponent* Component) const;
 
-  void ReadImageOut(TStream& Stream);
-  void ReadImageIn(TStream& Stream);
-  void WriteImageOut(TStream& Stream);
-  void WriteImageIn(TStream& Stream);
+  void ReadImageOut(vcl::TStream& Stream);
+  void ReadImageIn(vcl::TStream& Stream);
+  void WriteImageOut(vcl::TStream& Stream);
+  void WriteImageIn(vcl::TStream& Stream);
 
-  std::unique_ptr<TFont> FFont;
-  std::unique_ptr<TBitmap> FImageOut;
-  std::unique_ptr<TBitmap> FImageIn;
+  std::unique_ptr<vcl::TFont> FFont;
+  std::unique_ptr<vcl::TBitmap> FImageOut;
+  std::unique_ptr<vcl::TBitmap> FImageIn;
   int FDarkR = 0, FDarkG = 0, FDarkB = 0;
   int FDeltaB = 0, FDeltaG = 0, FDeltaR = 0;
-  TColor FColorDark = 0;
-  TColor FColorBright = 0;
+  vcl::TColor FColorDark = 0;
+  vcl::TColor FColorBright = 0;
   bool FTracking = false;
   bool FWasPressed = false;
   bool FPressed = false;
@@ -119,6 +121,8 @@ private:
   TKalotBevel FBevelInner = kbNone;
   bool FAllowAllUp = false;
   int FGroupIndex = 0;
-  TBorderStyle FBorderStyle = bsNone;
-  TColor FBorderColor = 0;
+  vcl::TBorderStyle FBorderStyle = vcl::bsNone;
+  vcl::TColor FBorderColor = 0;
 };
+
+}  // namespace kalot

@@ -2,7 +2,11 @@
 // border, and painting of the current image through the elliptical mask.
 #include <memory>
 
-#include "KalotBtn.h"
+#include <kalot/KalotBtn.h>
+
+namespace kalot {
+
+using namespace vcl;
 
 void TKalotButton::CreateImages() {
   const int W = Width(), H = Height();
@@ -157,3 +161,5 @@ void TKalotButton::Paint() {
 
   Canvas().CopyRect(R, C, R);
 }
+
+}  // namespace kalot

@@ -4,7 +4,11 @@
 // tracked until its release; a release inside fires OnClick and then applies the release
 // rules of the button's group. Groups are worked out anew at each use from the components of
 // the owner that share the button's non-zero GroupIndex.
-#include "KalotBtn.h"
+#include <kalot/KalotBtn.h>
+
+namespace kalot {
+
+using namespace vcl;
 
 // The ellipse of the dome, inside the bevel rings. A point on the ellipse counts as inside.
 bool TKalotButton::InEllipse(int X, int Y) const {
@@ -89,3 +93,5 @@ void TKalotButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
   }
   TGraphicControl::MouseUp(Button, Shift, X, Y);
 }
+
+}  // namespace kalot

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "KalotBtn.h"
+#include <kalot/KalotBtn.h>
+
+namespace kalot {
+
+using namespace vcl;
 
 namespace {
 
@@ -144,3 +148,5 @@ void TKalotButton::DrawBevelRing(TCanvas& Canvas, int X1, int Y1, int X2, int Y2
     StampBevel(Round(PX), Round(PY));
   }
 }
+
+}  // namespace kalot

@@ -5,10 +5,14 @@
 #include <string_view>
 #include <vector>
 
-#include "Forms.h"
-#include "PngFile.h"
+#include <kalot/vcl/controls/Forms.h>
+#include <kalot/vcl/graphics/PngFile.h>
 #include "Unit1.h"
-#include "Window.h"
+#include <kalot/vcl/platform/MemoryWindow.h>
+#include <kalot/vcl/platform/SdlWindow.h>
+
+using namespace vcl;
+using namespace kalot;
 
 namespace {
 

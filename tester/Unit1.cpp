@@ -1,5 +1,8 @@
 #include "Unit1.h"
 
+using namespace vcl;
+using namespace kalot;
+
 TForm1* Form1 = nullptr;
 
 const char* const AuthorMessage = "Author:\r\rKalotButton project\rkalotbutton-dev@lists.example.org";

@@ -2,51 +2,51 @@
 // The main form of KalotTester: a keypad of dome buttons that writes into a display field,
 // "Del" and "Clear" to edit it, "?" for the author's message, and four colour buttons, an
 // exclusive set lying on a tray, that choose the colour of the display's text.
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "KalotBtn.h"
-#include "StdCtrls.h"
+#include <kalot/vcl/controls/ExtCtrls.h>
+#include <kalot/vcl/controls/Forms.h>
+#include <kalot/KalotBtn.h>
+#include <kalot/vcl/controls/StdCtrls.h>
 
-class TForm1 : public TForm {
-  DECLARE_CLASS_INFO(TForm1)
+class TForm1 : public vcl::TForm {
+  KALOT_DECLARE_CLASS_INFO(TForm1)
 public:
-  explicit TForm1(TComponent* AOwner) : TForm(AOwner) {}
+  explicit TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {}
 
   // Published fields: the form reader points each at the component of its name.
-  TPanel* Panel2 = nullptr;
-  TKalotButton* KalotButton10 = nullptr;
-  TKalotButton* KalotButton11 = nullptr;
-  TKalotButton* KalotButton12 = nullptr;
-  TKalotButton* KalotButton13 = nullptr;
-  TKalotButton* KalotButton14 = nullptr;
-  TKalotButton* KalotButton15 = nullptr;
-  TKalotButton* KalotButton16 = nullptr;
-  TKalotButton* KalotButton17 = nullptr;
-  TKalotButton* KalotButton18 = nullptr;
-  TKalotButton* KalotButton19 = nullptr;
-  TKalotButton* KalotButton20 = nullptr;
-  TKalotButton* KalotButton21 = nullptr;
-  TEdit* Edit1 = nullptr;
-  TKalotButton* KalotButton3 = nullptr;
-  TKalotButton* KalotButton4 = nullptr;
-  TKalotButton* KalotButton5 = nullptr;
-  TKalotButton* KalotButton6 = nullptr;
-  TKalotButton* KalotButton7 = nullptr;
-  TKalotButton* KalotButton1 = nullptr;
-  TKalotButton* KalotButton8 = nullptr;
-  TKalotButton* KalotButton2 = nullptr;
+  vcl::TPanel* Panel2 = nullptr;
+  kalot::TKalotButton* KalotButton10 = nullptr;
+  kalot::TKalotButton* KalotButton11 = nullptr;
+  kalot::TKalotButton* KalotButton12 = nullptr;
+  kalot::TKalotButton* KalotButton13 = nullptr;
+  kalot::TKalotButton* KalotButton14 = nullptr;
+  kalot::TKalotButton* KalotButton15 = nullptr;
+  kalot::TKalotButton* KalotButton16 = nullptr;
+  kalot::TKalotButton* KalotButton17 = nullptr;
+  kalot::TKalotButton* KalotButton18 = nullptr;
+  kalot::TKalotButton* KalotButton19 = nullptr;
+  kalot::TKalotButton* KalotButton20 = nullptr;
+  kalot::TKalotButton* KalotButton21 = nullptr;
+  vcl::TEdit* Edit1 = nullptr;
+  kalot::TKalotButton* KalotButton3 = nullptr;
+  kalot::TKalotButton* KalotButton4 = nullptr;
+  kalot::TKalotButton* KalotButton5 = nullptr;
+  kalot::TKalotButton* KalotButton6 = nullptr;
+  kalot::TKalotButton* KalotButton7 = nullptr;
+  kalot::TKalotButton* KalotButton1 = nullptr;
+  kalot::TKalotButton* KalotButton8 = nullptr;
+  kalot::TKalotButton* KalotButton2 = nullptr;
 
   // Published methods: the handlers that the form data names.
   // The keypad: appends the key's character, by its Tag (0 to 9, 10 "*", 11 "#").
-  void OnDigitClick(TObject* Sender);
+  void OnDigitClick(vcl::TObject* Sender);
   // "Clear": empties the display.
-  void KalotButton7Click(TObject* Sender);
+  void KalotButton7Click(vcl::TObject* Sender);
   // "Del": removes the display's last character.
-  void KalotButton8Click(TObject* Sender);
+  void KalotButton8Click(vcl::TObject* Sender);
   // The colour buttons: the display's text colour, by Tag (1 to 4).
-  void OnOptsClick(TObject* Sender);
+  void OnOptsClick(vcl::TObject* Sender);
   // "?": the author's message.
-  void KalotButton1Click(TObject* Sender);
+  void KalotButton1Click(vcl::TObject* Sender);
 };
 
 extern TForm1* Form1;

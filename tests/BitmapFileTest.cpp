@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "Graphics.h"
+#include <kalot/vcl/graphics/Graphics.h>
+
+using namespace vcl;
 
 namespace {
 

@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "Controls.h"
+#include <kalot/vcl/controls/Controls.h>
+
+using namespace vcl;
 
 namespace {
 

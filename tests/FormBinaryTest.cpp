@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "Controls.h"
-#include "FormBytes.h"
-#include "Filer.h"
-#include "Graphics.h"
-#include "TextForm.h"
+#include <kalot/vcl/controls/Controls.h>
+#include "support/FormBytes.h"
+#include <kalot/vcl/streaming/Filer.h>
+#include <kalot/vcl/graphics/Graphics.h>
+#include <kalot/vcl/streaming/TextForm.h>
+
+using namespace vcl;
 
 namespace {
 
@@ -27,7 +29,7 @@ int LiveSamples = 0;
 
 // A component with a published property of every kind and a binary defined property.
 class TSample : public TComponent {
-  DECLARE_CLASS_INFO(TSample)
+  KALOT_DECLARE_CLASS_INFO(TSample)
 public:
   explicit TSample(TComponent* AOwner) : TComponent(AOwner) { ++LiveSamples; }
   ~TSample() override { --LiveSamples; }
@@ -103,7 +105,7 @@ const TClassInfo& TSample::StaticClassInfo() {
 
 // A control that notes whether it had its parent when its bounds were first set.
 class TProbe : public TGraphicControl {
-  DECLARE_CLASS_INFO(TProbe)
+  KALOT_DECLARE_CLASS_INFO(TProbe)
 public:
   explicit TProbe(TComponent* AOwner) : TGraphicControl(AOwner) {}
   void SetBounds(int L, int T, int W, int H) override {
@@ -120,7 +122,7 @@ const TClassInfo& TProbe::StaticClassInfo() {
 
 // A form class with a published method and fields.
 class TSampleForm : public TWinControl {
-  DECLARE_CLASS_INFO(TSampleForm)
+  KALOT_DECLARE_CLASS_INFO(TSampleForm)
 public:
   explicit TSampleForm(TComponent* AOwner) : TWinControl(AOwner) {}
   void PingHandler(TObject* Sender) { Pinged = Sender; }

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "Filer.h"
-#include "FormBytes.h"
-#include "TextForm.h"
+#include <kalot/vcl/streaming/Filer.h>
+#include "support/FormBytes.h"
+#include <kalot/vcl/streaming/TextForm.h>
+
+using namespace vcl;
 
 namespace {
 

@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "ExtCtrls.h"
-#include "Filer.h"
-#include "Forms.h"
-#include "MemoryApplication.h"
-#include "Resources.h"
-#include "StdCtrls.h"
-#include "Window.h"
+#include <kalot/vcl/controls/ExtCtrls.h>
+#include <kalot/vcl/streaming/Filer.h>
+#include <kalot/vcl/controls/Forms.h>
+#include "support/MemoryApplication.h"
+#include <kalot/vcl/core/Resources.h>
+#include <kalot/vcl/controls/StdCtrls.h>
+#include <kalot/vcl/platform/MemoryWindow.h>
+
+using namespace vcl;
 
 namespace {
 
@@ -325,7 +327,7 @@ TEST_F(ApplicationTest, HintsAppearAfterAPauseAndGoAway) {
 }
 
 class TFormsTestForm : public TForm {
-  DECLARE_CLASS_INFO(TFormsTestForm)
+  KALOT_DECLARE_CLASS_INFO(TFormsTestForm)
 public:
   using TForm::TForm;
   TPanel* Panel1 = nullptr;
@@ -387,7 +389,7 @@ TEST_F(ApplicationTest, CreateFormReadsTheResourceAndRunEndsWithTheMainForm) {
 
 // A form class whose data nobody compiled in.
 class TUnlistedForm : public TForm {
-  DECLARE_CLASS_INFO(TUnlistedForm)
+  KALOT_DECLARE_CLASS_INFO(TUnlistedForm)
 public:
   using TForm::TForm;
 };

@@ -1,8 +1,10 @@
 // Colours, the filled-ellipse primitive, copy modes and canvas clipping.
 #include <gtest/gtest.h>
 
-#include "Controls.h"
-#include "Graphics.h"
+#include <kalot/vcl/controls/Controls.h>
+#include <kalot/vcl/graphics/Graphics.h>
+
+using namespace vcl;
 
 namespace {
 

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "KalotBtn.h"
-#include "KalotBtnTestAccess.h"
+#include <kalot/KalotBtn.h>
+#include "support/KalotBtnTestAccess.h"
+
+using namespace vcl;
+using namespace kalot;
 
 namespace {
 

@@ -5,7 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "KalotBtnTestAccess.h"
+#include "support/KalotBtnTestAccess.h"
+
+using namespace vcl;
+using namespace kalot;
 
 namespace {
 

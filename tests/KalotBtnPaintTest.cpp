@@ -5,9 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "Controls.h"
-#include "KalotBtn.h"
-#include "KalotBtnTestAccess.h"
+#include <kalot/vcl/controls/Controls.h>
+#include <kalot/KalotBtn.h>
+#include "support/KalotBtnTestAccess.h"
+
+using namespace vcl;
+using namespace kalot;
 
 namespace {
 

@@ -3,7 +3,10 @@
 
 #include <set>
 
-#include "KalotBtnTestAccess.h"
+#include "support/KalotBtnTestAccess.h"
+
+using namespace vcl;
+using namespace kalot;
 
 namespace {
 

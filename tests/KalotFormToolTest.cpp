@@ -14,11 +14,14 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Filer.h"
-#include "FormBytes.h"
-#include "KalotBtn.h"
-#include "KalotBtnTestAccess.h"
-#include "TextForm.h"
+#include <kalot/vcl/streaming/Filer.h>
+#include "support/FormBytes.h"
+#include <kalot/KalotBtn.h>
+#include "support/KalotBtnTestAccess.h"
+#include <kalot/vcl/streaming/TextForm.h>
+
+using namespace vcl;
+using namespace kalot;
 
 namespace {
 

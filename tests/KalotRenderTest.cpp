@@ -17,7 +17,10 @@
 
 #include <png.h>
 
-#include "KalotBtn.h"
+#include <kalot/KalotBtn.h>
+
+using namespace vcl;
+using namespace kalot;
 
 extern char** environ;
 

@@ -5,13 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "Filer.h"
-#include "Forms.h"
-#include "MemoryApplication.h"
-#include "KalotBtnTestAccess.h"
-#include "Resources.h"
+#include <kalot/vcl/streaming/Filer.h>
+#include <kalot/vcl/controls/Forms.h>
+#include "support/MemoryApplication.h"
+#include "support/KalotBtnTestAccess.h"
+#include <kalot/vcl/core/Resources.h>
 #include "Unit1.h"
-#include "Window.h"
+#include <kalot/vcl/platform/MemoryWindow.h>
+
+using namespace vcl;
+using namespace kalot;
 
 namespace {
 

@@ -1,10 +1,12 @@
-#include "TextEngine.h"
+#include <kalot/vcl/graphics/TextEngine.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+using namespace vcl;
 
 using namespace vcl::text;
 

@@ -7,12 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "Classes.h"
-#include "Controls.h"
-#include "Filer.h"
-#include "Forms.h"
-#include "KalotBtn.h"
-#include "TextForm.h"
+#include <kalot/vcl/core/Classes.h>
+#include <kalot/vcl/controls/Controls.h>
+#include <kalot/vcl/streaming/Filer.h>
+#include <kalot/vcl/controls/Forms.h>
+#include <kalot/KalotBtn.h>
+#include <kalot/vcl/streaming/TextForm.h>
+
+using namespace vcl;
+using namespace kalot;
 
 namespace {
 

@@ -12,10 +12,13 @@
 #include <string_view>
 #include <vector>
 
-#include "Controls.h"
-#include "Graphics.h"
-#include "KalotBtn.h"
-#include "PngFile.h"
+#include <kalot/vcl/controls/Controls.h>
+#include <kalot/vcl/graphics/Graphics.h>
+#include <kalot/KalotBtn.h>
+#include <kalot/vcl/graphics/PngFile.h>
+
+using namespace vcl;
+using namespace kalot;
 
 namespace {
 

@@ -1,0 +1,140 @@
+// The application: its forms, the window system, the message loop and the message box.
+#include <kalot/vcl/controls/Forms.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+
+#include <kalot/vcl/platform/MemoryWindow.h>
+
+namespace vcl {
+
+namespace {
+
+TApplication TheApplication(nullptr);
+
+}  // namespace
+
+TApplication* Application = &TheApplication;
+
+void ShowMessage(const std::string& Text) { Application->ShowMessage(Text); }
+
+// ---- TApplication --------------------------------------------------------------------------
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+
+TApplication::~TApplication() {
+  // Forms go before the window system that their windows belong to.
+  while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+  FWindowSystem.reset();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {
+  RegisterControlClasses();
+  WindowSystem();
+}
+
+std::string TApplication::Title() const {
+  if (!FTitle.empty()) return FTitle;
+  return program_invocation_short_name;
+}
+
+TWindowSystem& TApplication::WindowSystem() {
+  if (!FWindowSystem) FWindowSystem = std::make_unique<TMemoryWindowSystem>();
+  return *FWindowSystem;
+}
+
+void TApplication::SetWindowSystem(std::unique_ptr<TWindowSystem> System) {
+  CancelHint();
+  for (int I = 0; I < ComponentCount(); ++I)
+    if (auto* Form = dynamic_cast<TForm*>(Components(I))) Form->DestroyHandle();
+  FWindowSystem = std::move(System);
+}
+
+void TApplication::InitForm(TForm& Form) {
+  std::string ResName = Form.ClassName();
+  for (char& C : ResName) C = char(std::toupper(static_cast<unsigned char>(C)));
+  ReadComponentRes(ResName, Form);
+  if (!FMainForm) FMainForm = &Form;
+}
+
+void TApplication::FormDestroying(TForm* Form) {
+  ForgetHint(Form);
+  if (FMainForm == Form) FMainForm = nullptr;
+}
+
+void TApplication::ForgetHint(TForm* Form) {
+  if (FHintForm != Form) return;
+  CancelHint();
+  FHintForm = nullptr;
+  FHintControl = nullptr;
+}
+
+void TApplication::Run() {
+  if (!FMainForm) return;
+  FMainForm->Show();
+  while (!FTerminated) HandleMessage();
+}
+
+void TApplication::HandleMessage() {
+  if (std::optional<TWindowEvent> Event = WindowSystem().WaitEvent(MillisecondsToNextTimer())) Dispatch(*Event);
+  ProcessMessages();
+}
+
+void TApplication::ProcessMessages() {
+  while (std::optional<TWindowEvent> Event = WindowSystem().WaitEvent(0)) Dispatch(*Event);
+  RunTimers();
+  PresentForms();
+}
+
+TForm* TApplication::FormOf(const TNativeWindow* Window) const {
+  for (int I = 0; I < ComponentCount(); ++I)
+    if (auto* Form = dynamic_cast<TForm*>(Components(I)); Form && Window && Form->NativeWindow() == Window)
+      return Form;
+  return nullptr;
+}
+
+void TApplication::Dispatch(const TWindowEvent& Event) {
+  if (Event.Kind == weQuit) {
+    Terminate();
+    return;
+  }
+  TForm* Form = FormOf(Event.Window);
+  if (!Form) return;
+  FNeedsPresent = true;
+  // An error in a handler is shown, and the loop goes on.
+  try {
+    switch (Event.Kind) {
+      case weMouseDown:
+        CancelHint();
+        Form->DispatchMouseDown(Event.Button, Event.Shift, Event.X, Event.Y);
+        break;
+      case weMouseMove:
+        HintMouseMove(*Form, Event.X, Event.Y);
+        Form->DispatchMouseMove(Event.Shift, Event.X, Event.Y);
+        break;
+      case weMouseUp: Form->DispatchMouseUp(Event.Button, Event.Shift, Event.X, Event.Y); break;
+      case weMouseLeave: ForgetHint(Form); break;
+      case weExpose: break;
+      case weClose: Form->Close(); break;
+      case weQuit: break;
+    }
+  } catch (const std::exception& E) {
+    ShowMessage(E.what());
+  }
+}
+
+void TApplication::PresentForms() {
+  for (int I = 0; I < ComponentCount(); ++I)
+    if (auto* Form = dynamic_cast<TForm*>(Components(I)); Form && Form->Showing())
+      if (FNeedsPresent || !Form->UpdateRect().IsEmpty()) Form->Present();
+  FNeedsPresent = false;
+}
+
+void TApplication::ShowMessage(const std::string& Text) {
+  CancelHint();
+  WindowSystem().ShowMessage(Title(), Text);
+}
+
+}  // namespace vcl

@@ -1,0 +1,401 @@
+#include <kalot/vcl/controls/Controls.h>
+
+#include <algorithm>
+
+namespace vcl {
+
+const TEnumInfo& AlignInfo() {
+  static const TEnumInfo Info{{"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"}};
+  return Info;
+}
+
+const TIdentMap& CursorIdentMap() {
+  static const TIdentMap Map{[](int64_t V) -> std::optional<std::string> {
+                               if (V == crDefault) return "crDefault";
+                               return std::nullopt;
+                             },
+                             [](std::string_view N) -> std::optional<int64_t> {
+                               if (N == "crDefault") return crDefault;
+                               return std::nullopt;
+                             }};
+  return Map;
+}
+
+// ---- The canvas of a control ---------------------------------------------------------------
+
+namespace {
+
+class TControlCanvas : public TCanvas {
+public:
+  explicit TControlCanvas(TControl& Control) : FControl(Control) {}
+
+protected:
+  TBinding Bind() override {
+    TWinControl* Window = FControl.TopWindow();
+    if (!Window)
+      throw EInvalidOperation("Control '" + FControl.Name() + "' has no parent window");
+    const TPoint Origin = FControl.SurfaceOrigin();
+    TRect Clip = Bounds(Origin.X, Origin.Y, FControl.Width(), FControl.Height());
+    // Each parent cuts the control at the parent's client area.
+    for (TControl* C = FControl.Parent(); C; C = C->Parent()) {
+      const TPoint P = C->SurfaceOrigin();
+      Clip = Clip.Intersect(Bounds(P.X, P.Y, C->Width(), C->Height()));
+    }
+    Clip = Clip.Intersect(Window->PaintClip());
+    return {&Window->Surface(), Origin, Clip};
+  }
+
+private:
+  TControl& FControl;
+};
+
+}  // namespace
+
+// ---- TControl ------------------------------------------------------------------------------
+
+const TClassInfo& TControl::StaticClassInfo() {
+  using namespace vcl::props;
+  const auto SizeStored = [](const TPersistent& O) { return static_cast<const TControl&>(O).IsSizeStored(); };
+  static const TClassInfo Info{
+      "TControl",
+      &TComponent::StaticClassInfo(),
+      {Integer<TControl>("Left", &TControl::Left, &TControl::SetLeft),
+       Integer<TControl>("Top", &TControl::Top, &TControl::SetTop),
+       Integer<TControl>("Width", &TControl::Width, &TControl::SetWidth)
+           .StoredWhen(SizeStored),
+       Integer<TControl>("Height", &TControl::Height, &TControl::SetHeight)
+           .StoredWhen(SizeStored),
+       Integer<TControl>("Cursor", &TControl::Cursor, &TControl::SetCursor, crDefault, &CursorIdentMap()),
+       String<TControl>("Hint", &TControl::Hint, &TControl::SetHint)}};
+  return Info;
+}
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FCanvas(std::make_unique<TControlCanvas>(*this)) {}
+
+TControl::~TControl() {
+  if (FParent) FParent->RemoveControl(this);
+}
+
+void TControl::SetParent(TWinControl* Value) {
+  if (Value == FParent) return;
+  if (Value == this) throw EInvalidOperation("A control cannot be its own parent");
+  if (FParent) {
+    Invalidate();
+    FParent->RemoveControl(this);
+  }
+  FParent = Value;
+  if (FParent) {
+    FParent->InsertControl(this);
+    RealignInParent();
+    Invalidate();
+  }
+}
+
+TComponent* TControl::GetParentComponent() const { return FParent; }
+
+void TControl::SetParentComponent(TComponent* Value) {
+  if (auto* Window = dynamic_cast<TWinControl*>(Value)) SetParent(Window);
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+  Invalidate();
+  FLeft = ALeft;
+  FTop = ATop;
+  FWidth = AWidth;
+  FHeight = AHeight;
+  Invalidate();
+}
+
+void TControl::SetEnabled(bool Value) {
+  if (Value == FEnabled) return;
+  FEnabled = Value;
+  Invalidate();
+}
+
+void TControl::SetVisible(bool Value) {
+  if (Value == FVisible) return;
+  if (FVisible) Invalidate();  // the area the control leaves
+  FVisible = Value;
+  Invalidate();  // the area it takes; nothing once hidden
+}
+
+void TControl::SetAlign(TAlign Value) {
+  if (Value == FAlign) return;
+  FAlign = Value;
+  RealignInParent();
+}
+
+void TControl::RealignInParent() {
+  if (FParent && FAlign == alClient && !IsLoading()) FParent->AlignControls();
+}
+
+bool TControl::ShowHint() const {
+  return FParentShowHint && FParent ? FParent->ShowHint() : FShowHint;
+}
+
+bool TControl::IsShowHintStored(const TPersistent& Control) {
+  return !static_cast<const TControl&>(Control).ParentShowHint();
+}
+
+void TControl::SetShowHint(bool Value) {
+  if (Value == ShowHint()) return;
+  FShowHint = Value;
+  FParentShowHint = false;
+}
+
+// Leaving ParentShowHint keeps the value the control showed until then.
+void TControl::SetParentShowHint(bool Value) {
+  if (Value == FParentShowHint) return;
+  if (!Value) FShowHint = ShowHint();
+  FParentShowHint = Value;
+}
+
+void TControl::Invalidate() {
+  TWinControl* W = TopWindow();
+  if (!W || !FVisible) return;
+  if (W == this) {
+    W->InvalidateRect(ClientRect());
+    return;
+  }
+  const TPoint P = SurfaceOrigin();
+  W->InvalidateRect(Bounds(P.X, P.Y, FWidth, FHeight));
+}
+
+TPoint TControl::SurfaceOrigin() const {
+  TPoint P;
+  for (const TControl* C = this; C->FParent; C = C->FParent) {
+    P.X += C->FLeft;
+    P.Y += C->FTop;
+  }
+  return P;
+}
+
+TWinControl* TControl::TopWindow() const {
+  const TControl* C = this;
+  while (C->FParent) C = C->FParent;
+  if (C == this && !IsWindowed()) return nullptr;
+  return static_cast<TWinControl*>(const_cast<TControl*>(C));
+}
+
+void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+}
+
+void TControl::MouseMove(TShiftState Shift, int X, int Y) {
+  if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
+}
+
+void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+}
+
+// ---- TGraphicControl -----------------------------------------------------------------------
+
+const TClassInfo& TGraphicControl::StaticClassInfo() {
+  static const TClassInfo Info{"TGraphicControl", &TControl::StaticClassInfo()};
+  return Info;
+}
+
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
+
+// ---- TWinControl ---------------------------------------------------------------------------
+
+namespace {
+
+// Whether C is Container or lies inside it.
+bool IsWithin(const TControl* C, const TControl* Container) {
+  for (; C; C = C->Parent())
+    if (C == Container) return true;
+  return false;
+}
+
+}  // namespace
+
+const TClassInfo& TWinControl::StaticClassInfo() {
+  static const TClassInfo Info{"TWinControl", &TControl::StaticClassInfo()};
+  return Info;
+}
+
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), FFont(std::make_unique<TFont>()) {
+  FFont->OnChange = [this](TObject*) { FontChanged(); };
+}
+
+TWinControl::~TWinControl() {
+  // A capture held inside this control ends with it, before the children lose their parent.
+  if (TWinControl* W = TopWindow(); W && IsWithin(W->FCapture, this)) W->FCapture = nullptr;
+  // Children outlive the parent link only as orphans; their owner frees them.
+  for (TControl* C : FControls) C->FParent = nullptr;
+  FControls.clear();
+}
+
+void TWinControl::SetColor(TColor Value) {
+  if (Value == FColor) return;
+  FColor = Value;
+  Invalidate();
+}
+
+void TWinControl::SetParent(TWinControl* Value) {
+  TControl::SetParent(Value);
+  if (FParentFont) TakeParentFont();
+}
+
+bool TWinControl::IsFontStored(const TPersistent& Control) {
+  return !static_cast<const TWinControl&>(Control).ParentFont();
+}
+
+void TWinControl::SetParentFont(bool Value) {
+  if (Value == FParentFont) return;
+  FParentFont = Value;
+  if (Value) TakeParentFont();
+}
+
+void TWinControl::TakeParentFont() {
+  if (!Parent()) return;
+  FTakingParentFont = true;
+  FFont->Assign(Parent()->Font());
+  FTakingParentFont = false;
+}
+
+void TWinControl::FontChanged() {
+  if (!FTakingParentFont) FParentFont = false;
+  Invalidate();
+  for (TControl* C : FControls)
+    if (C->IsWindowed()) {
+      auto* W = static_cast<TWinControl*>(C);
+      if (W->FParentFont) W->TakeParentFont();
+    }
+}
+
+void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  const bool Resized = AWidth != Width() || AHeight != Height();
+  TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  if (!Parent() && Resized) {
+    FSurface.SetSize(std::max(AWidth, 0), std::max(AHeight, 0));
+    FUpdateRect = ClientRect();
+  }
+  if (Resized) AlignControls();
+}
+
+void TWinControl::AlignControls() {
+  for (TControl* C : FControls)
+    if (C->Align() == alClient && C->Visible()) C->SetBounds(0, 0, Width(), Height());
+}
+
+void TWinControl::InsertControl(TControl* Control) {
+  // Graphic controls lie below windowed ones; within each kind the last added is topmost.
+  if (Control->IsWindowed()) {
+    FControls.push_back(Control);
+  } else {
+    auto FirstWindowed = std::find_if(FControls.begin(), FControls.end(), [](TControl* C) { return C->IsWindowed(); });
+    FControls.insert(FirstWindowed, Control);
+  }
+}
+
+void TWinControl::RemoveControl(TControl* Control) {
+  std::erase(FControls, Control);
+  // The capture ends with the control that holds it and with any container of that control.
+  if (TWinControl* W = TopWindow(); W && IsWithin(W->FCapture, Control)) W->FCapture = nullptr;
+  if (IsWithin(FCapture, Control)) FCapture = nullptr;
+}
+
+void TWinControl::InvalidateRect(const TRect& R) {
+  if (Parent()) {
+    if (TWinControl* W = TopWindow()) W->InvalidateRect(R);
+    return;
+  }
+  FUpdateRect = FUpdateRect.Union(R.Intersect({0, 0, FSurface.Width(), FSurface.Height()}));
+}
+
+TRect TWinControl::PaintClip() const {
+  if (FPainting) return FPaintClip;
+  return {0, 0, FSurface.Width(), FSurface.Height()};
+}
+
+void TWinControl::Update() {
+  if (Parent()) {
+    if (TWinControl* W = TopWindow()) W->Update();
+    return;
+  }
+  if (FUpdateRect.IsEmpty()) return;
+  FPaintClip = FUpdateRect;
+  FUpdateRect = {};
+  FPainting = true;
+  try {
+    PaintControls();
+  } catch (...) {
+    FPainting = false;
+    throw;
+  }
+  FPainting = false;
+}
+
+void TWinControl::Repaint() {
+  Invalidate();
+  Update();
+}
+
+void TWinControl::Paint() {
+  Canvas().Brush.Color = FColor;
+  Canvas().Brush.Style = bsSolid;
+  Canvas().FillRect(ClientRect());
+}
+
+void TWinControl::PaintControls() {
+  const TRect Clip = TopWindow()->PaintClip();
+  auto Meets = [&Clip](TControl* C) {
+    const TPoint P = C->SurfaceOrigin();
+    return C->Visible() && !Bounds(P.X, P.Y, C->Width(), C->Height()).Intersect(Clip).IsEmpty();
+  };
+  Paint();
+  for (TControl* C : FControls) {
+    if (!Meets(C)) continue;
+    if (C->IsWindowed()) static_cast<TWinControl*>(C)->PaintControls();
+    else C->Paint();
+  }
+}
+
+// ---- Mouse routing -------------------------------------------------------------------------
+
+TControl* TWinControl::ControlAtPos(int X, int Y) {
+  // Windowed children lie above graphic ones and the last in the list is topmost.
+  for (auto It = FControls.rbegin(); It != FControls.rend(); ++It) {
+    TControl* C = *It;
+    if (!C->Visible() || !C->BoundsRect().Contains(X, Y)) continue;
+    if (!C->Enabled()) return this;  // a disabled control lets the event fall to its parent
+    if (C->IsWindowed()) return static_cast<TWinControl*>(C)->ControlAtPos(X - C->Left(), Y - C->Top());
+    return C;
+  }
+  return this;
+}
+
+namespace {
+
+TPoint RelativeTo(TControl* Target, int X, int Y) {
+  const TPoint P = Target->SurfaceOrigin();
+  return {X - P.X, Y - P.Y};
+}
+
+}  // namespace
+
+void TWinControl::DispatchMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TControl* Target = FCapture ? FCapture : ControlAtPos(X, Y);
+  if (Button == mbLeft) FCapture = Target;
+  const TPoint P = RelativeTo(Target, X, Y);
+  Target->MouseDown(Button, Shift, P.X, P.Y);
+}
+
+void TWinControl::DispatchMouseMove(TShiftState Shift, int X, int Y) {
+  TControl* Target = FCapture ? FCapture : ControlAtPos(X, Y);
+  const TPoint P = RelativeTo(Target, X, Y);
+  Target->MouseMove(Shift, P.X, P.Y);
+}
+
+void TWinControl::DispatchMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  TControl* Target = FCapture ? FCapture : ControlAtPos(X, Y);
+  if (Button == mbLeft) FCapture = nullptr;
+  const TPoint P = RelativeTo(Target, X, Y);
+  Target->MouseUp(Button, Shift, P.X, P.Y);
+}
+
+}  // namespace vcl

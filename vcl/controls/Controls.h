@@ -1,0 +1,202 @@
+#pragma once
+// Controls: placement on a parent, the canvas of a control, the paint cycle and mouse routing.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <kalot/vcl/core/Classes.h>
+#include <kalot/vcl/core/UITypes.h>
+#include <kalot/vcl/graphics/Graphics.h>
+
+namespace vcl {
+
+class TWinControl;
+
+using TBorderStyle = TFormBorderStyle;
+
+enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
+using TCursor = int;
+constexpr TCursor crDefault = 0;
+
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+
+const TEnumInfo& AlignInfo();
+const TIdentMap& CursorIdentMap();
+
+class TControl : public TComponent {
+  KALOT_DECLARE_CLASS_INFO(TControl)
+public:
+  explicit TControl(TComponent* AOwner);
+  ~TControl() override;
+
+  TWinControl* Parent() const { return FParent; }
+  virtual void SetParent(TWinControl* Value);
+  TComponent* GetParentComponent() const override;
+  // A parent that is not a windowed control is ignored.
+  void SetParentComponent(TComponent* Value) override;
+
+  int Left() const { return FLeft; }
+  int Top() const { return FTop; }
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  void SetLeft(int Value) { SetBounds(Value, FTop, FWidth, FHeight); }
+  void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
+  void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
+  void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+  // Moves and resizes the control and invalidates the areas concerned.
+  virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
+  TRect ClientRect() const { return {0, 0, FWidth, FHeight}; }
+
+  bool Enabled() const { return FEnabled; }
+  virtual void SetEnabled(bool Value);
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool Value);
+  TAlign Align() const { return FAlign; }
+  void SetAlign(TAlign Value);
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor Value) { FCursor = Value; }
+  const std::string& Hint() const { return FHint; }
+  void SetHint(const std::string& Value) { FHint = Value; }
+  // With ParentShowHint the parent's ShowHint, else the control's own.
+  bool ShowHint() const;
+  void SetShowHint(bool Value);
+  bool ParentShowHint() const { return FParentShowHint; }
+  void SetParentShowHint(bool Value);
+  // Stored rule of ShowHint: a control that follows its parent stores nothing of it.
+  static bool IsShowHintStored(const TPersistent& Control);
+  // The context menu; kept for the form streaming (this library shows no menus).
+  TComponent* PopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TComponent* Value) { FPopupMenu = Value; }
+
+  // Marks the control's area for the next paint cycle of its window.
+  void Invalidate();
+  // The canvas that draws on the parent's surface within the control's rectangle; raises
+  // EInvalidOperation when the control has no parent window.
+  TCanvas& Canvas() { return *FCanvas; }
+  // The control's top-left corner on the surface of its window.
+  TPoint SurfaceOrigin() const;
+
+  // Mouse input, X and Y relative to the control; the base fires the matching event.
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void MouseMove(TShiftState Shift, int X, int Y);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  TMouseEvent OnMouseDown;
+  TMouseMoveEvent OnMouseMove;
+  TMouseEvent OnMouseUp;
+
+  // The window whose surface this control draws on (the outermost parent), or nullptr.
+  TWinControl* TopWindow() const;
+
+protected:
+  friend class TWinControl;
+  // Draws the control; called by the paint cycle.
+  virtual void Paint() {}
+  virtual bool IsWindowed() const { return false; }
+  // Whether a form stores Width and Height (a window stores its client size instead).
+  virtual bool IsSizeStored() const { return true; }
+  // Fills the owner's area of a newly aligned or resized parent.
+  void RealignInParent();
+
+private:
+  TWinControl* FParent = nullptr;
+  int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+  bool FEnabled = true, FVisible = true, FShowHint = false, FParentShowHint = true;
+  TAlign FAlign = alNone;
+  TCursor FCursor = crDefault;
+  std::string FHint;
+  TComponent* FPopupMenu = nullptr;
+  std::unique_ptr<TCanvas> FCanvas;
+};
+
+// A control without a window of its own that paints on its parent.
+class TGraphicControl : public TControl {
+  KALOT_DECLARE_CLASS_INFO(TGraphicControl)
+public:
+  explicit TGraphicControl(TComponent* AOwner);
+};
+
+// A control that holds other controls. One without a parent is a window: it owns the pixel
+// surface of its client area, keeps the area that needs repainting and routes mouse input.
+class TWinControl : public TControl {
+  KALOT_DECLARE_CLASS_INFO(TWinControl)
+public:
+  explicit TWinControl(TComponent* AOwner);
+  ~TWinControl() override;
+
+  // Children in z-order, the lowest first: graphic controls, then windowed ones.
+  const std::vector<TControl*>& Controls() const { return FControls; }
+  int ControlCount() const { return int(FControls.size()); }
+
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  void SetParent(TWinControl* Value) override;
+
+  // The font of the control's text. A change repaints the control and clears ParentFont;
+  // with ParentFont the control follows its parent's font.
+  TFont& Font() { return *FFont; }
+  const TFont& Font() const { return *FFont; }
+  void SetFont(const TFont& Value) { FFont->Assign(Value); }
+  bool ParentFont() const { return FParentFont; }
+  // Stored rule of Font: a control that takes its parent's font stores nothing of it.
+  static bool IsFontStored(const TPersistent& Control);
+  void SetParentFont(bool Value);
+  int TabOrder() const { return FTabOrder; }
+  void SetTabOrder(int Value) { FTabOrder = Value; }
+  bool TabStop() const { return FTabStop; }
+  void SetTabStop(bool Value) { FTabStop = Value; }
+
+  // The window's surface (only for a control without a parent).
+  TSurface& Surface() { return FSurface; }
+  // Adds a rectangle (surface coordinates) to the area of the next paint cycle.
+  void InvalidateRect(const TRect& R);
+  TRect UpdateRect() const { return FUpdateRect; }
+  // Runs the paint cycle for the invalidated area now, if there is one.
+  void Update();
+  // Invalidates the whole window and paints it.
+  void Repaint();
+
+  // Mouse input for a window, in client coordinates: finds the target control, keeps the
+  // capture of a left press and delivers the event relative to the target.
+  void DispatchMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  void DispatchMouseMove(TShiftState Shift, int X, int Y);
+  void DispatchMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  TControl* CaptureControl() const { return FCapture; }
+  // The topmost visible control under a client point that takes mouse input.
+  TControl* ControlAtPos(int X, int Y);
+
+  // Clip of the running paint cycle in surface coordinates (the whole surface otherwise).
+  TRect PaintClip() const;
+
+protected:
+  friend class TControl;
+  bool IsWindowed() const override { return true; }
+  // Paints the face; the base fills the client area with Color.
+  void Paint() override;
+  // Paints this control's face and its children that meet the window's paint clip.
+  void PaintControls();
+  void InsertControl(TControl* Control);
+  void RemoveControl(TControl* Control);
+  virtual void AlignControls();
+
+private:
+  void FontChanged();
+  void TakeParentFont();
+
+  std::vector<TControl*> FControls;
+  TColor FColor = clBtnFace;
+  std::unique_ptr<TFont> FFont;
+  bool FParentFont = true;
+  bool FTakingParentFont = false;
+  int FTabOrder = -1;
+  bool FTabStop = false;
+  TSurface FSurface;
+  TRect FUpdateRect;
+  TRect FPaintClip;
+  bool FPainting = false;
+  TControl* FCapture = nullptr;
+};
+
+}  // namespace vcl

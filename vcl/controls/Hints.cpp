@@ -1,0 +1,118 @@
+// Hints: the timer that shows the hint box of the control under the pointer after a pause
+// and hides it again, and the painting of the box.
+#include <kalot/vcl/controls/Forms.h>
+
+#include <algorithm>
+
+namespace vcl {
+
+namespace {
+
+// The topmost visible control under a client point of Parent, disabled ones included.
+TControl* ControlUnder(TWinControl& Parent, int X, int Y) {
+  const auto& Controls = Parent.Controls();
+  for (auto It = Controls.rbegin(); It != Controls.rend(); ++It) {
+    TControl* C = *It;
+    if (!C->Visible() || !C->BoundsRect().Contains(X, Y)) continue;
+    if (auto* W = dynamic_cast<TWinControl*>(C)) return ControlUnder(*W, X - C->Left(), Y - C->Top());
+    return C;
+  }
+  return &Parent;
+}
+
+TControl* GetHintControl(TControl* C) {
+  while (C && !C->ShowHint()) C = C->Parent();
+  return C;
+}
+
+std::string GetHint(const TControl* C) {
+  for (; C; C = C->Parent())
+    if (!C->Hint().empty()) return C->Hint();
+  return {};
+}
+
+// The part of a hint before '|'; the rest is for a status line.
+std::string GetShortHint(const std::string& Hint) { return Hint.substr(0, Hint.find('|')); }
+
+bool IsInside(const TWinControl& Parent, const TControl* C) {
+  for (TControl* Child : Parent.Controls()) {
+    if (Child == C) return true;
+    if (auto* W = dynamic_cast<TWinControl*>(Child); W && IsInside(*W, C)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---- Hint box ------------------------------------------------------------------------------
+
+TSurface PaintHintBox(const std::string& Text) {
+  TBitmap Box;
+  TCanvas& C = Box.Canvas();
+  C.Font.SetColor(clInfoText);
+  const int W = C.TextWidth(Text) + 8, H = C.TextHeight(Text) + 4;
+  Box.SetSize(W, H);
+  C.Brush.Style = bsSolid;
+  C.Brush.Color = clBlack;
+  C.FillRect({0, 0, W, H});
+  C.Brush.Color = clInfoBk;
+  C.FillRect({1, 1, W - 1, H - 1});
+  C.Brush.Style = bsClear;
+  C.TextOut(4, 2, Text);
+  return Box.Surface();
+}
+
+// ---- Hints ---------------------------------------------------------------------------------
+
+void TApplication::SetShowHint(bool Value) {
+  FShowHint = Value;
+  if (!Value) CancelHint();
+}
+
+bool TApplication::HintControlValid() const {
+  return FHintForm && FHintControl && (FHintControl == FHintForm || IsInside(*FHintForm, FHintControl));
+}
+
+void TApplication::HintMouseMove(TForm& Form, int X, int Y) {
+  FHintPos = {X, Y};
+  TControl* Control = FShowHint ? GetHintControl(ControlUnder(Form, X, Y)) : nullptr;
+  if (&Form == FHintForm && Control == FHintControl) return;
+  const bool WasShowing = FHintShowing;
+  CancelHint();
+  FHintForm = &Form;
+  FHintControl = Control;
+  FHintDone = false;
+  if (Control) FHintShowAt = WindowSystem().TickCount() + uint64_t(WasShowing ? FHintShortPause : FHintPause);
+}
+
+void TApplication::CancelHint() {
+  if (FHintShowing) WindowSystem().HidePopup();
+  FHintShowing = false;
+  FHintShowAt.reset();
+  FHintHideAt.reset();
+  FHintDone = true;  // until the pointer reaches another control
+}
+
+int TApplication::MillisecondsToNextTimer() {
+  std::optional<uint64_t> Next = FHintShowAt;
+  if (FHintHideAt && (!Next || *FHintHideAt < *Next)) Next = FHintHideAt;
+  if (!Next) return -1;
+  const uint64_t Now = WindowSystem().TickCount();
+  return *Next <= Now ? 0 : int(std::min<uint64_t>(*Next - Now, 60000));
+}
+
+void TApplication::RunTimers() {
+  const uint64_t Now = WindowSystem().TickCount();
+  if (FHintHideAt && Now >= *FHintHideAt) CancelHint();
+  if (!FHintShowAt || Now < *FHintShowAt) return;
+  FHintShowAt.reset();
+  if (FHintDone || !HintControlValid() || !FHintForm->NativeWindow()) return;
+  const std::string Text = GetShortHint(GetHint(FHintControl));
+  if (Text.empty()) return;
+  WindowSystem().ShowPopup(*FHintForm->NativeWindow(), PaintHintBox(Text), Text, FHintPos.X,
+                           FHintPos.Y + HintCursorHeight);
+  FHintShowing = true;
+  FHintHideAt = Now + uint64_t(FHintHidePause);
+}
+
+}  // namespace vcl

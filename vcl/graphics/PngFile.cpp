@@ -1,0 +1,45 @@
+#include <kalot/vcl/graphics/PngFile.h>
+
+#include <cstring>
+#include <vector>
+
+#include <png.h>
+
+namespace vcl {
+
+void SavePng(const TSurface& Surface, const std::string& FileName) {
+  if (Surface.Width() == 0 || Surface.Height() == 0)
+    throw EInvalidGraphic("Cannot write an empty image as PNG file " + FileName);
+
+  const size_t W = size_t(Surface.Width()), H = size_t(Surface.Height());
+  std::vector<uint8_t> Rgb(W * H * 3);
+  for (size_t Y = 0; Y < H; ++Y) {
+    const uint32_t* Src = Surface.Row(int(Y));
+    uint8_t* Dst = Rgb.data() + Y * W * 3;
+    for (size_t X = 0; X < W; ++X) {
+      Dst[X * 3] = GetRValue(Src[X]);
+      Dst[X * 3 + 1] = GetGValue(Src[X]);
+      Dst[X * 3 + 2] = GetBValue(Src[X]);
+    }
+  }
+
+  png_image Image;
+  std::memset(&Image, 0, sizeof Image);
+  Image.version = PNG_IMAGE_VERSION;
+  Image.width = png_uint_32(W);
+  Image.height = png_uint_32(H);
+  Image.format = PNG_FORMAT_RGB;
+  // The simplified writer keeps all its state in Image and reports errors through its result,
+  // so no longjmp crosses this function.
+  png_alloc_size_t Size = PNG_IMAGE_PNG_SIZE_MAX(Image);
+  std::vector<uint8_t> Png(Size);
+  if (!png_image_write_to_memory(&Image, Png.data(), &Size, 0, Rgb.data(), 0, nullptr)) {
+    const std::string Reason = Image.message;
+    png_image_free(&Image);
+    throw EWriteError("Cannot write PNG file " + FileName + ": " + Reason);
+  }
+  TFileStream File(FileName, fmCreate);
+  File.WriteBuffer(Png.data(), int64_t(Size));
+}
+
+}  // namespace vcl

@@ -1,0 +1,14 @@
+#pragma once
+// PNG files of pixel surfaces, for screenshots and exported images.
+#include <string>
+
+#include <kalot/vcl/graphics/Graphics.h>
+
+namespace vcl {
+
+// Writes the surface as an 8-bit RGB PNG file. The output depends only on the pixels (no time
+// stamps or other varying chunks). Raises EInvalidGraphic for an empty surface and EWriteError
+// when the file cannot be written; both messages name the file.
+void SavePng(const TSurface& Surface, const std::string& FileName);
+
+}  // namespace vcl

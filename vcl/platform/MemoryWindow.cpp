@@ -1,0 +1,52 @@
+#include <algorithm>
+
+#include <kalot/vcl/platform/MemoryWindow.h>
+
+namespace vcl {
+
+TMemoryWindow::~TMemoryWindow() {
+  std::replace(FSystem.FWindows.begin(), FSystem.FWindows.end(), this, static_cast<TMemoryWindow*>(nullptr));
+  if (FSystem.FPopup.Owner == this) FSystem.FPopup = {};
+}
+
+void TMemoryWindow::Present(const TSurface& Surface) {
+  FScreen = Surface;
+  ++FPresentCount;
+}
+
+std::unique_ptr<TNativeWindow> TMemoryWindowSystem::CreateWindow(const TWindowParams& Params) {
+  auto Window = std::make_unique<TMemoryWindow>(*this, Params);
+  FWindows.push_back(Window.get());
+  return Window;
+}
+
+std::optional<TWindowEvent> TMemoryWindowSystem::WaitEvent(int TimeoutMs) {
+  if (FEvents.empty()) {
+    if (TimeoutMs < 0) throw EInvalidOperation("Waiting for an event that nobody can post");
+    FTicks += uint64_t(TimeoutMs);
+    return std::nullopt;
+  }
+  TWindowEvent Event = FEvents.front();
+  FEvents.pop_front();
+  return Event;
+}
+
+void TMemoryWindowSystem::PostEvent(TWindowEvent Event) {
+  if (!Event.Window) {
+    auto It = std::find_if(FWindows.begin(), FWindows.end(), [](TMemoryWindow* W) { return W != nullptr; });
+    if (It == FWindows.end()) throw EInvalidOperation("No window to post an event to");
+    Event.Window = *It;
+  }
+  FEvents.push_back(Event);
+}
+
+void TMemoryWindowSystem::ShowMessage(const std::string& Title, const std::string& Text) {
+  FMessages.push_back({Title, Text});
+}
+
+void TMemoryWindowSystem::ShowPopup(TNativeWindow& Owner, const TSurface& Box, const std::string& Text, int X,
+                                    int Y) {
+  FPopup = {true, &Owner, Box, Text, X, Y};
+}
+
+}  // namespace vcl

@@ -1,0 +1,254 @@
+// The window system over SDL2. It presents through the window's software framebuffer only,
+// so that no GL stack is ever loaded, and enlarges pixels by an integer factor if asked.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include <kalot/vcl/platform/SdlWindow.h>
+
+namespace vcl {
+
+namespace {
+
+int FloorDiv(int A, int B) { return A >= 0 ? A / B : -((-A + B - 1) / B); }
+
+// Copies the surface onto an SDL surface, each pixel as a Scale by Scale block.
+void Blit(const TSurface& From, SDL_Surface* To, int Scale) {
+  if (SDL_MUSTLOCK(To) && SDL_LockSurface(To) != 0) return;
+  const int BytesPerPixel = To->format->BytesPerPixel;
+  const int W = std::min(From.Width(), To->w / Scale), H = std::min(From.Height(), To->h / Scale);
+  std::vector<uint32_t> Row(size_t(W) * size_t(Scale));
+  for (int Y = 0; Y < H; ++Y) {
+    const uint32_t* Source = From.Row(Y);
+    for (int X = 0; X < W; ++X) {
+      const uint32_t C = Source[X];
+      const uint32_t P = SDL_MapRGB(To->format, C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
+      std::fill_n(Row.begin() + ptrdiff_t(X) * Scale, Scale, P);
+    }
+    for (int R = 0; R < Scale; ++R) {
+      auto* Line = static_cast<uint8_t*>(To->pixels) + ptrdiff_t(Y * Scale + R) * To->pitch;
+      for (size_t I = 0; I < Row.size(); ++I) {
+        if (BytesPerPixel == 4) reinterpret_cast<uint32_t*>(Line)[I] = Row[I];
+        else if (BytesPerPixel == 2) reinterpret_cast<uint16_t*>(Line)[I] = uint16_t(Row[I]);
+        else if (BytesPerPixel == 3) {
+          // Three bytes in the machine's order (little-endian here), as SDL_MapRGB packs them.
+          Line[I * 3] = uint8_t(Row[I]);
+          Line[I * 3 + 1] = uint8_t(Row[I] >> 8);
+          Line[I * 3 + 2] = uint8_t(Row[I] >> 16);
+        } else {
+          Line[I] = uint8_t(Row[I]);
+        }
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(To)) SDL_UnlockSurface(To);
+}
+
+class TSdlWindowSystem;
+
+class TSdlWindow : public TNativeWindow {
+public:
+  TSdlWindow(TSdlWindowSystem& System, SDL_Window* Handle) : FSystem(System), FHandle(Handle) {}
+  ~TSdlWindow() override;
+  void Show() override { SDL_ShowWindow(FHandle); }
+  void SetCaption(const std::string& Caption) override { SDL_SetWindowTitle(FHandle, Caption.c_str()); }
+  void Present(const TSurface& Surface) override;
+  SDL_Window* Handle() const { return FHandle; }
+
+private:
+  TSdlWindowSystem& FSystem;
+  SDL_Window* FHandle;
+};
+
+class TSdlWindowSystem : public TWindowSystem {
+public:
+  explicit TSdlWindowSystem(int Scale) : FScale(Scale) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+      throw EInvalidOperation(std::string("Cannot open a window: ") + SDL_GetError());
+    FExitAfterFirstPresent = std::getenv(ExitAfterFirstPresentVariable) != nullptr;
+  }
+  ~TSdlWindowSystem() override {
+    HidePopup();
+    SDL_Quit();
+  }
+
+  std::unique_ptr<TNativeWindow> CreateWindow(const TWindowParams& Params) override {
+    Uint32 Flags = SDL_WINDOW_HIDDEN;
+    if (Params.BorderStyle == bsToolWindow || Params.BorderStyle == bsSizeToolWin) Flags |= SDL_WINDOW_UTILITY;
+    if (Params.BorderStyle == bsSizeable || Params.BorderStyle == bsSizeToolWin) Flags |= SDL_WINDOW_RESIZABLE;
+    if (Params.BorderStyle == bsNone) Flags |= SDL_WINDOW_BORDERLESS;
+    SDL_Window* Handle = SDL_CreateWindow(Params.Caption.c_str(), Params.Left, Params.Top,
+                                          std::max(Params.ClientWidth, 1) * FScale,
+                                          std::max(Params.ClientHeight, 1) * FScale, Flags);
+    if (!Handle) throw EInvalidOperation(std::string("Cannot create a window: ") + SDL_GetError());
+    auto Window = std::make_unique<TSdlWindow>(*this, Handle);
+    FWindows.push_back(Window.get());
+    return Window;
+  }
+
+  std::optional<TWindowEvent> WaitEvent(int TimeoutMs) override {
+    const uint64_t Deadline = SDL_GetTicks64() + uint64_t(std::max(TimeoutMs, 0));
+    for (;;) {
+      SDL_Event E;
+      int Got;
+      if (TimeoutMs < 0) {
+        Got = SDL_WaitEvent(&E);
+      } else {
+        const uint64_t Now = SDL_GetTicks64();
+        Got = Now >= Deadline ? SDL_PollEvent(&E) : SDL_WaitEventTimeout(&E, int(Deadline - Now));
+      }
+      if (!Got) return std::nullopt;
+      if (std::optional<TWindowEvent> Event = Translate(E)) return Event;
+    }
+  }
+
+  uint64_t TickCount() override { return SDL_GetTicks64(); }
+
+  void ShowMessage(const std::string& Title, const std::string& Text) override {
+    std::string Lines;
+    for (size_t I = 0; I < Text.size(); ++I) {
+      if (Text[I] == '\r') {
+        Lines += '\n';
+        if (I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
+      } else {
+        Lines += Text[I];
+      }
+    }
+    const SDL_MessageBoxButtonData Ok{
+        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+    // No parent window: the box is centred on the screen.
+    const SDL_MessageBoxData Box{0, nullptr, Title.c_str(), Lines.c_str(), 1, &Ok, nullptr};
+    int Pressed = 0;
+    if (SDL_ShowMessageBox(&Box, &Pressed) != 0) std::fprintf(stderr, "%s\n\n%s\n", Title.c_str(), Lines.c_str());
+    // The box was modal: what the mouse did to the other windows meanwhile is dropped.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
+    FButtons = 0;
+  }
+
+  void ShowPopup(TNativeWindow& Owner, const TSurface& Box, const std::string&, int X, int Y) override {
+    HidePopup();
+    int OwnerX = 0, OwnerY = 0;
+    SDL_GetWindowPosition(static_cast<TSdlWindow&>(Owner).Handle(), &OwnerX, &OwnerY);
+    FPopup = SDL_CreateWindow("", OwnerX + X * FScale, OwnerY + Y * FScale, Box.Width() * FScale,
+                              Box.Height() * FScale,
+                              SDL_WINDOW_TOOLTIP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR |
+                                  SDL_WINDOW_ALWAYS_ON_TOP);
+    if (!FPopup) return;  // a hint that cannot be shown is no error
+    if (SDL_Surface* Screen = SDL_GetWindowSurface(FPopup)) {
+      Blit(Box, Screen, FScale);
+      SDL_UpdateWindowSurface(FPopup);
+    }
+  }
+
+  void HidePopup() override {
+    if (FPopup) SDL_DestroyWindow(FPopup);
+    FPopup = nullptr;
+  }
+
+  int Scale() const { return FScale; }
+
+  void Presented() {
+    if (!FExitAfterFirstPresent) return;
+    timespec T;
+    clock_gettime(CLOCK_MONOTONIC, &T);
+    std::printf("first-present %lld\n", static_cast<long long>(T.tv_sec) * 1000000000LL + T.tv_nsec);
+    std::fflush(stdout);
+    std::_Exit(0);
+  }
+
+  void Forget(TSdlWindow* Window) { std::erase(FWindows, Window); }
+
+private:
+  TSdlWindow* Find(Uint32 WindowID) const {
+    for (TSdlWindow* W : FWindows)
+      if (SDL_GetWindowID(W->Handle()) == WindowID) return W;
+    return nullptr;
+  }
+
+  TShiftState Shift() const {
+    const SDL_Keymod Mod = SDL_GetModState();
+    TShiftState S = FButtons;
+    if (Mod & KMOD_SHIFT) S |= ssShift;
+    if (Mod & KMOD_CTRL) S |= ssCtrl;
+    if (Mod & KMOD_ALT) S |= ssAlt;
+    return S;
+  }
+
+  std::optional<TWindowEvent> Translate(const SDL_Event& E) {
+    TWindowEvent Event;
+    switch (E.type) {
+      case SDL_QUIT: Event.Kind = weQuit; return Event;
+      case SDL_WINDOWEVENT:
+        if (!(Event.Window = Find(E.window.windowID))) return std::nullopt;
+        switch (E.window.event) {
+          case SDL_WINDOWEVENT_CLOSE: Event.Kind = weClose; return Event;
+          case SDL_WINDOWEVENT_EXPOSED: Event.Kind = weExpose; return Event;
+          case SDL_WINDOWEVENT_LEAVE: Event.Kind = weMouseLeave; return Event;
+          default: return std::nullopt;
+        }
+      case SDL_MOUSEMOTION:
+        if (!(Event.Window = Find(E.motion.windowID))) return std::nullopt;
+        Event.Kind = weMouseMove;
+        Event.X = FloorDiv(E.motion.x, FScale);
+        Event.Y = FloorDiv(E.motion.y, FScale);
+        Event.Shift = Shift();
+        return Event;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        if (!(Event.Window = Find(E.button.windowID))) return std::nullopt;
+        TShiftState Flag;
+        switch (E.button.button) {
+          case SDL_BUTTON_LEFT: Event.Button = mbLeft; Flag = ssLeft; break;
+          case SDL_BUTTON_RIGHT: Event.Button = mbRight; Flag = ssRight; break;
+          case SDL_BUTTON_MIDDLE: Event.Button = mbMiddle; Flag = ssMiddle; break;
+          default: return std::nullopt;
+        }
+        const bool Down = E.type == SDL_MOUSEBUTTONDOWN;
+        if (Down) FButtons |= Flag;
+        else FButtons &= TShiftState(~Flag);
+        Event.Kind = Down ? weMouseDown : weMouseUp;
+        Event.X = FloorDiv(E.button.x, FScale);
+        Event.Y = FloorDiv(E.button.y, FScale);
+        Event.Shift = Shift();
+        // Clicks counts on past 2; every second press in a run is a double click.
+        if (Down && E.button.clicks >= 2 && E.button.clicks % 2 == 0) Event.Shift |= ssDouble;
+        return Event;
+      }
+      default: return std::nullopt;
+    }
+  }
+
+  int FScale;
+  bool FExitAfterFirstPresent = false;
+  TShiftState FButtons = 0;
+  std::vector<TSdlWindow*> FWindows;
+  SDL_Window* FPopup = nullptr;
+};
+
+TSdlWindow::~TSdlWindow() {
+  FSystem.Forget(this);
+  SDL_DestroyWindow(FHandle);
+}
+
+void TSdlWindow::Present(const TSurface& Surface) {
+  SDL_Surface* Screen = SDL_GetWindowSurface(FHandle);
+  if (!Screen) return;
+  Blit(Surface, Screen, FSystem.Scale());
+  SDL_UpdateWindowSurface(FHandle);
+  FSystem.Presented();
+}
+
+}  // namespace
+
+std::unique_ptr<TWindowSystem> CreateSdlWindowSystem(int Scale) {
+  return std::make_unique<TSdlWindowSystem>(std::max(Scale, 1));
+}
+
+}  // namespace vcl

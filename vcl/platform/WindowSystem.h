@@ -1,0 +1,72 @@
+#pragma once
+// The window seam: what the forms need of a window system. One implementation opens real
+// windows (SdlWindow.h, library vcl_sdl); the other keeps everything in memory for tests and
+// screenshots (MemoryWindow.h). Forms paint into their own surfaces; a window only shows them.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <kalot/vcl/core/UITypes.h>
+#include <kalot/vcl/graphics/Graphics.h>
+
+namespace vcl {
+
+class TNativeWindow;
+
+enum TWindowEventKind : uint8_t {
+  weMouseDown,
+  weMouseMove,
+  weMouseUp,
+  weMouseLeave,  // the pointer left the window
+  weExpose,      // the window's contents were lost and must be shown again
+  weClose,       // the user asked to close the window
+  weQuit,        // the session asks the whole program to end
+};
+
+struct TWindowEvent {
+  TWindowEventKind Kind = weMouseMove;
+  TNativeWindow* Window = nullptr;
+  TMouseButton Button = mbLeft;
+  // Buttons and keys held; the second press of a double click carries ssDouble.
+  TShiftState Shift = 0;
+  int X = 0, Y = 0;  // client coordinates of the form
+};
+
+struct TWindowParams {
+  std::string Caption;
+  int Left = 0, Top = 0;  // screen position of the window
+  int ClientWidth = 0, ClientHeight = 0;
+  TFormBorderStyle BorderStyle = bsSizeable;
+};
+
+class TNativeWindow {
+public:
+  virtual ~TNativeWindow() = default;
+  virtual void Show() = 0;
+  virtual void SetCaption(const std::string& Caption) = 0;
+  // Puts the surface (the form's client area) on the screen.
+  virtual void Present(const TSurface& Surface) = 0;
+};
+
+class TWindowSystem {
+public:
+  virtual ~TWindowSystem() = default;
+  // A window, hidden until Show.
+  virtual std::unique_ptr<TNativeWindow> CreateWindow(const TWindowParams& Params) = 0;
+  // The next event; waits at most TimeoutMs milliseconds for one (0: only what is pending,
+  // negative: as long as it takes). Nothing when the time ran out.
+  virtual std::optional<TWindowEvent> WaitEvent(int TimeoutMs) = 0;
+  // Milliseconds since an arbitrary start; never decreases.
+  virtual uint64_t TickCount() = 0;
+  // A modal message box with the title, the text (carriage returns break lines), no icon and
+  // one OK button; returns when it is closed.
+  virtual void ShowMessage(const std::string& Title, const std::string& Text) = 0;
+  // A small borderless popup (the hint box) showing Box with its top-left corner at (X, Y)
+  // in Owner's client coordinates; replaces the popup shown before.
+  virtual void ShowPopup(TNativeWindow& Owner, const TSurface& Box, const std::string& Text, int X, int Y) = 0;
+  virtual void HidePopup() = 0;
+};
+
+}  // namespace vcl

@@ -1,0 +1,59 @@
+#pragma once
+// Tokens of the text form format, with the line and column of each for messages.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <kalot/vcl/core/Classes.h>
+
+namespace vcl {
+
+enum TTokenType : uint8_t { toEOF, toSymbol, toIdent, toString, toInteger, toFloat };
+
+class TParser {
+public:
+  // Reads the whole text of Stream from its position; a UTF-8 byte order mark is skipped.
+  explicit TParser(TStream& Stream);
+
+  TTokenType Token() const { return FToken; }
+  // The identifier, or the symbol's character, or the number as written.
+  const std::string& TokenText() const { return FText; }
+  bool IsSymbol(char C) const { return FToken == toSymbol && FText.size() == 1 && FText[0] == C; }
+  bool TokenSymbolIs(std::string_view Ident) const;  // an identifier, any case
+  // A string: its quoted runs and #N character codes as UTF-16 units.
+  const std::u16string& TokenString() const { return FString; }
+  int64_t TokenInt() const { return FInt; }
+  long double TokenFloat() const { return FFloat; }
+  // The suffix of a real: 's' single, 'c' currency, 'd' date, 0 for none.
+  char FloatType() const { return FFloatType; }
+  int Line() const { return FLine; }
+  int Column() const { return FColumn; }
+
+  void NextToken();
+  void CheckToken(TTokenType Type);
+  void CheckSymbol(char C);
+  // The bytes of a { hex } block; call with the token on '{', leaves it on the token after '}'.
+  std::vector<uint8_t> HexToBinary();
+  // EParserError naming the line and column of the current token.
+  [[noreturn]] void Error(const std::string& What) const;
+
+private:
+  [[noreturn]] void ErrorAt(const std::string& What, size_t Offset) const;
+  void SkipBlanks();
+  void Advance();
+  std::string Describe() const;
+
+  std::string FSource;
+  size_t FPos = 0;
+  int FCurLine = 1;
+  size_t FLineStart = 0;
+  TTokenType FToken = toEOF;
+  std::string FText;
+  std::u16string FString;
+  int64_t FInt = 0;
+  long double FFloat = 0;
+  char FFloatType = 0;
+  int FLine = 1, FColumn = 1;
+};
+
+}  // namespace vcl

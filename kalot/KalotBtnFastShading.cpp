@@ -1,0 +1,297 @@
+// The dome and the bevel bands of the fast path, row by row.
+//
+// Error bound of the double-precision estimates. Every quantity in the intensity of a dome
+// pixel or a ring pixel (normal components, their squares and sums, square roots, the light's
+// K) lies below 4 in magnitude, and each estimate takes at most a dozen roundings, each off
+// by at most 2^-53 relative, from the same inputs as the extended-real formula, whose own
+// roundings are 2^-11 times smaller. Square roots and sums of squares keep relative errors
+// and the products by K and the final sums keep absolute ones, so the estimate lies within
+// 2^-46 of the exact formula's intensity. The fast path allows 2^-40 (IntensityError): where a
+// product with a channel's difference lies closer than that (scaled) to a half, Round could
+// go either way, and the exact formula decides the pixel. Clamping to 0..1 only shrinks
+// differences, and near 0 no product comes near a half.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "KalotBtnFast.h"
+
+namespace kalot::fast {
+
+namespace {
+
+constexpr double KD = double(shade::K);
+constexpr double IntensityError = 0x1p-40;
+// Room for the rounding of a product with a channel difference (at most 255) or with 128.
+constexpr double ProductError = 0x1p-30;
+
+// Nearest integer, halves to the even neighbour, for |X| < 2^51: adding and removing 1.5 * 2^52
+// leaves no bits below the units in the default rounding mode. Doubles must be evaluated as
+// doubles for that; elsewhere the library's nearbyint does the same, more slowly.
+inline double RoundHalfEven(double X) {
+#if FLT_EVAL_METHOD == 0
+  constexpr double Shift = 0x1.8p52;
+  return (X + Shift) - Shift;
+#else
+  return std::nearbyint(X);
+#endif
+}
+
+}  // namespace
+
+// ---- Dome ----------------------------------------------------------------------------------
+
+TDomeShader::TDomeShader(int W, int H, const shade::TDomeColors& Colors)
+    : FWidth(W), FHeight(H), FRX(W * 0.5L), FRY(H * 0.5L), FRight0(Ceil(FRX)), FLeft0(Floor(FRX)), FColors(Colors) {
+  // The row step Y writes the rows Y - 1 (top) and H - Y (bottom), Y = 0..N; each row of
+  // -1..H is written by one step, the middle row of an odd height by one step twice.
+  const int N = Ceil(FRY);
+  int MaxM = 0;
+  FRows.resize(size_t(H) + 2);
+  for (int Row = -1; Row <= H; ++Row) {
+    const int YTop = Row + 1, YBottom = H - Row;
+    const bool ByTop = YTop >= 0 && YTop <= N, ByBottom = YBottom >= 0 && YBottom <= N;
+    const int Y = ByTop ? YTop : YBottom;
+    TRowStep& Step = FRows[size_t(Row + 1)];
+    Step.V = 1 - Y / FRY;
+    Step.M = (ByTop || ByBottom) ? Ceil(FRX * std::sqrt(1 - Step.V * Step.V)) : -1;
+    // The last of the four writes wins: on a top row NY = -V, on a bottom row NY = +V, on the
+    // middle row +V on the right half (second write) and -V on the left half (fourth write).
+    Step.LeftSign = ByTop ? -1 : 1;
+    Step.RightSign = ByBottom ? 1 : -1;
+    MaxM = std::max(MaxM, Step.M);
+  }
+  FColumn0 = FLeft0 - MaxM;
+  const int Columns = FRight0 + MaxM - FColumn0 + 1;
+  FUU.resize(size_t(Columns));
+  FXTerm.resize(size_t(Columns));
+  for (int I = 0; I < Columns; ++I) {
+    const int Column = FColumn0 + I;
+    const double U = double(ColumnStep(Column)) / double(FRX);
+    FUU[size_t(I)] = U * U;
+    FXTerm[size_t(I)] = Column > FLeft0 ? -KD * U : -KD * -U;
+  }
+  const int Deltas[3] = {Colors.DeltaR, Colors.DeltaG, Colors.DeltaB};
+  for (int C = 0; C < 3; ++C) FLimit[C] = 0.5 - (std::abs(Deltas[C]) * IntensityError + ProductError);
+}
+
+int TDomeShader::ColumnStep(int Column) const { return Column > FLeft0 ? Column - FRight0 : FLeft0 - Column; }
+
+TSpan TDomeShader::Extent(int Row) const {
+  if (Row < -1 || Row > FHeight) return {};
+  const int M = FRows[size_t(Row + 1)].M;
+  if (M < 0) return {};
+  return {FLeft0 - M, FRight0 + M};
+}
+
+void TDomeShader::ShadeRow(int Row, TSpan Columns, uint32_t* Released, uint32_t* Hollow) const {
+  const TRowStep& Step = FRows[size_t(Row + 1)];
+  // Column FLeft0 belongs to the left half: for an even width its last write is the left one.
+  const TSpan Left = Columns.Intersect({Columns.First, FLeft0});
+  const TSpan Right = Columns.Intersect({FLeft0 + 1, Columns.Last});
+  const int Offset = Right.First - Columns.First;
+  if (!Left.Empty()) ShadeColumns(Step, Step.LeftSign, Left, Released, Hollow);
+  if (!Right.Empty())
+    ShadeColumns(Step, Step.RightSign, Right, Released ? Released + Offset : nullptr, Hollow ? Hollow + Offset : nullptr);
+}
+
+void TDomeShader::ShadeColumns(const TRowStep& Step, int NYSign, TSpan Columns, uint32_t* Released,
+                               uint32_t* Hollow) const {
+  const double V = double(Step.V), VV = V * V, YTerm = -KD * (NYSign * V);
+  const double DeltaR = FColors.DeltaR, DeltaG = FColors.DeltaG, DeltaB = FColors.DeltaB;
+  const double LimitR = FLimit[0], LimitG = FLimit[1], LimitB = FLimit[2];
+  const int DarkR = FColors.DarkR, DarkG = FColors.DarkG, DarkB = FColors.DarkB;
+  const uint32_t Dark = FColors.Dark();
+
+  constexpr int Block = 256;
+  uint32_t Lit[Block], Unlit[Block];
+  bool Unsure[Block];
+  for (int First = Columns.First; First <= Columns.Last; First += Block) {
+    const int Count = std::min(Block, Columns.Last - First + 1);
+    const double* UU = FUU.data() + (First - FColumn0);
+    const double* XTerm = FXTerm.data() + (First - FColumn0);
+    bool AnyUnsure = false;
+    for (int I = 0; I < Count; ++I) {
+      // The released intensity; the hollow dome's is its negation.
+      const double In = (XTerm[I] + YTerm) + KD * (1 - std::sqrt(VV + UU[I]));
+      const double A = std::min(std::fabs(In), 1.0);
+      const double PR = DeltaR * A, PG = DeltaG * A, PB = DeltaB * A;
+      const double RR = RoundHalfEven(PR), RG = RoundHalfEven(PG), RB = RoundHalfEven(PB);
+      Unsure[I] = (std::fabs(PR - RR) > LimitR) | (std::fabs(PG - RG) > LimitG) | (std::fabs(PB - RB) > LimitB);
+      AnyUnsure |= Unsure[I];
+      const uint32_t Shade = uint32_t(DarkR + int(RR)) | (uint32_t(DarkG + int(RG)) << 8) |
+                             (uint32_t(DarkB + int(RB)) << 16);
+      Lit[I] = In > 0 ? Shade : Dark;
+      Unlit[I] = In > 0 ? Dark : Shade;
+    }
+    const int At = First - Columns.First;
+    if (Released) std::copy(Lit, Lit + Count, Released + At);
+    if (Hollow) std::copy(Unlit, Unlit + Count, Hollow + At);
+    if (!AnyUnsure) continue;
+    for (int I = 0; I < Count; ++I)
+      if (Unsure[I])
+        ShadeExactly(Step, NYSign, First + I, Released ? Released + At + I : nullptr, Hollow ? Hollow + At + I : nullptr);
+  }
+}
+
+void TDomeShader::ShadeExactly(const TRowStep& Step, int NYSign, int Column, uint32_t* Released,
+                               uint32_t* Hollow) const {
+  const long double U = ColumnStep(Column) / FRX, V = Step.V;
+  const long double S = std::sqrt(V * V + U * U);
+  const long double NX = Column > FLeft0 ? U : -U, NY = NYSign > 0 ? V : -V, NZ = 1 - S;
+  if (Released) *Released = FColors.At(shade::Lit(NX, NY, NZ));
+  if (Hollow) *Hollow = FColors.At(shade::Lit(-NX, -NY, -NZ));
+}
+
+// ---- Bevel band ----------------------------------------------------------------------------
+
+bool TBandShader::TWrite::operator<(const TWrite& O) const {
+  if (Walk != O.Walk) return Walk < O.Walk;
+  if (DY != O.DY) return DY < O.DY;
+  if (DX != O.DX) return DX < O.DX;
+  return Slot < O.Slot;
+}
+
+TBandShader::TBandShader(int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised)
+    : FR(Ceil(RingWidth * 0.5L) + 2), FRaised(Raised) {
+  const long double A = (X2 - X1 - 1) * 0.5L, B = (Y2 - Y1 - 1) * 0.5L;
+  const long double CX = X1 + A, CY = Y1 + B;
+  FCXCeil = Ceil(CX);
+  FCXFloor = Floor(CX);
+  FCYCeil = Ceil(CY);
+  FCYFloor = Floor(CY);
+  shade::WalkQuarter(A, B, [this](int X, int Y) {
+    FWalkX.push_back(X);
+    FWalkY.push_back(Y);
+  });
+  // The walk's X never falls and its Y never rises, so the walk points within reach of an
+  // offset form one run of the walk, found through these two indexes.
+  const int Last = int(FWalkX.size()) - 1;
+  FXIndex.resize(size_t(FWalkX.back() - FWalkX.front() + 1));
+  for (int V = FWalkX.front(), W = -1; V <= FWalkX.back(); ++V) {
+    while (W < Last && FWalkX[size_t(W + 1)] <= V) ++W;
+    FXIndex[size_t(V - FWalkX.front())] = W;
+  }
+  FYIndex.resize(size_t(FWalkY.front() - FWalkY.back() + 1));
+  for (int V = FWalkY.front(), W = -1; V >= FWalkY.back(); --V) {
+    while (W < Last && FWalkY[size_t(W + 1)] >= V) ++W;
+    FYIndex[size_t(FWalkY.front() - V)] = W;
+  }
+}
+
+// The last walk point whose X is at most V, or -1.
+int TBandShader::LastXAtMost(int V) const {
+  if (V < FWalkX.front()) return -1;
+  if (V >= FWalkX.back()) return int(FWalkX.size()) - 1;
+  return FXIndex[size_t(V - FWalkX.front())];
+}
+
+// The last walk point whose Y is at least V, or -1.
+int TBandShader::LastYAtLeast(int V) const {
+  if (V > FWalkY.front()) return -1;
+  if (V <= FWalkY.back()) return int(FWalkY.size()) - 1;
+  return FYIndex[size_t(FWalkY.front() - V)];
+}
+
+// The last walk point whose stamp holds the offset (DX, DY), or -1. The points with
+// X <= DX + R and Y >= DY - R are the walk up to some point; the other two bounds hold from
+// some point on, so if that last point misses them, every earlier one does.
+int TBandShader::LastWalkCovering(int DX, int DY) const {
+  const int W = std::min(LastXAtMost(DX + FR), LastYAtLeast(DY - FR));
+  if (W < 0 || FWalkX[size_t(W)] < DX - FR || FWalkY[size_t(W)] > DY + FR) return -1;
+  return W;
+}
+
+// The DX of the offsets that the stamps reach in the offset row DY.
+TSpan TBandShader::OffsetsReaching(int DY) const {
+  const int First = LastYAtLeast(DY + FR + 1) + 1, Last = LastYAtLeast(DY - FR);
+  if (First > Last) return {};
+  return {FWalkX[size_t(First)] - FR, FWalkX[size_t(Last)] + FR};
+}
+
+void TBandShader::ShadeRow(int Row, TSpan Columns, uint32_t* Out) const {
+  // Offset rows of the upper (slots 1 and 4) and lower (slots 2 and 3) mirror images.
+  const TSpan Upper = OffsetsReaching(FCYCeil - Row), Lower = OffsetsReaching(Row - FCYFloor);
+  TSpan Reach = Upper.Empty() ? Lower : Upper;
+  if (!Upper.Empty() && !Lower.Empty()) Reach = {std::min(Upper.First, Lower.First), std::max(Upper.Last, Lower.Last)};
+  if (Reach.Empty()) return;
+  // Columns of the right (Ceil(CX + DX)) and left (Floor(CX - DX)) images of those offsets.
+  TSpan Right = Columns.Intersect({FCXCeil + Reach.First, FCXCeil + Reach.Last});
+  TSpan Left = Columns.Intersect({FCXFloor - Reach.Last, FCXFloor - Reach.First});
+  if (!Left.Empty() && !Right.Empty() && Left.Last >= Right.First - 1) {
+    Left = {std::min(Left.First, Right.First), std::max(Left.Last, Right.Last)};
+    Right = {};
+  }
+  for (const TSpan& S : {Left, Right})
+    for (int Column = S.First; Column <= S.Last; ++Column) ShadePixel(Row, Column, Out[Column - Columns.First]);
+}
+
+void TBandShader::ShadePixel(int Row, int Column, uint32_t& Out) const {
+  const int DXRight = Column - FCXCeil, DXLeft = FCXFloor - Column;
+  const int DYUpper = FCYCeil - Row, DYLower = Row - FCYFloor;
+  const TWrite Candidates[4] = {{0, DYUpper, DXRight, 1}, {0, DYLower, DXRight, 2},
+                                {0, DYLower, DXLeft, 3}, {0, DYUpper, DXLeft, 4}};
+  TWrite Last{-1, 0, 0, 0};
+  for (TWrite C : Candidates) {
+    C.Walk = LastWalkCovering(C.DX, C.DY);
+    if (C.Walk >= 0 && Last < C) Last = C;
+  }
+  if (Last.Walk >= 0) Out = Grey(Last);
+}
+
+TColor TBandShader::Grey(const TWrite& W) const {
+  auto Exact = [&] { return shade::BevelGrey(shade::BevelNormals(W.DX, W.DY, FRaised)[size_t(W.Slot - 1)]); };
+  if (W.DX == 0 && W.DY == 0) return Exact();
+  const double Q = double(W.DX) * W.DX + double(W.DY) * W.DY;
+  const double S = std::sqrt(Q), Len = std::sqrt(S * S + Q);
+  const double NX0 = -W.DX / Len, NY0 = W.DY / Len, NZ0 = S / Len;
+  // The signs of (NX0, NY0) in the four slots of a raised ring; a lowered ring has the opposite.
+  static constexpr int SignX[4] = {-1, -1, 1, 1}, SignY[4] = {-1, 1, 1, -1};
+  const int Flip = FRaised ? 1 : -1;
+  const double NX = Flip * SignX[W.Slot - 1] * NX0, NY = Flip * SignY[W.Slot - 1] * NY0;
+  const double Shade = std::clamp(((-KD * NX) + (-KD * NY)) + (KD * NZ0), 0.0, 1.0);
+  const double P = Shade * 128, G = RoundHalfEven(P);
+  if (std::fabs(P - G) > 0.5 - (128 * IntensityError + ProductError)) return Exact();
+  const TColor C = TColor(int(G) + 128);
+  return (C << 16) | (C << 8) | C;
+}
+
+// ---- Elliptical masks ----------------------------------------------------------------------
+
+TEllipseSpans::TEllipseSpans(int X1, int Y1, int X2, int Y2, int W, int H) : FRows(size_t(H)) {
+  const int Wide = X2 - X1, High = Y2 - Y1;
+  if (Wide < 1 || High < 1) return;  // the canvas draws nothing for such a rectangle
+  // The figure is symmetric about its centre row and column and each row is one run, so its
+  // upper left quarter, drawn by the canvas itself, gives every row.
+  const int A = (Wide - 1) / 2, B = (High - 1) / 2;
+  TBitmap Quarter;
+  Quarter.SetSize(A + 1, B + 1);
+  TCanvas& C = Quarter.Canvas();
+  C.Pen.Color = clBlack;
+  C.Brush.Color = clBlack;
+  C.Ellipse(0, 0, Wide, High);
+  for (int Y = 0; Y <= B; ++Y) {
+    const uint32_t* Pixels = Quarter.Surface().Row(Y);
+    // White, then black up to the centre column: the first black pixel by halving.
+    int Lo = 0, Hi = A + 1;
+    while (Lo < Hi) {
+      const int Mid = (Lo + Hi) / 2;
+      if (Pixels[Mid] == 0) Hi = Mid;
+      else Lo = Mid + 1;
+    }
+    if (Lo > A) continue;
+    const TSpan Span = TSpan{X1 + Lo, X2 - 1 - Lo}.Intersect({0, W - 1});
+    for (int Row : {Y1 + Y, Y2 - 1 - Y})
+      if (Row >= 0 && Row < H) FRows[size_t(Row)] = Span;
+  }
+}
+
+bool TEllipseSpans::Within(const TEllipseSpans& Outer) const {
+  for (size_t Y = 0; Y < FRows.size(); ++Y) {
+    const TSpan S = FRows[Y], O = Outer.FRows[Y];
+    if (!S.Empty() && (O.Empty() || S.First < O.First || S.Last > O.Last)) return false;
+  }
+  return true;
+}
+
+}  // namespace kalot::fast

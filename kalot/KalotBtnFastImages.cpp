@@ -73,14 +73,27 @@ bool TKalotButton::CreateImagesFast() {
   }
   const int RingCount = int(FirstRing.has_value()) + int(SecondRing.has_value());
 
-  for (TBitmap* Image : {FImageOut.get(), FImageIn.get()}) Image->SetSize(W, H);  // white
+  // Every pixel of both images is written below, so a picture of the right size is reused.
+  for (TBitmap* Image : {FImageOut.get(), FImageIn.get()})
+    if (Image->Width() != W || Image->Height() != H) Image->SetSize(W, H);
   TSurface& Out = FImageOut->Surface();
   TSurface& In = FImageIn->Surface();
 
+  // The dome within the inner ellipse (the whole picture without rings), white around it.
   const TDomeShader Dome(W, H, DomeColors());
   kalot::fast::ForRows(H, W, [&](int First, int Last) {
     for (int Y = First; Y <= Last; ++Y) {
-      const TSpan Columns = Dome.Extent(Y).Intersect(Inner ? Inner->Row(Y) : TSpan{0, W - 1});
+      const TSpan Visible = Inner ? Inner->Row(Y) : TSpan{0, W - 1};
+      const TSpan Columns = Dome.Extent(Y).Intersect(Visible);
+      for (TSurface* S : {&Out, &In}) {
+        uint32_t* Row = S->Row(Y);
+        if (Columns.Empty()) {
+          if (!Visible.Empty()) std::fill(Row + Visible.First, Row + Visible.Last + 1, 0xFFFFFFu);
+          continue;
+        }
+        std::fill(Row + Visible.First, Row + Columns.First, 0xFFFFFFu);
+        std::fill(Row + Columns.Last + 1, Row + Visible.Last + 1, 0xFFFFFFu);
+      }
       if (!Columns.Empty()) Dome.ShadeRow(Y, Columns, Out.Row(Y) + Columns.First, In.Row(Y) + Columns.First);
     }
   });
@@ -106,8 +119,7 @@ bool TKalotButton::CreateImagesFast() {
         uint32_t* Row = Out.Row(Y);
         const TSpan InnerRow = Inner->Row(Y), OuterRow = OuterMask->Row(Y);
         const auto Rings = Outside(InnerRow, W);
-        if (Caption)  // the caption may reach beyond the dome
-          for (const TSpan& S : Rings) std::fill(Row + S.First, Row + S.Last + 1, 0xFFFFFFu);
+        for (const TSpan& S : Rings) std::fill(Row + S.First, Row + S.Last + 1, 0xFFFFFFu);
         for (const TSpan& S : Outside(OuterRow, W))
           if (!S.Empty()) FirstRing->ShadeRow(Y, S, Row + S.First);
         if (SecondRing)

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "KalotBtnFast.h"
 
@@ -95,41 +96,75 @@ void TDomeShader::ShadeRow(int Row, TSpan Columns, uint32_t* Released, uint32_t*
     ShadeColumns(Step, Step.RightSign, Right, Released ? Released + Offset : nullptr, Hollow ? Hollow + Offset : nullptr);
 }
 
+namespace {
+
+// What the estimate of one dome row needs besides the column tables.
+struct TDomeRowEstimate {
+  double VV, YTerm;                   // V * V and -K * NY
+  double DeltaR, DeltaG, DeltaB;      // channel differences
+  double LimitR, LimitG, LimitB;      // how far from a half each product must lie
+  double DarkR, DarkG, DarkB, Dark;   // channels and colour of ColorDark
+};
+
+inline double Max(double A, double B) { return A > B ? A : B; }
+
+// The colour a whole number below 2^24 in a double stands for: the low bits of X + 2^52.
+inline uint32_t ColorBits(double X) {
+  const double Shifted = X + 0x1p52;
+  uint64_t Bits;
+  std::memcpy(&Bits, &Shifted, sizeof Bits);
+  return uint32_t(Bits);
+}
+
+// The released and hollow colours of Count columns of a dome row, and per column a doubt that
+// is positive where the estimate cannot decide (a product too close to a half, or an intensity
+// near the clamp at 1). Written without branches so that it runs on vectors; on x86-64 a
+// second build for AVX2 is chosen at run time where the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void EstimateDomeColumns(const TDomeRowEstimate& E, const double* __restrict UU, const double* __restrict XTerm,
+                         int Count, uint32_t* __restrict Released, uint32_t* __restrict Hollow,
+                         double* __restrict Doubt) {
+  constexpr double NearOne = 1 - 2 * IntensityError;
+  const TDomeRowEstimate R = E;  // in registers, not read through a reference in the loop
+  for (int I = 0; I < Count; ++I) {
+    // The released intensity; the hollow dome's is its negation, and one of the two is dark.
+    const double In = (XTerm[I] + R.YTerm) + KD * (1 - std::sqrt(R.VV + UU[I]));
+    const double A = std::fabs(In);
+    const double PR = R.DeltaR * A, PG = R.DeltaG * A, PB = R.DeltaB * A;
+    const double RR = RoundHalfEven(PR), RG = RoundHalfEven(PG), RB = RoundHalfEven(PB);
+    Doubt[I] = Max(A - NearOne, Max(Max(std::fabs(PR - RR) - R.LimitR, std::fabs(PG - RG) - R.LimitG),
+                                    std::fabs(PB - RB) - R.LimitB));
+    const double Shade = ((R.DarkR + RR) + (R.DarkG + RG) * 256) + (R.DarkB + RB) * 65536;
+    const bool Up = In > 0;
+    const double ReleasedShade = Up ? Shade : R.Dark, HollowShade = Up ? R.Dark : Shade;
+    Released[I] = ColorBits(ReleasedShade);
+    Hollow[I] = ColorBits(HollowShade);
+  }
+}
+
+}  // namespace
+
 void TDomeShader::ShadeColumns(const TRowStep& Step, int NYSign, TSpan Columns, uint32_t* Released,
                                uint32_t* Hollow) const {
-  const double V = double(Step.V), VV = V * V, YTerm = -KD * (NYSign * V);
-  const double DeltaR = FColors.DeltaR, DeltaG = FColors.DeltaG, DeltaB = FColors.DeltaB;
-  const double LimitR = FLimit[0], LimitG = FLimit[1], LimitB = FLimit[2];
-  const int DarkR = FColors.DarkR, DarkG = FColors.DarkG, DarkB = FColors.DarkB;
-  const uint32_t Dark = FColors.Dark();
-
+  const double V = double(Step.V);
+  const TDomeRowEstimate E{V * V,           -KD * (NYSign * V), double(FColors.DeltaR), double(FColors.DeltaG),
+                           double(FColors.DeltaB), FLimit[0],   FLimit[1],             FLimit[2],
+                           double(FColors.DarkR),  double(FColors.DarkG), double(FColors.DarkB),
+                           double(FColors.Dark())};
   constexpr int Block = 256;
-  uint32_t Lit[Block], Unlit[Block];
-  bool Unsure[Block];
+  uint32_t ReleasedBlock[Block], HollowBlock[Block];
+  double Doubt[Block];
   for (int First = Columns.First; First <= Columns.Last; First += Block) {
     const int Count = std::min(Block, Columns.Last - First + 1);
-    const double* UU = FUU.data() + (First - FColumn0);
-    const double* XTerm = FXTerm.data() + (First - FColumn0);
-    bool AnyUnsure = false;
-    for (int I = 0; I < Count; ++I) {
-      // The released intensity; the hollow dome's is its negation.
-      const double In = (XTerm[I] + YTerm) + KD * (1 - std::sqrt(VV + UU[I]));
-      const double A = std::min(std::fabs(In), 1.0);
-      const double PR = DeltaR * A, PG = DeltaG * A, PB = DeltaB * A;
-      const double RR = RoundHalfEven(PR), RG = RoundHalfEven(PG), RB = RoundHalfEven(PB);
-      Unsure[I] = (std::fabs(PR - RR) > LimitR) | (std::fabs(PG - RG) > LimitG) | (std::fabs(PB - RB) > LimitB);
-      AnyUnsure |= Unsure[I];
-      const uint32_t Shade = uint32_t(DarkR + int(RR)) | (uint32_t(DarkG + int(RG)) << 8) |
-                             (uint32_t(DarkB + int(RB)) << 16);
-      Lit[I] = In > 0 ? Shade : Dark;
-      Unlit[I] = In > 0 ? Dark : Shade;
-    }
+    EstimateDomeColumns(E, FUU.data() + (First - FColumn0), FXTerm.data() + (First - FColumn0), Count, ReleasedBlock, HollowBlock,
+                        Doubt);
     const int At = First - Columns.First;
-    if (Released) std::copy(Lit, Lit + Count, Released + At);
-    if (Hollow) std::copy(Unlit, Unlit + Count, Hollow + At);
-    if (!AnyUnsure) continue;
+    if (Released) std::copy(ReleasedBlock, ReleasedBlock + Count, Released + At);
+    if (Hollow) std::copy(HollowBlock, HollowBlock + Count, Hollow + At);
     for (int I = 0; I < Count; ++I)
-      if (Unsure[I])
+      if (Doubt[I] > 0)
         ShadeExactly(Step, NYSign, First + I, Released ? Released + At + I : nullptr, Hollow ? Hollow + At + I : nullptr);
   }
 }
@@ -262,27 +297,33 @@ TEllipseSpans::TEllipseSpans(int X1, int Y1, int X2, int Y2, int W, int H) : FRo
   const int Wide = X2 - X1, High = Y2 - Y1;
   if (Wide < 1 || High < 1) return;  // the canvas draws nothing for such a rectangle
   // The figure is symmetric about its centre row and column and each row is one run, so its
-  // upper left quarter, drawn by the canvas itself, gives every row.
+  // upper left quarter, drawn by the canvas itself, gives every row. The quarter is drawn a
+  // strip of rows at a time (the figure moved up), which keeps the bitmap small.
   const int A = (Wide - 1) / 2, B = (High - 1) / 2;
-  TBitmap Quarter;
-  Quarter.SetSize(A + 1, B + 1);
-  TCanvas& C = Quarter.Canvas();
-  C.Pen.Color = clBlack;
-  C.Brush.Color = clBlack;
-  C.Ellipse(0, 0, Wide, High);
-  for (int Y = 0; Y <= B; ++Y) {
-    const uint32_t* Pixels = Quarter.Surface().Row(Y);
-    // White, then black up to the centre column: the first black pixel by halving.
-    int Lo = 0, Hi = A + 1;
-    while (Lo < Hi) {
-      const int Mid = (Lo + Hi) / 2;
-      if (Pixels[Mid] == 0) Hi = Mid;
-      else Lo = Mid + 1;
+  constexpr int StripRows = 64;
+  TBitmap Strip;
+  Strip.SetSize(A + 1, std::min(B + 1, StripRows));
+  TCanvas& C = Strip.Canvas();
+  for (int Top = 0; Top <= B; Top += StripRows) {
+    C.Brush.Color = clWhite;
+    C.FillRect({0, 0, Strip.Width(), Strip.Height()});
+    C.Pen.Color = clBlack;
+    C.Brush.Color = clBlack;
+    C.Ellipse(0, -Top, Wide, High - Top);
+    for (int Y = Top; Y <= std::min(B, Top + StripRows - 1); ++Y) {
+      const uint32_t* Pixels = Strip.Surface().Row(Y - Top);
+      // White, then black up to the centre column: the first black pixel by halving.
+      int Lo = 0, Hi = A + 1;
+      while (Lo < Hi) {
+        const int Mid = (Lo + Hi) / 2;
+        if (Pixels[Mid] == 0) Hi = Mid;
+        else Lo = Mid + 1;
+      }
+      if (Lo > A) continue;
+      const TSpan Span = TSpan{X1 + Lo, X2 - 1 - Lo}.Intersect({0, W - 1});
+      for (int Row : {Y1 + Y, Y2 - 1 - Y})
+        if (Row >= 0 && Row < H) FRows[size_t(Row)] = Span;
     }
-    if (Lo > A) continue;
-    const TSpan Span = TSpan{X1 + Lo, X2 - 1 - Lo}.Intersect({0, W - 1});
-    for (int Row : {Y1 + Y, Y2 - 1 - Y})
-      if (Row >= 0 && Row < H) FRows[size_t(Row)] = Span;
   }
 }
 

@@ -73,8 +73,8 @@ private:
   int LastYAtLeast(int V) const;
   int LastWalkCovering(int DX, int DY) const;
   TSpan OffsetsReaching(int DY) const;
-  TColor Grey(const TWrite& W) const;
-  void ShadePixel(int Row, int Column, uint32_t& Out) const;
+  TWrite LastWrite(int Row, int Column) const;
+  void ShadeSpan(int Row, TSpan Columns, uint32_t* Out) const;
 
   int FR;
   bool FRaised;

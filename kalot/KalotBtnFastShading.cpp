@@ -38,6 +38,16 @@ inline double RoundHalfEven(double X) {
 #endif
 }
 
+inline double Max(double A, double B) { return A > B ? A : B; }
+
+// The colour a whole number below 2^24 in a double stands for: the low bits of X + 2^52.
+inline uint32_t ColorBits(double X) {
+  const double Shifted = X + 0x1p52;
+  uint64_t Bits;
+  std::memcpy(&Bits, &Shifted, sizeof Bits);
+  return uint32_t(Bits);
+}
+
 }  // namespace
 
 // ---- Dome ----------------------------------------------------------------------------------
@@ -105,16 +115,6 @@ struct TDomeRowEstimate {
   double LimitR, LimitG, LimitB;      // how far from a half each product must lie
   double DarkR, DarkG, DarkB, Dark;   // channels and colour of ColorDark
 };
-
-inline double Max(double A, double B) { return A > B ? A : B; }
-
-// The colour a whole number below 2^24 in a double stands for: the low bits of X + 2^52.
-inline uint32_t ColorBits(double X) {
-  const double Shifted = X + 0x1p52;
-  uint64_t Bits;
-  std::memcpy(&Bits, &Shifted, sizeof Bits);
-  return uint32_t(Bits);
-}
 
 // The released and hollow colours of Count columns of a dome row, and per column a doubt that
 // is positive where the estimate cannot decide (a product too close to a half, or an intensity
@@ -258,10 +258,13 @@ void TBandShader::ShadeRow(int Row, TSpan Columns, uint32_t* Out) const {
     Right = {};
   }
   for (const TSpan& S : {Left, Right})
-    for (int Column = S.First; Column <= S.Last; ++Column) ShadePixel(Row, Column, Out[Column - Columns.First]);
+    if (!S.Empty()) ShadeSpan(Row, S, Out + (S.First - Columns.First));
 }
 
-void TBandShader::ShadePixel(int Row, int Column, uint32_t& Out) const {
+// The write to a pixel that comes last: of its four candidates (one offset per mirror image),
+// the one whose last covering stamp comes latest, then by the stamp's order (DY, DX) and the
+// order of the four plots. Walk is -1 when the band does not reach the pixel.
+TBandShader::TWrite TBandShader::LastWrite(int Row, int Column) const {
   const int DXRight = Column - FCXCeil, DXLeft = FCXFloor - Column;
   const int DYUpper = FCYCeil - Row, DYLower = Row - FCYFloor;
   const TWrite Candidates[4] = {{0, DYUpper, DXRight, 1}, {0, DYLower, DXRight, 2},
@@ -271,24 +274,78 @@ void TBandShader::ShadePixel(int Row, int Column, uint32_t& Out) const {
     C.Walk = LastWalkCovering(C.DX, C.DY);
     if (C.Walk >= 0 && Last < C) Last = C;
   }
-  if (Last.Walk >= 0) Out = Grey(Last);
+  return Last;
 }
 
-TColor TBandShader::Grey(const TWrite& W) const {
-  auto Exact = [&] { return shade::BevelGrey(shade::BevelNormals(W.DX, W.DY, FRaised)[size_t(W.Slot - 1)]); };
-  if (W.DX == 0 && W.DY == 0) return Exact();
-  const double Q = double(W.DX) * W.DX + double(W.DY) * W.DY;
-  const double S = std::sqrt(Q), Len = std::sqrt(S * S + Q);
-  const double NX0 = -W.DX / Len, NY0 = W.DY / Len, NZ0 = S / Len;
+namespace {
+
+// The greys of Count ring pixels from their offsets' Q = DX^2 + DY^2 and T = SX * DX - SY * DY
+// (SX, SY the signs of the slot's normal), and per pixel a doubt that is positive where the
+// estimate cannot decide. The shade of a slot's normal (SX * NX0, SY * NY0, NZ0) is
+// K * (T + S) / Len with Len = S * sqrt(2) exactly, that is K / sqrt(2) * (1 + T / S).
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void EstimateBandGreys(const double* __restrict T, const double* __restrict Q, int Count,
+                       uint32_t* __restrict Greys, double* __restrict Doubt) {
+  constexpr double KOverRoot2 = KD * 0.70710678118654752;
+  constexpr double NearOne = 1 - 2 * IntensityError;
+  constexpr double Limit = 0.5 - (128 * IntensityError + ProductError);
+  for (int I = 0; I < Count; ++I) {
+    const double Shade = Max(KOverRoot2 * (1 + T[I] / std::sqrt(Q[I])), 0.0);
+    const double P = Shade * 128, G = RoundHalfEven(P);
+    Doubt[I] = Max(Shade - NearOne, std::fabs(P - G) - Limit);
+    Greys[I] = ColorBits((G + 128) * 0x010101);
+  }
+}
+
+}  // namespace
+
+void TBandShader::ShadeSpan(int Row, TSpan Columns, uint32_t* Out) const {
   // The signs of (NX0, NY0) in the four slots of a raised ring; a lowered ring has the opposite.
   static constexpr int SignX[4] = {-1, -1, 1, 1}, SignY[4] = {-1, 1, 1, -1};
   const int Flip = FRaised ? 1 : -1;
-  const double NX = Flip * SignX[W.Slot - 1] * NX0, NY = Flip * SignY[W.Slot - 1] * NY0;
-  const double Shade = std::clamp(((-KD * NX) + (-KD * NY)) + (KD * NZ0), 0.0, 1.0);
-  const double P = Shade * 128, G = RoundHalfEven(P);
-  if (std::fabs(P - G) > 0.5 - (128 * IntensityError + ProductError)) return Exact();
-  const TColor C = TColor(int(G) + 128);
-  return (C << 16) | (C << 8) | C;
+  // Per slot, the offset row and the columns whose offsets some stamp reaches: where only one
+  // slot reaches a pixel, that slot's write is the last, whatever the walk's order.
+  const int DYs[4] = {FCYCeil - Row, Row - FCYFloor, Row - FCYFloor, FCYCeil - Row};
+  TSpan Reached[4];
+  for (int S = 0; S < 4; ++S) {
+    const TSpan DX = OffsetsReaching(DYs[S]);
+    Reached[S] = DX.Empty() ? DX : S < 2 ? TSpan{FCXCeil + DX.First, FCXCeil + DX.Last}
+                                         : TSpan{FCXFloor - DX.Last, FCXFloor - DX.First};
+  }
+  constexpr int Block = 256;
+  TWrite Last[Block];
+  double T[Block], Q[Block], Doubt[Block];
+  uint32_t Greys[Block];
+  for (int First = Columns.First; First <= Columns.Last; First += Block) {
+    const int Count = std::min(Block, Columns.Last - First + 1);
+    for (int I = 0; I < Count; ++I) {
+      const int Column = First + I;
+      int Reaching = 0, Slot = 0;
+      for (int S = 0; S < 4; ++S)
+        if (Column >= Reached[S].First && Column <= Reached[S].Last) {
+          ++Reaching;
+          Slot = S;
+        }
+      TWrite& W = Last[I];
+      if (Reaching == 1) W = {0, DYs[Slot], Slot < 2 ? Column - FCXCeil : FCXFloor - Column, Slot + 1};
+      else if (Reaching == 0) W.Walk = -1;
+      else W = LastWrite(Row, Column);
+      const bool Directed = W.Walk >= 0 && (W.DX != 0 || W.DY != 0);
+      const int S = std::max(W.Slot, 1) - 1;
+      T[I] = Directed ? Flip * (SignX[S] * double(W.DX) - SignY[S] * double(W.DY)) : 0;
+      Q[I] = Directed ? double(W.DX) * W.DX + double(W.DY) * W.DY : 1;
+    }
+    EstimateBandGreys(T, Q, Count, Greys, Doubt);
+    for (int I = 0; I < Count; ++I) {
+      const TWrite& W = Last[I];
+      if (W.Walk < 0) continue;
+      const bool Undecided = Doubt[I] > 0 || (W.DX == 0 && W.DY == 0);
+      Out[First - Columns.First + I] =
+          Undecided ? shade::BevelGrey(shade::BevelNormals(W.DX, W.DY, FRaised)[size_t(W.Slot - 1)]) : Greys[I];
+    }
+  }
 }
 
 // ---- Elliptical masks ----------------------------------------------------------------------
@@ -300,7 +357,7 @@ TEllipseSpans::TEllipseSpans(int X1, int Y1, int X2, int Y2, int W, int H) : FRo
   // upper left quarter, drawn by the canvas itself, gives every row. The quarter is drawn a
   // strip of rows at a time (the figure moved up), which keeps the bitmap small.
   const int A = (Wide - 1) / 2, B = (High - 1) / 2;
-  constexpr int StripRows = 64;
+  const int StripRows = std::clamp(16384 / (A + 1), 1, 64);  // at most 64 KiB
   TBitmap Strip;
   Strip.SetSize(A + 1, std::min(B + 1, StripRows));
   TCanvas& C = Strip.Canvas();

@@ -24,13 +24,15 @@ const TEnumInfo& BorderStyleInfo();
 // that follows the maths step by step. Both give the same pixels; the reference serves to
 // check the fast path. The environment variable KALOT_REFERENCE=1 selects the reference at
 // start-up.
+namespace kalot {
 enum class TImagePath : uint8_t { Fast, Reference };
 TImagePath ImagePath();
 void SetImagePath(TImagePath Path);
 
-namespace kalot::shade {
+namespace shade {
 struct TDomeColors;
 }
+}  // namespace kalot
 
 // The smallest integer not below X, and the largest not above it.
 int Ceil(long double X);

@@ -43,7 +43,7 @@ private:
   void ShadeExactly(const TRowStep& Step, int NYSign, int Column, uint32_t* Released, uint32_t* Hollow) const;
   int ColumnStep(int Column) const;
 
-  int FWidth, FHeight;
+  int FHeight;
   long double FRX, FRY;
   int FRight0, FLeft0;  // the columns of the column step 0 on the right and on the left
   int FColumn0;         // the leftmost column the dome can reach, where the tables start

@@ -15,6 +15,7 @@ using kalot::fast::TBandShader;
 using kalot::fast::TDomeShader;
 using kalot::fast::TEllipseSpans;
 using kalot::fast::TSpan;
+using kalot::TImagePath;
 
 namespace {
 
@@ -34,9 +35,9 @@ std::array<TSpan, 2> Outside(TSpan S, int W) {
 
 }  // namespace
 
-TImagePath ImagePath() { return CurrentImagePath().load(std::memory_order_relaxed); }
+kalot::TImagePath kalot::ImagePath() { return CurrentImagePath().load(std::memory_order_relaxed); }
 
-void SetImagePath(TImagePath Path) { CurrentImagePath().store(Path, std::memory_order_relaxed); }
+void kalot::SetImagePath(TImagePath Path) { CurrentImagePath().store(Path, std::memory_order_relaxed); }
 
 kalot::shade::TDomeColors TKalotButton::DomeColors() const {
   return {FDarkR, FDarkG, FDarkB, FDeltaR, FDeltaG, FDeltaB};

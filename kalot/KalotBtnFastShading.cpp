@@ -53,7 +53,7 @@ inline uint32_t ColorBits(double X) {
 // ---- Dome ----------------------------------------------------------------------------------
 
 TDomeShader::TDomeShader(int W, int H, const shade::TDomeColors& Colors)
-    : FWidth(W), FHeight(H), FRX(W * 0.5L), FRY(H * 0.5L), FRight0(Ceil(FRX)), FLeft0(Floor(FRX)), FColors(Colors) {
+    : FHeight(H), FRX(W * 0.5L), FRY(H * 0.5L), FRight0(Ceil(FRX)), FLeft0(Floor(FRX)), FColors(Colors) {
   // The row step Y writes the rows Y - 1 (top) and H - Y (bottom), Y = 0..N; each row of
   // -1..H is written by one step, the middle row of an odd height by one step twice.
   const int N = Ceil(FRY);
@@ -80,7 +80,7 @@ TDomeShader::TDomeShader(int W, int H, const shade::TDomeColors& Colors)
     const int Column = FColumn0 + I;
     const double U = double(ColumnStep(Column)) / double(FRX);
     FUU[size_t(I)] = U * U;
-    FXTerm[size_t(I)] = Column > FLeft0 ? -KD * U : -KD * -U;
+    FXTerm[size_t(I)] = Column > FLeft0 ? -KD * U : KD * U;  // NX = U on the right, -U on the left
   }
   const int Deltas[3] = {Colors.DeltaR, Colors.DeltaG, Colors.DeltaB};
   for (int C = 0; C < 3; ++C) FLimit[C] = 0.5 - (std::abs(Deltas[C]) * IntensityError + ProductError);

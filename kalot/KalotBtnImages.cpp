@@ -6,7 +6,7 @@
 
 void TKalotButton::CreateImages() {
   if (IsLoading() || Width() < 2 || Height() < 2) return;
-  if (ImagePath() == TImagePath::Fast && CreateImagesFast()) return;
+  if (kalot::ImagePath() == kalot::TImagePath::Fast && CreateImagesFast()) return;
   CreateImagesReference();
 }
 

@@ -9,7 +9,7 @@
 using kalot::shade::Lit;
 
 void TKalotButton::DrawDome(TCanvas& Canvas, bool Hollow) {
-  if (ImagePath() == TImagePath::Fast) DrawDomeFast(Canvas, Hollow);
+  if (kalot::ImagePath() == kalot::TImagePath::Fast) DrawDomeFast(Canvas, Hollow);
   else DrawDomeReference(Canvas, Hollow);
 }
 
@@ -45,7 +45,7 @@ void TKalotButton::DrawDomeReference(TCanvas& Canvas, bool Hollow) {
 // The midpoint ellipse walk over one quarter, in reals, stamping a shaded square of
 // (2R + 1) by (2R + 1) offsets around every walk point, mirrored into all four quadrants.
 void TKalotButton::DrawBevelRing(TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised) {
-  if (ImagePath() == TImagePath::Fast) DrawBevelRingFast(Canvas, X1, Y1, X2, Y2, RingWidth, Raised);
+  if (kalot::ImagePath() == kalot::TImagePath::Fast) DrawBevelRingFast(Canvas, X1, Y1, X2, Y2, RingWidth, Raised);
   else DrawBevelRing(Canvas, X1, Y1, X2, Y2, RingWidth, Raised, nullptr);
 }
 

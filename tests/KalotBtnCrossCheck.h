@@ -15,6 +15,7 @@
 
 namespace kalot::crosscheck {
 
+
 struct TButtonProps {
   int Width = 2, Height = 2;
   TColor Dark = 0, Bright = 0;

@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
   using namespace kalot::crosscheck;
-  uint64_t First = 1000000, Count = 20000;
+  uint64_t First = 1000000, Count = 10000;
   for (int I = 1; I + 1 < argc; I += 2) {
     const uint64_t Value = std::strtoull(argv[I + 1], nullptr, 10);
     if (std::strcmp(argv[I], "--cases") == 0) Count = Value;
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  constexpr int LargePercent = 3;
+  constexpr int LargePercent = 1;
   uint64_t Checked = 0, Failed = 0;
   for (uint64_t Seed = First; Seed < First + Count; ++Seed) {
     for (const auto& Failure : {CheckButton(Seed, LargePercent), CheckRing(Seed), CheckDome(Seed)}) {

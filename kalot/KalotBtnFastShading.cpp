@@ -1,15 +1,18 @@
 // The dome and the bevel bands of the fast path, row by row.
 //
-// Error bound of the double-precision estimates. Every quantity in the intensity of a dome
-// pixel or a ring pixel (normal components, their squares and sums, square roots, the light's
-// K) lies below 4 in magnitude, and each estimate takes at most a dozen roundings, each off
-// by at most 2^-53 relative, from the same inputs as the extended-real formula, whose own
-// roundings are 2^-11 times smaller. Square roots and sums of squares keep relative errors
-// and the products by K and the final sums keep absolute ones, so the estimate lies within
-// 2^-46 of the exact formula's intensity. The fast path allows 2^-40 (IntensityError): where a
-// product with a channel's difference lies closer than that (scaled) to a half, Round could
-// go either way, and the exact formula decides the pixel. Clamping to 0..1 only shrinks
-// differences, and near 0 no product comes near a half.
+// Error bound of the double-precision estimates. Both the estimate and the extended-real
+// formula approximate the same real intensity: the estimate follows the formula (for a ring
+// pixel, the equal K / sqrt(2) * (1 + T / S), since Len = S * sqrt(2) exactly) from the same
+// integer inputs. Every quantity involved (normal components, their squares and sums, square
+// roots, the quotient T / S, the light's K) lies below 4 in magnitude, the ring's whole
+// numbers Q and T aside, which doubles hold exactly; each takes at most a dozen roundings of
+// at most 2^-53 relative; the formula's own roundings are 2^-11 times smaller.
+// Square roots, quotients and sums of squares keep relative errors, the products by K and the
+// final sums absolute ones, so the estimate lies within 2^-46 of the formula's intensity. The
+// fast path allows 2^-40 (IntensityError): where a product with a channel's difference (or
+// with 128) lies closer than that, scaled, to a half, Round could go either way, and the exact
+// formula decides the pixel; so it does near the clamp at 1. The clamp at 0 needs no care:
+// near 0 no product comes near a half.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>

@@ -42,13 +42,14 @@ void TKalotButton::DrawDomeReference(TCanvas& Canvas, bool Hollow) {
   }
 }
 
-// The midpoint ellipse walk over one quarter, in reals, stamping a shaded square of
-// (2R + 1) by (2R + 1) offsets around every walk point, mirrored into all four quadrants.
 void TKalotButton::DrawBevelRing(TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised) {
   if (kalot::ImagePath() == kalot::TImagePath::Fast) DrawBevelRingFast(Canvas, X1, Y1, X2, Y2, RingWidth, Raised);
   else DrawBevelRing(Canvas, X1, Y1, X2, Y2, RingWidth, Raised, nullptr);
 }
 
+// The reference: the midpoint ellipse walk over one quarter, in reals, stamping a shaded
+// square of (2R + 1) by (2R + 1) offsets around every walk point, mirrored into all four
+// quadrants.
 void TKalotButton::DrawBevelRing(TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised,
                                  TBevelTrace* Trace) {
   const TCanvas::TPixels Pixels = Canvas.Pixels();

@@ -23,6 +23,7 @@ void Configure(TKalotButton& B, int W, int H, const std::function<void(TKalotBut
 void BuildImages(benchmark::State& State, int W, int H, const std::function<void(TKalotButton&)>& Setup) {
   TKalotButton B(nullptr);
   Configure(B, W, H, Setup);
+  B.BuildImages();  // the images' memory is allocated before timing
   for (auto _ : State) {
     B.BuildImages();
     benchmark::DoNotOptimize(B.ImageOut().Surface().Pixels().data());
@@ -52,6 +53,16 @@ void BM_CreateImages_59x25_TwoRingsCaption(benchmark::State& S) { BuildImages(S,
 void BM_CreateImages_256x256(benchmark::State& S) { BuildImages(S, 256, 256, Defaults); }
 void BM_CreateImages_1024x1024(benchmark::State& S) { BuildImages(S, 1024, 1024, Defaults); }
 
+// Two rings of the width given: a wide ring costs in proportion to its area.
+void BM_CreateImages_1024x1024_TwoRings(benchmark::State& S) {
+  const int Width = int(S.range(0));
+  BuildImages(S, 1024, 1024, [Width](TKalotButton& B) {
+    B.SetBevelOuter(kbRaised);
+    B.SetBevelInner(kbLowered);
+    B.SetBevelWidth(Width);
+  });
+}
+
 void BM_Paint_25x25(benchmark::State& State) {
   TWinControl Host(nullptr);
   Host.SetBounds(0, 0, 25, 25);
@@ -74,4 +85,5 @@ BENCHMARK(BM_CreateImages_25x25_OneRing);
 BENCHMARK(BM_CreateImages_59x25_TwoRingsCaption);
 BENCHMARK(BM_CreateImages_256x256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateImages_1024x1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateImages_1024x1024_TwoRings)->Arg(2)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Paint_25x25);

@@ -22,6 +22,18 @@ constexpr int MaxBevelWidth = vcl::MaxBitmapDimension;
 const vcl::TEnumInfo& KalotBevelInfo();
 const vcl::TEnumInfo& BorderStyleInfo();
 
+// Which implementation builds the images: the fast path (the default) or the plain reference
+// that follows the maths step by step. Both give the same pixels; the reference serves to
+// check the fast path. The environment variable KALOT_REFERENCE=1 selects the reference at
+// start-up.
+enum class TImagePath : uint8_t { Fast, Reference };
+TImagePath ImagePath();
+void SetImagePath(TImagePath Path);
+
+namespace shade {
+struct TDomeColors;
+}
+
 // The smallest integer not below X, and the largest not above it.
 int Ceil(long double X);
 int Floor(long double X);
@@ -86,8 +98,19 @@ private:
 
   void UpdateColors();
   void CreateImages();
+  void CreateImagesReference();
+  // Builds both images like CreateImagesReference; false (and nothing changed) for the rare
+  // shapes it leaves to the reference.
+  bool CreateImagesFast();
+  shade::TDomeColors DomeColors() const;
+  // The caption centred in the button's font over both domes; the border over both images.
+  void DrawCaption(vcl::TCanvas& Released, vcl::TCanvas& Pressed);
+  void DrawBorders(int RingCount);
   void DrawDome(vcl::TCanvas& Canvas, bool Hollow);
+  void DrawDomeReference(vcl::TCanvas& Canvas, bool Hollow);
+  void DrawDomeFast(vcl::TCanvas& Canvas, bool Hollow);
   void DrawBevelRing(vcl::TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised);
+  void DrawBevelRingFast(vcl::TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised);
   // What a ring drawing did, for tests: the walk points stamped and every pixel write.
   struct TBevelTrace {
     std::vector<vcl::TPoint> WalkPoints;

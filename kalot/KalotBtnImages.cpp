@@ -9,8 +9,13 @@ namespace kalot {
 using namespace vcl;
 
 void TKalotButton::CreateImages() {
+  if (IsLoading() || Width() < 2 || Height() < 2) return;
+  if (kalot::ImagePath() == kalot::TImagePath::Fast && CreateImagesFast()) return;
+  CreateImagesReference();
+}
+
+void TKalotButton::CreateImagesReference() {
   const int W = Width(), H = Height();
-  if (IsLoading() || W < 2 || H < 2) return;
   const int BW = FBevelWidth;
   const TRect R{0, 0, W, H};
 
@@ -77,15 +82,7 @@ void TKalotButton::CreateImages() {
   DrawDome(Released->Canvas(), false);
   DrawDome(Pressed->Canvas(), true);
 
-  for (TBitmap* B : {Released.get(), Pressed.get()}) {
-    B->Canvas().Font.Assign(*FFont);
-    B->Canvas().Brush.Style = bsClear;
-  }
-  // The difference is an integer, halved as a real, rounded with halves to the even neighbour.
-  const int TX = Round((W - 1 - Released->Canvas().TextWidth(FCaption)) * 0.5L);
-  const int TY = Round((H - 1 - Released->Canvas().TextHeight(FCaption)) * 0.5L);
-  Released->Canvas().TextOut(TX, TY, FCaption);
-  Pressed->Canvas().TextOut(TX, TY, FCaption);
+  DrawCaption(Released->Canvas(), Pressed->Canvas());
 
   Inverse->Canvas().CopyRect(R, InnerMask->Canvas(), R);
   if (AnyBevel) {
@@ -111,15 +108,7 @@ void TKalotButton::CreateImages() {
     FImageIn->Canvas().CopyRect(R, Ring->Canvas(), R);
   }
 
-  if (FBorderStyle == bsSingle) {
-    const int I = BW * RingCount;
-    for (TBitmap* Image : {FImageOut.get(), FImageIn.get()}) {
-      TCanvas& C = Image->Canvas();
-      C.Pen.Color = FBorderColor;
-      C.Brush.Style = bsClear;
-      C.Ellipse(I, I, Image->Width() - I, Image->Height() - I);
-    }
-  }
+  DrawBorders(RingCount);
 
   OuterMask.reset();
   InnerMask.reset();
@@ -128,6 +117,29 @@ void TKalotButton::CreateImages() {
   Pressed.reset();
   Released.reset();
   Inverse.reset();
+}
+
+void TKalotButton::DrawCaption(TCanvas& Released, TCanvas& Pressed) {
+  for (TCanvas* C : {&Released, &Pressed}) {
+    C->Font.Assign(*FFont);
+    C->Brush.Style = bsClear;
+  }
+  // The difference is an integer, halved as a real, rounded with halves to the even neighbour.
+  const int TX = Round((Width() - 1 - Released.TextWidth(FCaption)) * 0.5L);
+  const int TY = Round((Height() - 1 - Released.TextHeight(FCaption)) * 0.5L);
+  Released.TextOut(TX, TY, FCaption);
+  Pressed.TextOut(TX, TY, FCaption);
+}
+
+void TKalotButton::DrawBorders(int RingCount) {
+  if (FBorderStyle != bsSingle) return;
+  const int I = FBevelWidth * RingCount;
+  for (TBitmap* Image : {FImageOut.get(), FImageIn.get()}) {
+    TCanvas& C = Image->Canvas();
+    C.Pen.Color = FBorderColor;
+    C.Brush.Style = bsClear;
+    C.Ellipse(I, I, Image->Width() - I, Image->Height() - I);
+  }
 }
 
 void TKalotButton::Paint() {

@@ -1,0 +1,95 @@
+#pragma once
+// The exact shading formulas of the dome and of the bevel rings, in extended reals, shared by
+// the plain image builder and by its fast path: the fast path falls back on these very
+// functions wherever its double-precision estimate cannot decide a pixel.
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include <kalot/KalotBtn.h>
+
+namespace kalot::shade {
+
+// The light from the upper left, in front of the screen: (-K, -K, +K).
+constexpr long double K = 0.5773502692L;
+
+struct TNormal {
+  long double X, Y, Z;
+};
+
+// Intensity of a normal under the light, clamped to 0..1.
+inline long double Lit(long double NX, long double NY, long double NZ) {
+  long double I = ((-K * NX) + (-K * NY)) + (K * NZ);
+  if (I > 1) I = 1;
+  else if (I < 0) I = 0;
+  return I;
+}
+
+// The dome's colour channels: ColorDark's, and ColorBright's minus ColorDark's.
+struct TDomeColors {
+  int DarkR, DarkG, DarkB;
+  int DeltaR, DeltaG, DeltaB;
+
+  // The colour at a clamped intensity.
+  vcl::TColor At(long double I) const {
+    const int Blue = DarkB + Round(DeltaB * I);
+    const int Green = DarkG + Round(DeltaG * I);
+    const int Red = DarkR + Round(DeltaR * I);
+    return vcl::TColor(Red) | (vcl::TColor(Green) << 8) | (vcl::TColor(Blue) << 16);
+  }
+  vcl::TColor Dark() const { return vcl::TColor(DarkR) | (vcl::TColor(DarkG) << 8) | (vcl::TColor(DarkB) << 16); }
+};
+
+// The grey of a ring pixel whose normal is N.
+inline vcl::TColor BevelGrey(const TNormal& N) {
+  const int G = Round(Lit(N.X, N.Y, N.Z) * 128) + 128;
+  return (vcl::TColor(G) << 16) | (vcl::TColor(G) << 8) | vcl::TColor(G);
+}
+
+// The normals of the four mirrored pixels of the ring offset (DX, DY), in the order in which
+// they are written: upper right, lower right, lower left, upper left for positive offsets.
+// The centre has no direction and gets the flat normal.
+inline std::array<TNormal, 4> BevelNormals(int DX, int DY, bool Raised) {
+  if (DX == 0 && DY == 0) return {{{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}};
+  const int64_t Q = int64_t(DX) * DX + int64_t(DY) * DY;
+  const long double S = std::sqrt(static_cast<long double>(Q));
+  const long double Len = std::sqrt(S * S + Q);
+  const long double NX0 = -DX / Len, NY0 = DY / Len, NZ0 = S / Len;
+  if (Raised) return {{{-NX0, -NY0, NZ0}, {-NX0, NY0, NZ0}, {NX0, NY0, NZ0}, {NX0, -NY0, NZ0}}};
+  return {{{NX0, NY0, NZ0}, {NX0, -NY0, NZ0}, {-NX0, -NY0, NZ0}, {-NX0, NY0, NZ0}}};
+}
+
+// The midpoint ellipse walk over one quarter with half axes A and B, in reals, from the top
+// (0, B) to the right end; calls Visit(X, Y) with every rounded walk point, in order.
+template <typename TVisit>
+void WalkQuarter(long double A, long double B, TVisit&& Visit) {
+  long double PX = 0, PY = B;
+  const long double AA = A * A, BB = B * B;
+  long double D1 = (BB - AA * B) + AA * 0.25L;
+  Visit(Round(PX), Round(PY));
+  while (BB * (PX + 1) < AA * (PY - 0.5L)) {
+    if (D1 < 0) {
+      D1 = (2 * PX + 3) * BB + D1;
+      PX = PX + 1;
+    } else {
+      D1 = ((2 * PX + 3) * BB + D1) + (-2 * PY + 2) * AA;
+      PX = PX + 1;
+      PY = PY - 1;
+    }
+    Visit(Round(PX), Round(PY));
+  }
+  long double D2 = ((PX + 0.5L) * (PX + 0.5L) * BB + (PY - 1) * (PY - 1) * AA) - AA * BB;
+  while (PY > 0) {
+    if (D2 < 0) {
+      D2 = ((2 * PX + 2) * BB + D2) + (-2 * PY + 3) * AA;
+      PX = PX + 1;
+      PY = PY - 1;
+    } else {
+      D2 = (-2 * PY + 3) * AA + D2;
+      PY = PY - 1;
+    }
+    Visit(Round(PX), Round(PY));
+  }
+}
+
+}  // namespace kalot::shade

@@ -99,6 +99,8 @@ private:
   void ReadComponent(TComponent* Parent, int Depth);
   void ReadProperty(TComponent& Instance);
   void ReadPropValue(TComponent& Instance, TPersistent& Target, const TPropInfo& Prop, const std::string& Path);
+  [[noreturn]] void InvalidValue(TValueType Found, const std::string& Detail) const;
+  [[noreturn]] void ReadOnlyProperty(const std::string& Path) const;
   void Finish();
   void Cleanup();
   [[noreturn]] void Rethrow(const std::exception& E);

@@ -32,20 +32,21 @@ TParser::TParser(TStream& Stream) {
 }
 
 bool TParser::TokenSymbolIs(std::string_view Ident) const {
-  if (FToken != toIdent || FText.size() != Ident.size()) return false;
+  if (FToken != toIdent || FEscaped || FText.size() != Ident.size()) return false;
   for (size_t I = 0; I < Ident.size(); ++I)
     if (std::tolower(static_cast<unsigned char>(FText[I])) != std::tolower(static_cast<unsigned char>(Ident[I])))
       return false;
   return true;
 }
 
-void TParser::Error(const std::string& What) const {
-  throw EParserError(What + " at line " + std::to_string(FLine) + ", column " + std::to_string(FColumn));
+void TParser::Error(const std::string& What) const { Error(What, FLine, FColumn); }
+
+void TParser::Error(const std::string& What, int Line, int Column) const {
+  throw EParserError(What + " at line " + std::to_string(Line) + ", column " + std::to_string(Column));
 }
 
 void TParser::ErrorAt(const std::string& What, size_t Offset) const {
-  throw EParserError(What + " at line " + std::to_string(FCurLine) + ", column " +
-                     std::to_string(Offset - FLineStart + 1));
+  Error(What, FCurLine, int(Offset - FLineStart + 1));
 }
 
 std::string TParser::Describe() const {
@@ -89,6 +90,7 @@ void TParser::NextToken() {
   FInt = 0;
   FFloat = 0;
   FFloatType = 0;
+  FEscaped = false;
   if (FPos >= FSource.size()) {
     FToken = toEOF;
     return;
@@ -97,9 +99,12 @@ void TParser::NextToken() {
   const char C = FSource[FPos];
   const auto At = [&](size_t I) { return I < FSource.size() ? FSource[I] : '\0'; };
 
-  if (IsLetter(C)) {
+  if (IsLetter(C) || (C == '&' && IsLetter(At(FPos + 1)))) {
+    FEscaped = C == '&';
+    if (FEscaped) ++FPos;
+    const size_t NameStart = FPos;
     while (IsLetter(At(FPos)) || IsDigit(At(FPos))) ++FPos;
-    FText = FSource.substr(Start, FPos - Start);
+    FText = FSource.substr(NameStart, FPos - NameStart);
     FToken = toIdent;
     return;
   }

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cfloat>
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <cstring>
 
 #include <kalot/vcl/streaming/Filer.h>
@@ -26,6 +28,20 @@ T FromLE(const uint8_t* B) {
   T Result;
   std::memcpy(&Result, &V, sizeof(T));  // little-endian host: the low bytes of V
   return Result;
+}
+
+// The value of an 80-bit extended real by its fields, so that encodings the processor would
+// not take as they are (a zero exponent with the integer bit set, a missing integer bit)
+// count as the number their fields describe: mantissa times two to the unbiased exponent.
+long double ExtendedFromBits(uint64_t Mantissa, uint16_t SignExponent) {
+  const int Exponent = SignExponent & 0x7FFF;
+  long double V;
+  if (Exponent == 0x7FFF)
+    V = (Mantissa << 1) == 0 ? std::numeric_limits<long double>::infinity()
+                             : std::numeric_limits<long double>::quiet_NaN();
+  else
+    V = std::ldexp(static_cast<long double>(Mantissa), std::max(Exponent, 1) - 16383 - 63);
+  return (SignExponent & 0x8000) ? -V : V;
 }
 
 }  // namespace
@@ -158,12 +174,7 @@ int64_t TReader::ReadIntegerData(TValueType Type) {
 long double TReader::ReadFloatData(TValueType Type) {
   uint8_t B[16] = {};
   switch (Type) {
-    case vaExtended: {
-      ReadBytes(B, 10);
-      long double V;
-      std::memcpy(&V, B, sizeof V);
-      return V;
-    }
+    case vaExtended: ReadBytes(B, 10); return ExtendedFromBits(FromLE<uint64_t>(B), FromLE<uint16_t>(B + 8));
     case vaSingle: ReadBytes(B, 4); return FromLE<float>(B);
     case vaDate: ReadBytes(B, 8); return FromLE<double>(B);
     case vaCurrency: ReadBytes(B, 8); return static_cast<long double>(FromLE<int64_t>(B));
@@ -361,10 +372,6 @@ void TReader::ReadProperty(TComponent& Instance) {
 void TReader::ReadPropValue(TComponent& Instance, TPersistent& Target, const TPropInfo& Prop, const std::string& Path) {
   FItemOffset = FPosition;
   const TValueType T = ReadValue();
-  const auto Invalid = [&](const std::string& Detail) {
-    Error("Invalid property value" + (Detail.empty() ? ", found " + ValueTypeName(T) : ": " + Detail));
-  };
-  const auto ReadOnly = [&] { Error("Property " + Path + " is read-only"); };
   switch (Prop.Kind) {
     case tkInteger:
     case tkInt64: {
@@ -372,37 +379,37 @@ void TReader::ReadPropValue(TComponent& Instance, TPersistent& Target, const TPr
       if (IsIntegerType(T)) {
         V = ReadIntegerData(T);
         if (Prop.Kind == tkInteger && (V < INT32_MIN || V > int64_t(UINT32_MAX)))
-          Invalid(std::to_string(V) + " is out of range");
+          InvalidValue(T, std::to_string(V) + " is out of range");
       } else if (T == vaIdent && Prop.Idents) {
         const std::string Ident = ReadStr();
         const std::optional<int64_t> Value = Prop.Idents->FromIdent(Ident);
-        if (!Value) Invalid("unknown identifier " + Ident);
+        if (!Value) InvalidValue(T, "unknown identifier " + Ident);
         V = *Value;
       } else {
-        Invalid("");
+        InvalidValue(T, "");
       }
-      if (!Prop.SetOrd) ReadOnly();
+      if (!Prop.SetOrd) ReadOnlyProperty(Path);
       Prop.SetOrd(Target, V);
       return;
     }
     case tkEnumeration: {
-      if (T != vaIdent && T != vaFalse && T != vaTrue) Invalid("");
+      if (T != vaIdent && T != vaFalse && T != vaTrue) InvalidValue(T, "");
       const std::string Ident = T == vaIdent ? ReadStr() : T == vaTrue ? "True" : "False";
       const std::optional<int64_t> V = Prop.Enum ? Prop.Enum->ValueOf(Ident) : std::nullopt;
-      if (!V) Invalid("unknown identifier " + Ident);
-      if (!Prop.SetOrd) ReadOnly();
+      if (!V) InvalidValue(T, "unknown identifier " + Ident);
+      if (!Prop.SetOrd) ReadOnlyProperty(Path);
       Prop.SetOrd(Target, *V);
       return;
     }
     case tkSet: {
-      if (T != vaSet || !Prop.Enum) Invalid("");
+      if (T != vaSet || !Prop.Enum) InvalidValue(T, "");
       uint64_t Bits = 0;
       for (const std::string& Element : ReadSetData()) {
         const std::optional<int64_t> V = Prop.Enum->ValueOf(Element);
-        if (!V || *V >= 64) Invalid("unknown set element " + Element);
+        if (!V || *V >= 64) InvalidValue(T, "unknown set element " + Element);
         Bits |= uint64_t(1) << *V;
       }
-      if (!Prop.SetOrd) ReadOnly();
+      if (!Prop.SetOrd) ReadOnlyProperty(Path);
       Prop.SetOrd(Target, int64_t(Bits));
       return;
     }
@@ -411,27 +418,27 @@ void TReader::ReadPropValue(TComponent& Instance, TPersistent& Target, const TPr
       if (IsIntegerType(T)) V = static_cast<long double>(ReadIntegerData(T));
       else if (T == vaExtended || T == vaSingle || T == vaDate) V = ReadFloatData(T);
       else if (T == vaCurrency) V = ReadFloatData(T) / 10000.0L;
-      else Invalid("");
-      if (!Prop.SetFloat) ReadOnly();
+      else InvalidValue(T, "");
+      if (!Prop.SetFloat) ReadOnlyProperty(Path);
       Prop.SetFloat(Target, V);
       return;
     }
     case tkString: {
-      if (!IsStringType(T)) Invalid("");
+      if (!IsStringType(T)) InvalidValue(T, "");
       const std::string S = Utf16ToUtf8(ReadStringData(T));
-      if (!Prop.SetStr) ReadOnly();
+      if (!Prop.SetStr) ReadOnlyProperty(Path);
       Prop.SetStr(Target, S);
       return;
     }
     case tkComponent: {
-      if (!Prop.SetComponent) ReadOnly();
+      if (!Prop.SetComponent) ReadOnlyProperty(Path);
       if (T == vaNil) {
         Prop.SetComponent(Target, nullptr);
       } else if (T == vaIdent) {
         // Resolved once the whole form is read: the component may come later.
         FFixups.push_back({&Target, &Prop, ReadStr(), FComponentPath, Path, FItemOffset});
       } else {
-        Invalid("");
+        InvalidValue(T, "");
       }
       return;
     }
@@ -446,14 +453,20 @@ void TReader::ReadPropValue(TComponent& Instance, TPersistent& Target, const TPr
         if (M && Prop.SetMethod) Prop.SetMethod(Target, M->Bind(FRoot));
         Instance.SetMethodName(Path, Method);
       } else {
-        Invalid("");
+        InvalidValue(T, "");
       }
       return;
     }
     case tkClass:
-      Invalid("");  // an owned object is stored by its own properties (dotted names)
+      InvalidValue(T, "");  // an owned object is stored by its own properties (dotted names)
   }
 }
+
+void TReader::InvalidValue(TValueType Found, const std::string& Detail) const {
+  Error("Invalid property value" + (Detail.empty() ? ", found " + ValueTypeName(Found) : ": " + Detail));
+}
+
+void TReader::ReadOnlyProperty(const std::string& Path) const { Error("Property " + Path + " is read-only"); }
 
 void TReader::DefineBinaryProperty(const std::string& Name, TStreamProc ReadData, TStreamProc, bool) {
   if (FDefinedName.empty() || !SameText(Name, FDefinedName)) return;

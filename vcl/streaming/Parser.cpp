@@ -141,12 +141,7 @@ void TParser::NextToken() {
             if ((Code = Code * 10 + uint32_t(At(FPos) - '0')) > 0x10FFFF) ErrorAt("Character code out of range", CodeStart);
         }
         if (Digits == 0) ErrorAt("Character code expected", CodeStart);
-        if (Code < 0x10000) {
-          FString.push_back(char16_t(Code));
-        } else {
-          FString.push_back(char16_t(0xD800 + ((Code - 0x10000) >> 10)));
-          FString.push_back(char16_t(0xDC00 + ((Code - 0x10000) & 0x3FF)));
-        }
+        AppendUtf16(FString, Code);
       }
     }
     FToken = toString;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <kalot/vcl/streaming/Filer.h>
+#include <kalot/vcl/core/LittleEndian.h>
 #include <kalot/vcl/core/Unicode.h>
 
 namespace vcl {
@@ -20,15 +21,6 @@ namespace {
 
 bool IsIntegerType(TValueType T) { return T == vaInt8 || T == vaInt16 || T == vaInt32 || T == vaInt64; }
 bool IsStringType(TValueType T) { return T == vaString || T == vaLString || T == vaWString || T == vaUTF8String; }
-
-template <class T>
-T FromLE(const uint8_t* B) {
-  uint64_t V = 0;
-  for (size_t I = 0; I < sizeof(T); ++I) V |= uint64_t(B[I]) << (8 * I);
-  T Result;
-  std::memcpy(&Result, &V, sizeof(T));  // little-endian host: the low bytes of V
-  return Result;
-}
 
 // The value of an 80-bit extended real by its fields, so that encodings the processor would
 // not take as they are (a zero exponent with the integer bit set, a missing integer bit)
@@ -103,7 +95,7 @@ uint8_t TReader::PeekByte() {
 int32_t TReader::ReadCount(const char* What, int64_t UnitSize) {
   uint8_t B[4];
   ReadBytes(B, 4);
-  const int32_t Count = FromLE<int32_t>(B);
+  const int32_t Count = GetLE<int32_t>(B);
   if (Count < 0) Error(std::string("Invalid ") + What + " " + std::to_string(Count));
   if (int64_t(Count) * UnitSize > Remaining())
     Error(std::string(What) + " of " + std::to_string(int64_t(Count) * UnitSize) + " bytes exceeds the " +
@@ -163,10 +155,10 @@ std::string TReader::ReadStr() {
 int64_t TReader::ReadIntegerData(TValueType Type) {
   uint8_t B[8];
   switch (Type) {
-    case vaInt8: ReadBytes(B, 1); return FromLE<int8_t>(B);
-    case vaInt16: ReadBytes(B, 2); return FromLE<int16_t>(B);
-    case vaInt32: ReadBytes(B, 4); return FromLE<int32_t>(B);
-    case vaInt64: ReadBytes(B, 8); return FromLE<int64_t>(B);
+    case vaInt8: ReadBytes(B, 1); return GetLE<int8_t>(B);
+    case vaInt16: ReadBytes(B, 2); return GetLE<int16_t>(B);
+    case vaInt32: ReadBytes(B, 4); return GetLE<int32_t>(B);
+    case vaInt64: ReadBytes(B, 8); return GetLE<int64_t>(B);
     default: Error("Integer expected, found " + ValueTypeName(Type));
   }
 }
@@ -174,10 +166,10 @@ int64_t TReader::ReadIntegerData(TValueType Type) {
 long double TReader::ReadFloatData(TValueType Type) {
   uint8_t B[16] = {};
   switch (Type) {
-    case vaExtended: ReadBytes(B, 10); return ExtendedFromBits(FromLE<uint64_t>(B), FromLE<uint16_t>(B + 8));
-    case vaSingle: ReadBytes(B, 4); return FromLE<float>(B);
-    case vaDate: ReadBytes(B, 8); return FromLE<double>(B);
-    case vaCurrency: ReadBytes(B, 8); return static_cast<long double>(FromLE<int64_t>(B));
+    case vaExtended: ReadBytes(B, 10); return ExtendedFromBits(GetLE<uint64_t>(B), GetLE<uint16_t>(B + 8));
+    case vaSingle: ReadBytes(B, 4); return GetLE<float>(B);
+    case vaDate: ReadBytes(B, 8); return GetLE<double>(B);
+    case vaCurrency: ReadBytes(B, 8); return static_cast<long double>(GetLE<int64_t>(B));
     default: Error("Real expected, found " + ValueTypeName(Type));
   }
 }
@@ -195,7 +187,7 @@ std::u16string TReader::ReadStringData(TValueType Type) {
       std::vector<uint8_t> B(size_t(ReadCount("wide string length", 2)) * 2);
       ReadBytes(B.data(), int64_t(B.size()));
       std::u16string U(B.size() / 2, u'\0');
-      for (size_t I = 0; I < U.size(); ++I) U[I] = char16_t(B[2 * I] | (B[2 * I + 1] << 8));
+      for (size_t I = 0; I < U.size(); ++I) U[I] = GetLE<char16_t>(&B[2 * I]);
       return U;
     }
     default: Error("String expected, found " + ValueTypeName(Type));

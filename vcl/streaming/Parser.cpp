@@ -49,7 +49,7 @@ void TParser::ErrorAt(const std::string& What, size_t Offset) const {
   Error(What, FCurLine, int(Offset - FLineStart + 1));
 }
 
-std::string TParser::Describe() const {
+std::string TParser::TokenDescription() const {
   switch (FToken) {
     case toEOF: return "end of file";
     case toString: return "a string";
@@ -58,13 +58,17 @@ std::string TParser::Describe() const {
   }
 }
 
+void TParser::Expected(const std::string& What) const {
+  Error(What + " expected but " + TokenDescription() + " found");
+}
+
 void TParser::CheckToken(TTokenType Type) {
   static const char* const Names[] = {"end of file", "symbol", "identifier", "string", "integer", "real"};
-  if (FToken != Type) Error(std::string(Names[Type]) + " expected but " + Describe() + " found");
+  if (FToken != Type) Expected(Names[Type]);
 }
 
 void TParser::CheckSymbol(char C) {
-  if (!IsSymbol(C)) Error(std::string("'") + C + "' expected but " + Describe() + " found");
+  if (!IsSymbol(C)) Expected(std::string("'") + C + "'");
 }
 
 void TParser::Advance() {

@@ -39,14 +39,17 @@ public:
   // The bytes of a { hex } block; call with the token on '{', leaves it on the token after '}'.
   std::vector<uint8_t> HexToBinary();
   // EParserError naming the line and column of the current token.
+  // The current token for messages: "end of file", "a string", "'='", or the text as written.
+  std::string TokenDescription() const;
   [[noreturn]] void Error(const std::string& What) const;
+  // "What expected but <the current token> found".
+  [[noreturn]] void Expected(const std::string& What) const;
   [[noreturn]] void Error(const std::string& What, int Line, int Column) const;
 
 private:
   [[noreturn]] void ErrorAt(const std::string& What, size_t Offset) const;
   void SkipBlanks();
   void Advance();
-  std::string Describe() const;
 
   std::string FSource;
   size_t FPos = 0;

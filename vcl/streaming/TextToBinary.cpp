@@ -51,7 +51,7 @@ private:
     TFilerFlags Flags = 0;
     if (P.TokenSymbolIs("inherited")) Flags = ffInherited;
     else if (P.TokenSymbolIs("inline")) Flags = ffInline;
-    else if (!P.TokenSymbolIs("object")) P.Error("'object' expected but " + Found() + " found");
+    else if (!P.TokenSymbolIs("object")) P.Expected("'object'");
     P.NextToken();
     P.CheckToken(toIdent);
     std::string Name = Short(P.TokenText()), ClassName;
@@ -82,7 +82,7 @@ private:
     while (!P.TokenSymbolIs("end") && !AtObject()) ConvertProperty(0);
     W.WriteListEnd();
     while (!P.TokenSymbolIs("end")) {
-      if (!AtObject()) P.Error("'end' expected but " + Found() + " found");
+      if (!AtObject()) P.Expected("'end'");
       ConvertObject(Depth + 1);
     }
     W.WriteListEnd();
@@ -91,7 +91,7 @@ private:
 
   void ConvertProperty(int Depth) {
     Mark();
-    if (P.Token() != toIdent) P.Error("Property name expected but " + Found() + " found");
+    if (P.Token() != toIdent) P.Expected("Property name");
     W.WriteStr(DottedIdent());
     P.CheckSymbol('=');
     P.NextToken();
@@ -171,7 +171,7 @@ private:
       P.NextToken();
       W.WriteValue(vaCollection);
       while (!P.IsSymbol('>')) {
-        if (!P.TokenSymbolIs("item")) P.Error("'item' expected but " + Found() + " found");
+        if (!P.TokenSymbolIs("item")) P.Expected("'item'");
         P.NextToken();
         if (P.IsSymbol('[')) {
           P.NextToken();
@@ -189,7 +189,7 @@ private:
       P.NextToken();
       W.WriteListEnd();
     } else {
-      P.Error("Invalid property value: " + Found());
+      P.Error("Invalid property value: " + P.TokenDescription());
     }
   }
 
@@ -208,15 +208,6 @@ private:
     const long double Rounded = std::roundl(Value);
     if (!(Rounded >= -0x1p63L && Rounded < 0x1p63L)) P.Error("Currency value out of range");
     return static_cast<int64_t>(Rounded);
-  }
-
-  std::string Found() const {
-    switch (P.Token()) {
-      case toEOF: return "end of file";
-      case toString: return "a string";
-      case toSymbol: return "'" + P.TokenText() + "'";
-      default: return P.TokenText();
-    }
   }
 
   TParser P;

@@ -142,8 +142,9 @@ void TBitmap::LoadFromFile(const std::string& FileName) {
   TFileStream File(FileName, fmOpenRead);
   try {
     LoadFromStream(File);
-  } catch (const EInvalidGraphic& E) {
-    throw EInvalidGraphic(std::string(E.what()) + " (" + FileName + ")");
+  } catch (EInvalidGraphic& E) {
+    E.SetContext({FileName, "", ""});
+    throw;
   }
 }
 

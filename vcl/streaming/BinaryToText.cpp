@@ -72,11 +72,9 @@ public:
         Offset = R.Position();
         R.Error(std::to_string(R.Remaining()) + " bytes follow the end of the form");
       }
-    } catch (const EReadError& E) {
-      std::string Msg = std::string(E.what()) + " (at " + R.PositionText(Offset);
-      if (!Path.empty()) Msg += ", component " + Path.back();
-      if (!Prop.empty()) Msg += ", property " + Prop;
-      throw EReadError(Msg + ")");
+    } catch (Exception& E) {
+      E.SetContext({R.PositionText(Offset), Path.empty() ? "" : Path.back(), Prop});
+      throw;
     }
     return Text;
   }

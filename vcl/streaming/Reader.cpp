@@ -259,70 +259,66 @@ void TReader::SkipValueAt(int Depth) {
 // ---- Components ----------------------------------------------------------------------------
 
 TComponent* TReader::ReadRootComponent(TComponent* Root) {
-  FRoot = Root;
-  FRootCreated = false;
-  FCreated.clear();
-  FLoaded.clear();
-  FFixups.clear();
-  FBoundFields.clear();
-  FComponentPath.clear();
-  FPropName.clear();
-  FDefinedName.clear();
+  TReadState State;
+  State.Root = Root;
+  FRead = &State;
+  struct TEndOfRead {
+    TReadState*& Current;
+    ~TEndOfRead() { Current = nullptr; }
+  } EndOfRead{FRead};
   try {
-    FItemOffset = FPosition;
+    FRead->ItemOffset = FPosition;
     ReadSignature();
     ReadComponent(nullptr, 0);
     if (Remaining() > 0) {
-      FItemOffset = FPosition;
+      FRead->ItemOffset = FPosition;
       Error(std::to_string(Remaining()) + " bytes follow the end of the form");
     }
     Finish();
-  } catch (const std::exception& E) {
+  } catch (Exception& E) {
+    E.SetContext(ErrorContext());
     Cleanup();
-    Rethrow(E);
+    throw;
+  } catch (...) {
+    Cleanup();
+    throw;
   }
-  TComponent* Result = FRoot;
-  FRoot = nullptr;
-  FCreated.clear();
-  FLoaded.clear();
-  FFixups.clear();
-  FBoundFields.clear();
-  return Result;
+  return State.Root;
 }
 
 void TReader::ReadComponent(TComponent* Parent, int Depth) {
-  FItemOffset = FPosition;
-  FPropName.clear();
+  FRead->ItemOffset = FPosition;
+  FRead->PropName.clear();
   TFilerFlags Flags;
   int ChildPos;
   ReadPrefix(Flags, ChildPos);  // the child position only orders inherited forms; not used here
   const std::string ClassName = ReadStr();
   const std::string Name = ReadStr();
-  FComponentPath.push_back(Name.empty() ? "(unnamed " + ClassName + ")" : Name);
+  FRead->ComponentPath.push_back(Name.empty() ? "(unnamed " + ClassName + ")" : Name);
   if (Depth > MaxFormNesting) Error("Components nested too deeply");
 
   TComponent* C;
   if (!Parent) {
-    if (!FRoot) {
-      FRoot = CreateComponent(ClassName, nullptr);
-      FRootCreated = true;
+    if (!FRead->Root) {
+      FRead->Root = CreateComponent(ClassName, nullptr);
+      FRead->RootCreated = true;
     }
-    C = FRoot;
+    C = FRead->Root;
   } else if (Flags & ffInherited) {
-    C = FRoot->FindComponent(Name);
-    if (!C) Error("Inherited component " + Name + " not found in " + FRoot->Name());
+    C = FRead->Root->FindComponent(Name);
+    if (!C) Error("Inherited component " + Name + " not found in " + FRead->Root->Name());
     if (!SameText(C->ClassName(), ClassName))
       Error("Inherited component " + Name + " is a " + C->ClassName() + ", not a " + ClassName);
   } else {
-    if (!Name.empty() && (FRoot->FindComponent(Name) || SameText(FRoot->Name(), Name)))
+    if (!Name.empty() && (FRead->Root->FindComponent(Name) || SameText(FRead->Root->Name(), Name)))
       Error("A component named " + Name + " already exists");
-    C = CreateComponent(ClassName, FRoot);
-    FCreated.push_back(C);
-    if (C->Owner() != FRoot) FRoot->InsertComponent(C);
+    C = CreateComponent(ClassName, FRead->Root);
+    FRead->Created.push_back(C);
+    if (C->Owner() != FRead->Root) FRead->Root->InsertComponent(C);
   }
-  if (std::find(FLoaded.begin(), FLoaded.end(), C) == FLoaded.end()) {
+  if (std::find(FRead->Loaded.begin(), FRead->Loaded.end(), C) == FRead->Loaded.end()) {
     C->SetLoading(true);
-    FLoaded.push_back(C);
+    FRead->Loaded.push_back(C);
   }
   if (!(Flags & ffInherited)) C->SetName(Name);
   if (Parent) C->SetParentComponent(Parent);
@@ -330,39 +326,39 @@ void TReader::ReadComponent(TComponent* Parent, int Depth) {
   while (!EndOfList()) ReadProperty(*C);
   ReadListEnd();
   while (!EndOfList()) ReadComponent(C, Depth + 1);
-  FItemOffset = FPosition;
-  FPropName.clear();
+  FRead->ItemOffset = FPosition;
+  FRead->PropName.clear();
   ReadListEnd();
-  FComponentPath.pop_back();
+  FRead->ComponentPath.pop_back();
 }
 
 void TReader::ReadProperty(TComponent& Instance) {
-  FItemOffset = FPosition;
-  FPropName = ReadStr();
+  FRead->ItemOffset = FPosition;
+  FRead->PropName = ReadStr();
   TPersistent* Target = &Instance;
-  std::string_view Rest = FPropName;
+  std::string_view Rest = FRead->PropName;
   for (size_t Dot = Rest.find('.'); Dot != std::string_view::npos; Dot = Rest.find('.')) {
     const TPropInfo* P = Target->ClassInfo().FindProp(Rest.substr(0, Dot));
     if (!P || P->Kind != tkClass || !P->GetObject || !(Target = P->GetObject(*Target)))
-      Error("Property " + FPropName + " does not exist");
+      Error("Property " + FRead->PropName + " does not exist");
     Rest = Rest.substr(Dot + 1);
   }
   if (const TPropInfo* P = Target->ClassInfo().FindProp(Rest)) {
-    ReadPropValue(Instance, *Target, *P, FPropName);
+    ReadPropValue(Instance, *Target, *P, FRead->PropName);
   } else {
-    FDefinedName = Rest;
+    FRead->DefinedName = Rest;
     Target->DefineProperties(*this);
-    if (!FDefinedName.empty()) {
-      FDefinedName.clear();
-      Error("Property " + FPropName + " does not exist");
+    if (!FRead->DefinedName.empty()) {
+      FRead->DefinedName.clear();
+      Error("Property " + FRead->PropName + " does not exist");
     }
   }
-  FPropName.clear();
-  FItemOffset = FPosition;
+  FRead->PropName.clear();
+  FRead->ItemOffset = FPosition;
 }
 
 void TReader::ReadPropValue(TComponent& Instance, TPersistent& Target, const TPropInfo& Prop, const std::string& Path) {
-  FItemOffset = FPosition;
+  FRead->ItemOffset = FPosition;
   const TValueType T = ReadValue();
   switch (Prop.Kind) {
     case tkInteger:
@@ -428,7 +424,7 @@ void TReader::ReadPropValue(TComponent& Instance, TPersistent& Target, const TPr
         Prop.SetComponent(Target, nullptr);
       } else if (T == vaIdent) {
         // Resolved once the whole form is read: the component may come later.
-        FFixups.push_back({&Target, &Prop, ReadStr(), FComponentPath, Path, FItemOffset});
+        FRead->Fixups.push_back({&Target, &Prop, ReadStr(), FRead->ComponentPath, Path, FRead->ItemOffset});
       } else {
         InvalidValue(T, "");
       }
@@ -440,9 +436,9 @@ void TReader::ReadPropValue(TComponent& Instance, TPersistent& Target, const TPr
         Instance.SetMethodName(Path, "");
       } else if (T == vaIdent) {
         const std::string Method = ReadStr();
-        const TMethodInfo* M = FRoot->ClassInfo().FindMethod(Method);
-        if (!M && !FKeepUnboundMethods) Error("Method " + Method + " not found in " + FRoot->ClassName());
-        if (M && Prop.SetMethod) Prop.SetMethod(Target, M->Bind(FRoot));
+        const TMethodInfo* M = FRead->Root->ClassInfo().FindMethod(Method);
+        if (!M && !FKeepUnboundMethods) Error("Method " + Method + " not found in " + FRead->Root->ClassName());
+        if (M && Prop.SetMethod) Prop.SetMethod(Target, M->Bind(FRead->Root));
         Instance.SetMethodName(Path, Method);
       } else {
         InvalidValue(T, "");
@@ -461,9 +457,9 @@ void TReader::InvalidValue(TValueType Found, const std::string& Detail) const {
 void TReader::ReadOnlyProperty(const std::string& Path) const { Error("Property " + Path + " is read-only"); }
 
 void TReader::DefineBinaryProperty(const std::string& Name, TStreamProc ReadData, TStreamProc, bool) {
-  if (FDefinedName.empty() || !SameText(Name, FDefinedName)) return;
-  FDefinedName.clear();
-  FItemOffset = FPosition;
+  if (!FRead || FRead->DefinedName.empty() || !SameText(Name, FRead->DefinedName)) return;
+  FRead->DefinedName.clear();
+  FRead->ItemOffset = FPosition;
   const TValueType T = ReadValue();
   if (T != vaBinary) Error("Invalid property value: binary data expected, found " + ValueTypeName(T));
   TMemoryStream Data;
@@ -474,77 +470,54 @@ void TReader::DefineBinaryProperty(const std::string& Name, TStreamProc ReadData
 // References, fields and Loaded, once every component has been read.
 void TReader::Finish() {
   std::vector<TComponent*> Targets;
-  for (const TFixup& F : FFixups) {
-    TComponent* C = SameText(FRoot->Name(), F.Name) ? FRoot : FRoot->FindComponent(F.Name);
+  for (const TFixup& F : FRead->Fixups) {
+    TComponent* C = SameText(FRead->Root->Name(), F.Name) ? FRead->Root : FRead->Root->FindComponent(F.Name);
     if (!C) {
-      FComponentPath = F.ComponentPath;
-      FPropName = F.PropName;
-      FItemOffset = F.Offset;
+      FRead->ComponentPath = F.ComponentPath;
+      FRead->PropName = F.PropName;
+      FRead->ItemOffset = F.Offset;
       Error("Unresolved reference to " + F.Name);
     }
     Targets.push_back(C);
   }
-  for (size_t I = 0; I < FFixups.size(); ++I) FFixups[I].Prop->SetComponent(*FFixups[I].Target, Targets[I]);
+  for (size_t I = 0; I < FRead->Fixups.size(); ++I) FRead->Fixups[I].Prop->SetComponent(*FRead->Fixups[I].Target, Targets[I]);
 
-  FPropName.clear();
-  for (int I = 0; I < FRoot->ComponentCount(); ++I) {
-    TComponent* C = FRoot->Components(I);
-    const TFieldInfo* F = C->Name().empty() ? nullptr : FRoot->ClassInfo().FindField(C->Name());
+  FRead->PropName.clear();
+  for (int I = 0; I < FRead->Root->ComponentCount(); ++I) {
+    TComponent* C = FRead->Root->Components(I);
+    const TFieldInfo* F = C->Name().empty() ? nullptr : FRead->Root->ClassInfo().FindField(C->Name());
     if (!F) continue;
-    if (!F->Set(FRoot, C)) {
-      FComponentPath = {C->Name()};
-      Error("Field " + F->Name + " of " + FRoot->ClassName() + " cannot hold a " + C->ClassName());
+    if (!F->Set(FRead->Root, C)) {
+      FRead->ComponentPath = {C->Name()};
+      Error("Field " + F->Name + " of " + FRead->Root->ClassName() + " cannot hold a " + C->ClassName());
     }
-    FBoundFields.push_back(F);
+    FRead->BoundFields.push_back(F);
   }
 
-  for (TComponent* C : FLoaded) {
-    FComponentPath = {C->Name()};
+  for (TComponent* C : FRead->Loaded) {
+    FRead->ComponentPath = {C->Name()};
     C->Loaded();
     C->SetLoading(false);
   }
-  FComponentPath.clear();
+  FRead->ComponentPath.clear();
 }
 
 // Leaves nothing half-loaded behind: fields cleared, created components freed, the others
 // out of the loading state.
 void TReader::Cleanup() {
-  if (FRoot)
-    for (const TFieldInfo* F : FBoundFields) F->Set(FRoot, nullptr);
-  if (FRootCreated) {
-    delete FRoot;
+  if (FRead->Root)
+    for (const TFieldInfo* F : FRead->BoundFields) F->Set(FRead->Root, nullptr);
+  if (FRead->RootCreated) {
+    delete FRead->Root;
   } else {
-    for (TComponent* C : FLoaded)
-      if (std::find(FCreated.begin(), FCreated.end(), C) == FCreated.end()) C->SetLoading(false);
-    for (auto It = FCreated.rbegin(); It != FCreated.rend(); ++It) delete *It;
+    for (TComponent* C : FRead->Loaded)
+      if (std::find(FRead->Created.begin(), FRead->Created.end(), C) == FRead->Created.end()) C->SetLoading(false);
+    for (auto It = FRead->Created.rbegin(); It != FRead->Created.rend(); ++It) delete *It;
   }
-  FRoot = nullptr;
-  FRootCreated = false;
-  FCreated.clear();
-  FLoaded.clear();
-  FFixups.clear();
-  FBoundFields.clear();
-  FDefinedName.clear();
 }
 
-// The same kind of exception, its message completed with the place, component and property.
-void TReader::Rethrow(const std::exception& E) {
-  std::string Msg = std::string(E.what()) + " (at " + PositionText(FItemOffset);
-  if (!FComponentPath.empty()) Msg += ", component " + FComponentPath.back();
-  if (!FPropName.empty()) Msg += ", property " + FPropName;
-  Msg += ")";
-  FComponentPath.clear();
-  FPropName.clear();
-  if (dynamic_cast<const EClassNotFound*>(&E)) throw EClassNotFound(Msg);
-  if (dynamic_cast<const EReadError*>(&E)) throw EReadError(Msg);
-  if (dynamic_cast<const EInvalidGraphic*>(&E)) throw EInvalidGraphic(Msg);
-  if (dynamic_cast<const EConvertError*>(&E)) throw EConvertError(Msg);
-  if (dynamic_cast<const EStreamError*>(&E)) throw EStreamError(Msg);
-  if (dynamic_cast<const EInvalidOperation*>(&E)) throw EInvalidOperation(Msg);
-  if (dynamic_cast<const EParserError*>(&E)) throw EParserError(Msg);
-  if (dynamic_cast<const EWriteError*>(&E)) throw EWriteError(Msg);
-  if (dynamic_cast<const Exception*>(&E)) throw Exception(Msg);
-  throw;
+TErrorContext TReader::ErrorContext() const {
+  return {PositionText(FRead->ItemOffset), FRead->ComponentPath.empty() ? "" : FRead->ComponentPath.back(), FRead->PropName};
 }
 
 }  // namespace vcl

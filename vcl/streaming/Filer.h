@@ -84,8 +84,6 @@ public:
   std::vector<std::string> ReadSetData();              // vaSet
   // Whole values, type byte included.
   int64_t ReadInteger();
-  std::string ReadString();  // any string type, as UTF-8
-  std::string ReadIdent();   // vaIdent, and vaFalse, vaTrue, vaNil, vaNull by their names
   void SkipValue();
   // Fails with EReadError at the current position.
   [[noreturn]] void Error(const std::string& What) const;

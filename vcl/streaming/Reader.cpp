@@ -208,23 +208,6 @@ std::vector<std::string> TReader::ReadSetData() {
 
 int64_t TReader::ReadInteger() { return ReadIntegerData(ReadValue()); }
 
-std::string TReader::ReadString() {
-  const TValueType T = ReadValue();
-  if (!IsStringType(T)) Error("String expected, found " + ValueTypeName(T));
-  return Utf16ToUtf8(ReadStringData(T));
-}
-
-std::string TReader::ReadIdent() {
-  switch (const TValueType T = ReadValue()) {
-    case vaIdent: return ReadStr();
-    case vaFalse: return "False";
-    case vaTrue: return "True";
-    case vaNil: return "nil";
-    case vaNull: return "Null";
-    default: Error("Identifier expected, found " + ValueTypeName(T));
-  }
-}
-
 void TReader::SkipValue() { SkipValueAt(0); }
 
 void TReader::SkipValueAt(int Depth) {

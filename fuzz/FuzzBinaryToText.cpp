@@ -4,11 +4,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   vcl::TMemoryStream Binary = fuzz::StreamOver(Data, Size), Text;
-  try {
-    vcl::ObjectBinaryToText(Binary, Text);
-  } catch (const vcl::Exception&) {
-    return 0;
-  }
+  if (!fuzz::Accepted([&] { vcl::ObjectBinaryToText(Binary, Text); })) return 0;
   fuzz::CheckRoundTrip(fuzz::ToBinary(fuzz::BytesOf(Text)));
   return 0;
 }

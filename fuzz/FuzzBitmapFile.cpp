@@ -6,9 +6,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   vcl::TMemoryStream File = fuzz::StreamOver(Data, Size);
   vcl::TBitmap Bitmap;
-  try {
-    Bitmap.LoadFromStream(File);
-  } catch (const vcl::Exception&) {
-  }
+  fuzz::Accepted([&] { Bitmap.LoadFromStream(File); });
   return 0;
 }

@@ -16,24 +16,26 @@ namespace fuzz {
   std::abort();
 }
 
-inline std::vector<uint8_t> ToText(const std::vector<uint8_t>& Binary) {
-  vcl::TMemoryStream In = StreamOver(Binary.data(), Binary.size()), Out;
+// Output of a conversion that may not refuse its input: the input came from the converters.
+template <class TConvert>
+std::vector<uint8_t> Converted(const std::vector<uint8_t>& Input, TConvert&& Convert, const char* Failure) {
+  vcl::TMemoryStream In = StreamOver(Input.data(), Input.size()), Out;
   try {
-    vcl::ObjectBinaryToText(In, Out);
+    Convert(In, Out);
   } catch (const vcl::Exception& E) {
-    Fail("binary written from text does not convert to text:", E.what());
+    Fail(Failure, E.what());
   }
   return BytesOf(Out);
 }
 
+inline std::vector<uint8_t> ToText(const std::vector<uint8_t>& Binary) {
+  return Converted(Binary, [](vcl::TStream& In, vcl::TStream& Out) { vcl::ObjectBinaryToText(In, Out); },
+                   "binary written from text does not convert to text:");
+}
+
 inline std::vector<uint8_t> ToBinary(const std::vector<uint8_t>& Text) {
-  vcl::TMemoryStream In = StreamOver(Text.data(), Text.size()), Out;
-  try {
-    vcl::ObjectTextToBinary(In, Out);
-  } catch (const vcl::Exception& E) {
-    Fail("text written from binary does not read back:", E.what());
-  }
-  return BytesOf(Out);
+  return Converted(Text, [](vcl::TStream& In, vcl::TStream& Out) { vcl::ObjectTextToBinary(In, Out); },
+                   "text written from binary does not read back:");
 }
 
 // Binary that the converters produced: to text and back must give the same bytes, and the

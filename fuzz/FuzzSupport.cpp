@@ -27,10 +27,7 @@ void PrepareFormClasses() {
 void ReadForm(vcl::TMemoryStream& Binary) {
   PrepareFormClasses();
   vcl::TReader Reader(Binary);
-  try {
-    std::unique_ptr<vcl::TComponent> Root(Reader.ReadRootComponent(nullptr));
-  } catch (const vcl::Exception&) {
-  }
+  Accepted([&] { std::unique_ptr<vcl::TComponent> Root(Reader.ReadRootComponent(nullptr)); });
 }
 
 }  // namespace fuzz

@@ -19,12 +19,23 @@ inline std::vector<uint8_t> BytesOf(vcl::TMemoryStream& S) {
   return S.Bytes();
 }
 
+// Runs a reading of outside input; false when the library refused the input (with one of its
+// exceptions, the expected outcome of bad data). Anything else escapes to the fuzzer.
+template <class TRead>
+bool Accepted(TRead&& Read) {
+  try {
+    Read();
+    return true;
+  } catch (const vcl::Exception&) {
+    return false;
+  }
+}
+
 // Registers every component class a form of the button and the tester may hold, and gives the
 // application an in-memory window system; once per process.
 void PrepareFormClasses();
 
-// Reads a binary form into real components and frees them; exceptions of the library are the
-// expected outcome of bad data and are swallowed, anything else escapes to the fuzzer.
+// Reads a binary form into real components and frees them.
 void ReadForm(vcl::TMemoryStream& Binary);
 
 }  // namespace fuzz

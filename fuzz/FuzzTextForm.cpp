@@ -6,11 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   vcl::TMemoryStream Text = fuzz::StreamOver(Data, Size), Binary;
-  try {
-    vcl::ObjectTextToBinary(Text, Binary);
-  } catch (const vcl::Exception&) {
-    return 0;
-  }
+  if (!fuzz::Accepted([&] { vcl::ObjectTextToBinary(Text, Binary); })) return 0;
   Binary.SetPosition(0);
   fuzz::ReadForm(Binary);
   return 0;

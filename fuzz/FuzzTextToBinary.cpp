@@ -3,11 +3,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   vcl::TMemoryStream Text = fuzz::StreamOver(Data, Size), Binary;
-  try {
-    vcl::ObjectTextToBinary(Text, Binary);
-  } catch (const vcl::Exception&) {
-    return 0;
-  }
+  if (!fuzz::Accepted([&] { vcl::ObjectTextToBinary(Text, Binary); })) return 0;
   fuzz::CheckRoundTrip(fuzz::BytesOf(Binary));
   return 0;
 }

@@ -97,6 +97,7 @@ private:
     TFilerFlags Flags;
     int ChildPos;
     R.ReadPrefix(Flags, ChildPos);
+    if ((Flags & ffInherited) && (Flags & ffInline)) R.Error("A component both inherited and inline has no text form");
     const std::string ClassName = R.ReadStr();
     const std::string Name = R.ReadStr();
     Path.push_back(Name.empty() ? "(unnamed " + ClassName + ")" : Name);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <typeinfo>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include <kalot/vcl/streaming/Filer.h>
 #include <kalot/vcl/graphics/Graphics.h>
 #include <kalot/vcl/streaming/TextForm.h>
+#include <kalot/vcl/core/Resources.h>
 
 using namespace vcl;
 
@@ -532,6 +535,52 @@ TEST_F(FormBinary, FailureInLoadedUnbindsFieldsAndFreesTheComponents) {
   EXPECT_EQ(Form.ComponentCount(), 0);
   EXPECT_EQ(Form.First, nullptr);
   EXPECT_EQ(Form.Second, nullptr);
+  EXPECT_EQ(LiveSamples, 0);
+}
+
+// An exception from a component passes out of the reader as the type it was raised as, with
+// the place, component and property attached to it as data and in its message.
+TEST_F(FormBinary, ReadErrorsKeepTheirTypeAndCarryThePlace) {
+  class EOwnFailure : public Exception {
+    using Exception::Exception;
+  };
+  static std::function<void()> Fail;
+  static const TClassInfo* ThrowingInfo = nullptr;
+  class TThrowing : public TSample {
+  public:
+    using TSample::TSample;
+    const TClassInfo& ClassInfo() const override { return *ThrowingInfo; }
+    void SetNote(const std::string&) { Fail(); }
+  };
+  static const TClassInfo Info{"TThrowingSample", &TSample::StaticClassInfo(),
+                               {props::String<TThrowing>("Note", &TThrowing::Text, &TThrowing::SetNote)}};
+  ThrowingInfo = &Info;
+  RegisterClass(Info, [](TComponent* Owner) -> TComponent* { return new TThrowing(Owner); });
+  TFormBytes B;
+  B.Raw("TPF0").Str("TSampleForm").Str("Form1")({0}).Str("TThrowingSample").Str("S1").Str("Note")({6}).Str("x")(
+      {0, 0, 0});
+  const std::vector<std::pair<std::function<void()>, const std::type_info*>> Cases = {
+      {[] { TResourceStream("NO SUCH RESOURCE"); }, &typeid(EResNotFound)},
+      {[] { throw EInvalidGraphic("bad image"); }, &typeid(EInvalidGraphic)},
+      {[] { throw EOwnFailure("own failure"); }, &typeid(EOwnFailure)},
+  };
+  for (const auto& [Thrower, Type] : Cases) {
+    SCOPED_TRACE(Type->name());
+    Fail = Thrower;
+    TMemoryStream S = StreamOf(B.V);
+    try {
+      std::unique_ptr<TComponent>(TReader(S).ReadRootComponent(nullptr));
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& E) {
+      EXPECT_EQ(typeid(E), *Type);
+      ASSERT_TRUE(E.Context());
+      EXPECT_EQ(E.Context()->Place, "byte 47");  // the value of Note
+      EXPECT_EQ(E.Context()->Component, "S1");
+      EXPECT_EQ(E.Context()->Property, "Note");
+      EXPECT_NE(std::string(E.what()).find("(at byte 47, component S1, property Note)"), std::string::npos)
+          << E.what();
+    }
+  }
   EXPECT_EQ(LiveSamples, 0);
 }
 

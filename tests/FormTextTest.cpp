@@ -150,6 +150,14 @@ TEST(FormText, MalformedTextNamesLineAndColumn) {
       {"object F: TX\n  A = [x y]\nend\n", "']' expected but y found", "line 2, column 10"},
       {"object F: TX\n  A = 12ab\nend\n", "Invalid number", "line 2, column 7"},
       {Deep, "Objects nested too deeply", "line 66, column 1"},
+      {"object F: TX\n  A = (1\n    null 2)\nend\n",
+       "Null cannot be an item of a list: its value type ends the list in the binary form", "line 3, column 5"},
+      {"object F: TX\n  A = 1E300s\nend\n", "Number out of range for a single", "line 2, column 7"},
+      {"object F: TX\n  A = -3.5e38s\nend\n", "Number out of range for a single", "line 2, column 7"},
+      {"object F: TX\n  A = 1E400d\nend\n", "Number out of range for a date", "line 2, column 7"},
+      {"object F: TX\n  A = 1E5000\nend\n", "Number out of range", "line 2, column 7"},
+      {"object F: TX\n  A = 9223372036854775807.5c\nend\n", "Currency value out of range", "line 2, column 7"},
+      {"object F: TX\n  A = -9223372036854775809c\nend\n", "Currency value out of range", "line 2, column 7"},
   };
   for (const TCase& C : Cases) {
     try {
@@ -159,6 +167,62 @@ TEST(FormText, MalformedTextNamesLineAndColumn) {
       EXPECT_EQ(std::string(E.what()), C.What + " at " + C.Where);
     }
   }
+}
+
+// Values at the edges of what the binary form holds, and names the text format reserves:
+// the text written for them reads back to the same binary.
+TEST(FormText, EveryBinaryValueReadsBackFromItsText) {
+  const auto Form = [](const TFormBytes& Props) {
+    return TFormBytes().Raw("TPF0").Str("TX").Str("F").Append(Props.V)({0, 0}).V;
+  };
+  const auto Extended = [](uint64_t Mantissa, int Exponent) {
+    return TFormBytes()({vaExtended}).LE(Mantissa, 8).LE(uint64_t(Exponent), 2);
+  };
+  struct TCase {
+    const char* What;
+    TFormBytes Value;  // property value
+    const char* Name = "P";
+  };
+  const std::vector<TCase> Cases = {
+      {"property named end", TFormBytes()({2, 1}), "end"},
+      {"property named object", TFormBytes()({2, 1}), "Object"},
+      {"property named inherited", TFormBytes()({2, 1}), "inherited.X"},
+      {"property named inline", TFormBytes()({2, 1}), "INLINE"},
+      {"identifier True", TFormBytes()({vaIdent}).Str("True")},
+      {"identifier nil", TFormBytes()({vaIdent}).Str("nil")},
+      {"identifier Null in a list", TFormBytes()({vaList, vaInt8, 1, vaIdent}).Str("Null")({vaNull})},
+      {"largest currency", TFormBytes()({vaCurrency}).LE(uint64_t(INT64_MAX), 8)},
+      {"smallest currency", TFormBytes()({vaCurrency}).LE(uint64_t(INT64_MIN), 8)},
+      {"smallest integer", TFormBytes()({vaInt64}).LE(uint64_t(INT64_MIN), 8)},
+      {"largest extended", Extended(UINT64_MAX, 0x7FFE)},
+      {"smallest normal extended", Extended(uint64_t(1) << 63, 1)},
+      {"smallest denormal extended", Extended(1, 0)},
+      {"largest denormal extended", Extended((uint64_t(1) << 63) - 1, 0)},
+      {"negative zero", Extended(0, 0x8000)},
+      {"largest single", TFormBytes()({vaSingle}).LE(0x7F7FFFFF, 4)},
+      {"smallest single", TFormBytes()({vaSingle}).LE(1, 4)},
+      {"largest date", TFormBytes()({vaDate}).LE(0x7FEFFFFFFFFFFFFF, 8)},
+      {"smallest date", TFormBytes()({vaDate}).LE(1, 8)},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const std::vector<uint8_t> Binary = Form(TFormBytes().Str(C.Name).Append(C.Value.V));
+    std::vector<uint8_t> Back;
+    EXPECT_NO_THROW(Back = ToBinary(ToText(Binary)));
+    EXPECT_EQ(Back, Binary);
+  }
+}
+
+// An extended real whose exponent field is zero but whose integer bit is set has the value of
+// the same mantissa with exponent one; it is written as that value, with the digits it needs.
+TEST(FormText, PseudoDenormalExtendedIsWrittenAsItsValue) {
+  const auto Form = [](int Exponent) {
+    return TFormBytes().Raw("TPF0").Str("TX").Str("F").Str("P")({vaExtended}).LE(0x8000000000000001, 8)
+        .LE(uint64_t(Exponent), 2)({0, 0}).V;
+  };
+  const std::string Text = ToText(Form(0));
+  EXPECT_EQ(Text, ToText(Form(1)));
+  EXPECT_EQ(ToBinary(Text), Form(1));
 }
 
 TEST(FormText, MalformedBinaryNamesOffsetComponentAndProperty) {
@@ -182,6 +246,8 @@ TEST(FormText, MalformedBinaryNamesOffsetComponentAndProperty) {
       {Form(TFormBytes().Str("A")({12, 0x10, 0, 0, 0, 'x'})),
        "string length of 16 bytes exceeds the 3 bytes left (at byte 11, component F, property A)"},
       {Deep.V, "Values nested too deeply (at byte 76, component F, property P)"},
+      {TFormBytes().Raw("TPF0")({0xF5, 2, 0}).Str("TX").Str("F")({0, 0}).V,
+       "A component both inherited and inline has no text form (at byte 4)"},
       {TFormBytes().Append(Form(TFormBytes()))({7}).V, "1 bytes follow the end of the form (at byte 11)"},
   };
   for (const TCase& C : Cases) {

@@ -106,7 +106,6 @@ TComponent::TComponent(TComponent* AOwner) {
 }
 
 TComponent::~TComponent() {
-  FComponentState |= csDestroying;
   // Owned components go last-created first; each one's destructor leaves our list itself.
   while (!FComponents.empty()) {
     std::unique_ptr<TComponent> Last = std::move(FComponents.back());
@@ -148,11 +147,6 @@ std::unique_ptr<TComponent> TComponent::RemoveComponent(TComponent* Component) {
   FComponents.erase(It);
   Component->FOwner = nullptr;
   return Result;
-}
-
-void TComponent::SetLoading(bool Value) {
-  if (Value) FComponentState |= csLoading;
-  else FComponentState &= TComponentState(~csLoading);
 }
 
 void TComponent::Loaded() {}
@@ -229,23 +223,6 @@ void TStream::ReadBuffer(void* Buffer, int64_t Count) {
 
 void TStream::WriteBuffer(const void* Buffer, int64_t Count) {
   if (Count < 0 || Write(Buffer, Count) != Count) throw EWriteError("Stream write error");
-}
-
-int64_t TStream::CopyFrom(TStream& Source, int64_t Count) {
-  if (Count == 0) {
-    Source.SetPosition(0);
-    Count = Source.Size();
-  }
-  if (Count > Source.Remaining()) throw EReadError("Stream read error");
-  std::vector<uint8_t> Buffer(size_t(std::min<int64_t>(Count, 1 << 16)));
-  int64_t Left = Count;
-  while (Left > 0) {
-    int64_t N = std::min<int64_t>(Left, int64_t(Buffer.size()));
-    Source.ReadBuffer(Buffer.data(), N);
-    WriteBuffer(Buffer.data(), N);
-    Left -= N;
-  }
-  return Count;
 }
 
 int64_t TMemoryStream::Read(void* Buffer, int64_t Count) {

@@ -133,9 +133,6 @@ public:
   virtual void DefineProperties(TFiler& Filer);
 };
 
-enum TComponentStateFlag : uint8_t { csLoading = 1, csReading = 2, csWriting = 4, csDestroying = 8, csDesigning = 16 };
-using TComponentState = uint8_t;
-
 class TComponent : public TPersistent {
   KALOT_DECLARE_CLASS_INFO(TComponent)
 public:
@@ -159,10 +156,9 @@ public:
   // Takes a component out of this owner's list; the caller becomes responsible for it.
   std::unique_ptr<TComponent> RemoveComponent(TComponent* Component);
 
-  TComponentState ComponentState() const { return FComponentState; }
-  bool IsLoading() const { return (FComponentState & csLoading) != 0; }
-  // Form streaming: enters and leaves the loading state.
-  void SetLoading(bool Value);
+  // Form streaming: whether the component is being read (until Loaded has been called).
+  bool IsLoading() const { return FLoading; }
+  void SetLoading(bool Value) { FLoading = Value; }
   // Called once the whole form has been read, just before the loading state ends.
   virtual void Loaded();
   // Form streaming: the component in whose block this one is written (a control's parent),
@@ -181,7 +177,7 @@ private:
   int FTag = 0;
   TComponent* FOwner = nullptr;
   std::vector<std::unique_ptr<TComponent>> FComponents;
-  TComponentState FComponentState = 0;
+  bool FLoading = false;
   std::vector<std::pair<std::string, std::string>> FMethodNames;
 };
 
@@ -337,8 +333,6 @@ public:
   // Exactly Count bytes, or EReadError.
   void ReadBuffer(void* Buffer, int64_t Count);
   void WriteBuffer(const void* Buffer, int64_t Count);
-  // Copies Count bytes from Source (all of it from its start when Count is 0).
-  int64_t CopyFrom(TStream& Source, int64_t Count);
 };
 
 class TMemoryStream : public TStream {

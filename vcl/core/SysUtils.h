@@ -1,5 +1,6 @@
 #pragma once
 // Exceptions of the class library: every failure the library reports is one of these.
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -9,10 +10,36 @@ namespace vcl {
 // Case-insensitive comparison of ASCII names, as identifiers are compared.
 bool SameText(std::string_view A, std::string_view B);
 
+// Where in outside input a failure happened, named by the reader it passed through.
+struct TErrorContext {
+  std::string Place;      // "byte 12", "line 3, column 5", a file name
+  std::string Component;  // the component being read, if any
+  std::string Property;   // the property being read, dotted, if any
+};
+
 class Exception : public std::runtime_error {
 public:
-  explicit Exception(const std::string& Message) : std::runtime_error(Message) {}
-  std::string Message() const { return what(); }
+  explicit Exception(const std::string& Message) : std::runtime_error(Message), FText(Message) {}
+  // The message, completed by the context when there is one.
+  const char* what() const noexcept override { return FText.c_str(); }
+  std::string Message() const { return FText; }
+
+  // Adds the place to the exception itself, which is then rethrown as it is, so that its type
+  // always survives: "Message (at byte 12, component F, property A)". The first context set
+  // stays, as it is the innermost reader's.
+  void SetContext(const TErrorContext& Context) {
+    if (FContext) return;
+    FContext = Context;
+    FText += " (at " + Context.Place;
+    if (!Context.Component.empty()) FText += ", component " + Context.Component;
+    if (!Context.Property.empty()) FText += ", property " + Context.Property;
+    FText += ")";
+  }
+  const std::optional<TErrorContext>& Context() const { return FContext; }
+
+private:
+  std::string FText;
+  std::optional<TErrorContext> FContext;
 };
 
 // A call that is not valid in the object's current state (a control without a parent window).

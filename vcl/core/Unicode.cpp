@@ -4,58 +4,63 @@ namespace vcl {
 
 namespace {
 
-void AppendCodePoint(std::u16string& Out, char32_t C) {
-  if (C < 0x10000) {
-    Out.push_back(char16_t(C));
-  } else {
-    C -= 0x10000;
-    Out.push_back(char16_t(0xD800 + (C >> 10)));
-    Out.push_back(char16_t(0xDC00 + (C & 0x3FF)));
-  }
-}
+constexpr char32_t ReplacementCharacter = 0xFFFD;
 
-// Length of the valid UTF-8 sequence at Text[I] and its code point; 0 when not valid.
-size_t DecodeUtf8(std::string_view Text, size_t I, char32_t& C) {
-  const auto B = [&](size_t K) { return static_cast<unsigned char>(Text[K]); };
-  const unsigned char Lead = B(I);
-  size_t N;
-  char32_t Min;
-  if (Lead < 0x80) {
-    C = Lead;
-    return 1;
-  } else if (Lead >= 0xC2 && Lead <= 0xDF) {
-    N = 2, C = Lead & 0x1F, Min = 0x80;
-  } else if (Lead >= 0xE0 && Lead <= 0xEF) {
-    N = 3, C = Lead & 0x0F, Min = 0x800;
-  } else if (Lead >= 0xF0 && Lead <= 0xF4) {
-    N = 4, C = Lead & 0x07, Min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (I + N > Text.size()) return 0;
-  for (size_t K = 1; K < N; ++K) {
-    if ((B(I + K) & 0xC0) != 0x80) return 0;
-    C = (C << 6) | (B(I + K) & 0x3F);
-  }
-  if (C < Min || C > 0x10FFFF || (C >= 0xD800 && C <= 0xDFFF)) return 0;
-  return N;
-}
+bool IsContinuation(unsigned char Byte) { return (Byte & 0xC0) == 0x80; }
 
 }  // namespace
+
+char32_t NextCodePoint(std::string_view Text, size_t& Pos, TBadUtf8 Policy) {
+  const size_t Start = Pos;
+  const auto Lead = static_cast<unsigned char>(Text[Pos++]);
+  if (Lead < 0x80) return Lead;
+  const auto Malformed = [&]() -> char32_t {
+    if (Policy == buReplace) return ReplacementCharacter;  // the offending byte starts the next sequence
+    Pos = Start + 1;
+    return Lead;
+  };
+  int Length = 0;
+  char32_t Value = 0;
+  // Allowed range of the second byte; it is what excludes overlongs, surrogates and > U+10FFFF.
+  unsigned char Low = 0x80, High = 0xBF;
+  if (Lead >= 0xC2 && Lead <= 0xDF) {
+    Length = 2, Value = Lead & 0x1F;
+  } else if (Lead >= 0xE0 && Lead <= 0xEF) {
+    Length = 3, Value = Lead & 0x0F;
+    if (Lead == 0xE0) Low = 0xA0;
+    if (Lead == 0xED) High = 0x9F;
+  } else if (Lead >= 0xF0 && Lead <= 0xF4) {
+    Length = 4, Value = Lead & 0x07;
+    if (Lead == 0xF0) Low = 0x90;
+    if (Lead == 0xF4) High = 0x8F;
+  } else {
+    return Malformed();
+  }
+  for (int I = 1; I < Length; ++I) {
+    if (Pos >= Text.size()) return Malformed();
+    const auto Byte = static_cast<unsigned char>(Text[Pos]);
+    const bool InRange = I == 1 ? Byte >= Low && Byte <= High : IsContinuation(Byte);
+    if (!InRange) return Malformed();
+    Value = (Value << 6) | (Byte & 0x3F);
+    ++Pos;
+  }
+  return Value;
+}
+
+void AppendUtf16(std::u16string& Units, char32_t CodePoint) {
+  if (CodePoint < 0x10000) {
+    Units.push_back(char16_t(CodePoint));
+  } else {
+    CodePoint -= 0x10000;
+    Units.push_back(char16_t(0xD800 + (CodePoint >> 10)));
+    Units.push_back(char16_t(0xDC00 + (CodePoint & 0x3FF)));
+  }
+}
 
 std::u16string Utf8ToUtf16(std::string_view Text) {
   std::u16string Out;
   Out.reserve(Text.size());
-  for (size_t I = 0; I < Text.size();) {
-    char32_t C;
-    size_t N = DecodeUtf8(Text, I, C);
-    if (N == 0) {
-      C = static_cast<unsigned char>(Text[I]);
-      N = 1;
-    }
-    AppendCodePoint(Out, C);
-    I += N;
-  }
+  for (size_t I = 0; I < Text.size();) AppendUtf16(Out, NextCodePoint(Text, I, buLatin1));
   return Out;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include <kalot/vcl/core/LittleEndian.h>
 #include <kalot/vcl/graphics/Graphics.h>
 
 namespace vcl {
@@ -16,18 +17,6 @@ constexpr uint32_t BI_RGB = 0, BI_BITFIELDS = 3;
 
 [[noreturn]] void Invalid(const std::string& Reason) {
   throw EInvalidGraphic("Bitmap image is not valid: " + Reason);
-}
-
-void Put16(uint8_t* P, uint16_t V) {
-  P[0] = uint8_t(V);
-  P[1] = uint8_t(V >> 8);
-}
-void Put32(uint8_t* P, uint32_t V) {
-  for (int I = 0; I < 4; ++I) P[I] = uint8_t(V >> (8 * I));
-}
-uint16_t Get16(const uint8_t* P) { return uint16_t(P[0] | (P[1] << 8)); }
-uint32_t Get32(const uint8_t* P) {
-  return uint32_t(P[0]) | (uint32_t(P[1]) << 8) | (uint32_t(P[2]) << 16) | (uint32_t(P[3]) << 24);
 }
 
 // Bytes of one stored row: whole 32-bit words.
@@ -46,15 +35,15 @@ void TBitmap::SaveToStream(TStream& Stream) const {
   uint8_t Header[FileHeaderSize + InfoHeaderSize] = {};
   Header[0] = 'B';
   Header[1] = 'M';
-  Put32(Header + 2, uint32_t(FileSize));
-  Put32(Header + 10, FileHeaderSize + InfoHeaderSize);
-  Put32(Header + 14, InfoHeaderSize);
-  Put32(Header + 18, uint32_t(W));
-  Put32(Header + 22, uint32_t(H));
-  Put16(Header + 26, 1);
-  Put16(Header + 28, 24);
-  Put32(Header + 30, BI_RGB);
-  Put32(Header + 34, uint32_t(ImageSize));
+  PutLE<uint32_t>(Header + 2, uint32_t(FileSize));
+  PutLE<uint32_t>(Header + 10, FileHeaderSize + InfoHeaderSize);
+  PutLE<uint32_t>(Header + 14, InfoHeaderSize);
+  PutLE<uint32_t>(Header + 18, uint32_t(W));
+  PutLE<uint32_t>(Header + 22, uint32_t(H));
+  PutLE<uint16_t>(Header + 26, 1);
+  PutLE<uint16_t>(Header + 28, 24);
+  PutLE<uint32_t>(Header + 30, BI_RGB);
+  PutLE<uint32_t>(Header + 34, uint32_t(ImageSize));
   Stream.WriteBuffer(Header, sizeof Header);
 
   std::vector<uint8_t> Row(P, 0);  // the padding stays zero
@@ -84,18 +73,18 @@ void TBitmap::LoadFromStream(TStream& Stream) {
   const int64_t HeaderBytes = std::min<int64_t>(Available, int64_t(sizeof Header));
   Stream.ReadBuffer(Header, HeaderBytes);
   if (Header[0] != 'B' || Header[1] != 'M') Invalid("the signature is not \"BM\"");
-  const uint32_t DataOffset = Get32(Header + 10);
-  const uint32_t InfoSize = Get32(Header + 14);
+  const uint32_t DataOffset = GetLE<uint32_t>(Header + 10);
+  const uint32_t InfoSize = GetLE<uint32_t>(Header + 14);
   if (InfoSize != 40 && InfoSize != 52 && InfoSize != 56 && InfoSize != 108 && InfoSize != 124)
     Invalid("unsupported information header size " + std::to_string(InfoSize));
   if (HeaderBytes < FileHeaderSize + int64_t(InfoSize)) Invalid("the information header is truncated");
 
   const uint8_t* Info = Header + FileHeaderSize;
-  const int32_t Width = int32_t(Get32(Info + 4));
-  const int32_t Height = int32_t(Get32(Info + 8));
-  const uint16_t Planes = Get16(Info + 12);
-  const uint16_t Bits = Get16(Info + 14);
-  const uint32_t Compression = Get32(Info + 16);
+  const int32_t Width = int32_t(GetLE<uint32_t>(Info + 4));
+  const int32_t Height = int32_t(GetLE<uint32_t>(Info + 8));
+  const uint16_t Planes = GetLE<uint16_t>(Info + 12);
+  const uint16_t Bits = GetLE<uint16_t>(Info + 14);
+  const uint32_t Compression = GetLE<uint32_t>(Info + 16);
 
   if (Width <= 0) Invalid("width " + std::to_string(Width) + " is not positive");
   if (Height == 0) Invalid("height is zero");
@@ -113,7 +102,8 @@ void TBitmap::LoadFromStream(TStream& Stream) {
       MasksEnd += 12;
       if (HeaderBytes < MasksEnd) Invalid("the colour masks are truncated");
     }
-    if (Get32(Info + 40) != 0x00FF0000 || Get32(Info + 44) != 0x0000FF00 || Get32(Info + 48) != 0x000000FF)
+    if (GetLE<uint32_t>(Info + 40) != 0x00FF0000 || GetLE<uint32_t>(Info + 44) != 0x0000FF00 ||
+        GetLE<uint32_t>(Info + 48) != 0x000000FF)
       Invalid("colour masks other than 8 bits each of red, green and blue are not supported");
   } else if (Compression != BI_RGB) {
     Invalid("compression " + std::to_string(Compression) + " is not supported");
@@ -152,8 +142,9 @@ void TBitmap::LoadFromFile(const std::string& FileName) {
   TFileStream File(FileName, fmOpenRead);
   try {
     LoadFromStream(File);
-  } catch (const EInvalidGraphic& E) {
-    throw EInvalidGraphic(std::string(E.what()) + " (" + FileName + ")");
+  } catch (EInvalidGraphic& E) {
+    E.SetContext({FileName, "", ""});
+    throw;
   }
 }
 

@@ -180,9 +180,6 @@ void TFont::Assign(const TPersistent& Source) {
   Changed();
 }
 
-int TFont::Size() const { return -FHeight * 72 / 96; }
-void TFont::SetSize(int Points) { SetHeight(-Points * 96 / 72); }
-
 bool TFont::operator==(const TFont& F) const {
   return FName == F.FName && FHeight == F.FHeight && FColor == F.FColor && FStyle == F.FStyle &&
          FCharset == F.FCharset;

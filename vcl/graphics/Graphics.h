@@ -131,9 +131,6 @@ public:
   void SetStyle(TFontStyles Value) { FStyle = Value; Changed(); }
   TFontCharset Charset() const { return FCharset; }
   void SetCharset(TFontCharset Value) { FCharset = Value; Changed(); }
-  // Size in points at 96 pixels per inch: Size = -Height * 72 / 96.
-  int Size() const;
-  void SetSize(int Points);
 
   bool operator==(const TFont& F) const;
 

@@ -17,6 +17,8 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <kalot/vcl/core/Unicode.h>
+
 namespace vcl {
 
 namespace text {
@@ -27,54 +29,13 @@ constexpr const char* DefaultFamily = "sans-serif";
 // Families that are not installed fall back to this face first: it has the classic sans
 // metrics (a Height -11 cell of 13 pixels), where the configured sans-serif may be taller.
 constexpr const char* ClassicSansFamily = "Liberation Sans";
-constexpr char32_t ReplacementCharacter = 0xFFFD;
 
 // ---- UTF-8 ---------------------------------------------------------------------------------
-
-bool IsContinuation(unsigned char Byte) { return (Byte & 0xC0) == 0x80; }
-
-// Decodes the code point at Text[Pos] and moves Pos past it. A malformed sequence yields one
-// U+FFFD per maximal invalid subpart (the usual replacement practice), so a stray byte never
-// swallows the valid text after it. Overlong forms, surrogates and values past U+10FFFF are
-// malformed.
-char32_t NextCodePoint(std::string_view Text, size_t& Pos) {
-  const auto Lead = static_cast<unsigned char>(Text[Pos++]);
-  if (Lead < 0x80)
-    return Lead;
-  int Length = 0;
-  char32_t Value = 0;
-  // Allowed range of the second byte; it is what excludes overlongs, surrogates and > U+10FFFF.
-  unsigned char Low = 0x80, High = 0xBF;
-  if (Lead >= 0xC2 && Lead <= 0xDF) {
-    Length = 2, Value = Lead & 0x1F;
-  } else if (Lead >= 0xE0 && Lead <= 0xEF) {
-    Length = 3, Value = Lead & 0x0F;
-    if (Lead == 0xE0) Low = 0xA0;
-    if (Lead == 0xED) High = 0x9F;
-  } else if (Lead >= 0xF0 && Lead <= 0xF4) {
-    Length = 4, Value = Lead & 0x07;
-    if (Lead == 0xF0) Low = 0x90;
-    if (Lead == 0xF4) High = 0x8F;
-  } else {
-    return ReplacementCharacter;
-  }
-  for (int I = 1; I < Length; ++I) {
-    if (Pos >= Text.size())
-      return ReplacementCharacter;
-    const auto Byte = static_cast<unsigned char>(Text[Pos]);
-    const bool InRange = I == 1 ? Byte >= Low && Byte <= High : IsContinuation(Byte);
-    if (!InRange)
-      return ReplacementCharacter;  // the offending byte starts the next sequence
-    Value = (Value << 6) | (Byte & 0x3F);
-    ++Pos;
-  }
-  return Value;
-}
 
 template <class TVisit>
 void ForEachCodePoint(std::string_view Text, TVisit&& Visit) {
   for (size_t Pos = 0; Pos < Text.size();)
-    Visit(NextCodePoint(Text, Pos));
+    Visit(NextCodePoint(Text, Pos, buReplace));
 }
 
 // ---- Keys ----------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #include <kalot/vcl/streaming/Filer.h>
 #include <kalot/vcl/streaming/TextForm.h>
@@ -28,10 +29,26 @@ bool IsIdent(std::string_view S, bool Dotted) {
   return !Start;
 }
 
+// Names are written with a leading '&' where the parser would otherwise take them for one of
+// its words: a property name starting with a word that ends or opens an object, and an
+// identifier value spelled as one of the values that have a type byte of their own.
+bool IsAny(std::string_view Word, std::initializer_list<std::string_view> Words) {
+  return std::any_of(Words.begin(), Words.end(), [Word](std::string_view W) { return SameText(Word, W); });
+}
+std::string EscapedPropName(const std::string& Name) {
+  const std::string_view First = std::string_view(Name).substr(0, Name.find('.'));
+  return IsAny(First, {"end", "object", "inherited", "inline"}) ? "&" + Name : Name;
+}
+std::string EscapedIdentValue(const std::string& Ident) {
+  return IsAny(Ident, {"True", "False", "nil", "Null"}) ? "&" + Ident : Ident;
+}
+
 // The shortest text that reads back as the same value, with a '.' or exponent so that it
-// reads as a real.
+// reads as a real. The text is read as an extended and then narrowed to T, as the parser does;
+// 21 digits identify every extended, and so every single and double too.
 template <class T>
-std::string RealText(T Value, int MaxDigits) {
+std::string RealText(T Value) {
+  constexpr int MaxDigits = 21;
   char Buf[64];
   for (int Digits = 1; Digits <= MaxDigits; ++Digits) {
     std::snprintf(Buf, sizeof Buf, "%.*Lg", Digits, static_cast<long double>(Value));
@@ -55,11 +72,9 @@ public:
         Offset = R.Position();
         R.Error(std::to_string(R.Remaining()) + " bytes follow the end of the form");
       }
-    } catch (const EReadError& E) {
-      std::string Msg = std::string(E.what()) + " (at " + R.PositionText(Offset);
-      if (!Path.empty()) Msg += ", component " + Path.back();
-      if (!Prop.empty()) Msg += ", property " + Prop;
-      throw EReadError(Msg + ")");
+    } catch (Exception& E) {
+      E.SetContext({R.PositionText(Offset), Path.empty() ? "" : Path.back(), Prop});
+      throw;
     }
     return Text;
   }
@@ -82,6 +97,7 @@ private:
     TFilerFlags Flags;
     int ChildPos;
     R.ReadPrefix(Flags, ChildPos);
+    if ((Flags & ffInherited) && (Flags & ffInline)) R.Error("A component both inherited and inline has no text form");
     const std::string ClassName = R.ReadStr();
     const std::string Name = R.ReadStr();
     Path.push_back(Name.empty() ? "(unnamed " + ClassName + ")" : Name);
@@ -108,7 +124,7 @@ private:
     Offset = R.Position();
     Prop = Ident(R.ReadStr(), true);
     Indent();
-    Text += Prop + " = ";
+    Text += EscapedPropName(Prop) + " = ";
     ConvertValue(Depth);
     Text += '\n';
     Prop.clear();
@@ -123,11 +139,11 @@ private:
       case vaFalse: Text += "False"; return;
       case vaTrue: Text += "True"; return;
       case vaNil: Text += "nil"; return;
-      case vaIdent: Text += Ident(R.ReadStr(), true); return;
+      case vaIdent: Text += EscapedIdentValue(Ident(R.ReadStr(), true)); return;
       case vaInt8: case vaInt16: case vaInt32: case vaInt64: Text += std::to_string(R.ReadIntegerData(T)); return;
-      case vaExtended: Text += Real(R.ReadFloatData(T), 21); return;
-      case vaSingle: Text += Real(static_cast<float>(R.ReadFloatData(T)), 9) + "s"; return;
-      case vaDate: Text += Real(static_cast<double>(R.ReadFloatData(T)), 17) + "d"; return;
+      case vaExtended: Text += Real(R.ReadFloatData(T)); return;
+      case vaSingle: Text += Real(static_cast<float>(R.ReadFloatData(T))) + "s"; return;
+      case vaDate: Text += Real(static_cast<double>(R.ReadFloatData(T))) + "d"; return;
       case vaCurrency: Text += std::to_string(static_cast<int64_t>(R.ReadFloatData(T))) + "c"; return;
       case vaString: case vaLString: case vaWString: case vaUTF8String: WriteString(R.ReadStringData(T)); return;
       case vaBinary: WriteBinary(R.ReadBinaryData()); return;
@@ -176,9 +192,9 @@ private:
   }
 
   template <class T>
-  std::string Real(T Value, int MaxDigits) {
+  std::string Real(T Value) {
     if (!std::isfinite(Value)) R.Error("Real value that the text format cannot hold");
-    return RealText(Value, MaxDigits);
+    return RealText(Value);
   }
 
   // Printable ASCII in quoted runs, everything else as #N, lines of at most 64 characters.

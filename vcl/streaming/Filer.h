@@ -84,8 +84,6 @@ public:
   std::vector<std::string> ReadSetData();              // vaSet
   // Whole values, type byte included.
   int64_t ReadInteger();
-  std::string ReadString();  // any string type, as UTF-8
-  std::string ReadIdent();   // vaIdent, and vaFalse, vaTrue, vaNil, vaNull by their names
   void SkipValue();
   // Fails with EReadError at the current position.
   [[noreturn]] void Error(const std::string& What) const;
@@ -99,26 +97,31 @@ private:
   void ReadComponent(TComponent* Parent, int Depth);
   void ReadProperty(TComponent& Instance);
   void ReadPropValue(TComponent& Instance, TPersistent& Target, const TPropInfo& Prop, const std::string& Path);
+  [[noreturn]] void InvalidValue(TValueType Found, const std::string& Detail) const;
+  [[noreturn]] void ReadOnlyProperty(const std::string& Path) const;
   void Finish();
   void Cleanup();
-  [[noreturn]] void Rethrow(const std::exception& E);
+  TErrorContext ErrorContext() const;
 
   TStream& FStream;
   int64_t FPosition = 0, FEnd = 0;
   bool FKeepUnboundMethods = false;
   std::function<std::string(int64_t)> FPositionText;
 
-  // State of one ReadRootComponent.
-  TComponent* FRoot = nullptr;
-  bool FRootCreated = false;
-  std::vector<TComponent*> FCreated;  // creation order
-  std::vector<TComponent*> FLoaded;   // every component that is in the loading state
-  std::vector<TFixup> FFixups;
-  std::vector<const TFieldInfo*> FBoundFields;
-  std::vector<std::string> FComponentPath;  // names of the components being read, outermost first
-  std::string FPropName;                    // the stored property being read, dotted
-  std::string FDefinedName;                 // the defined property looked for, until found
-  int64_t FItemOffset = 0;                  // start of the item being read
+  // Everything one ReadRootComponent works with: it lives for the duration of the read.
+  struct TReadState {
+    TComponent* Root = nullptr;
+    bool RootCreated = false;
+    std::vector<TComponent*> Created;  // creation order
+    std::vector<TComponent*> Loaded;   // every component that is in the loading state
+    std::vector<TFixup> Fixups;
+    std::vector<const TFieldInfo*> BoundFields;
+    std::vector<std::string> ComponentPath;  // names of the components being read, outermost first
+    std::string PropName;                    // the stored property being read, dotted
+    std::string DefinedName;                 // the defined property looked for, until found
+    int64_t ItemOffset = 0;                  // start of the item being read
+  };
+  TReadState* FRead = nullptr;  // during ReadRootComponent
 };
 
 // Writes forms. The low-level methods write single values (used by the text converter);

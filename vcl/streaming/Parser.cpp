@@ -32,23 +32,24 @@ TParser::TParser(TStream& Stream) {
 }
 
 bool TParser::TokenSymbolIs(std::string_view Ident) const {
-  if (FToken != toIdent || FText.size() != Ident.size()) return false;
+  if (FToken != toIdent || FEscaped || FText.size() != Ident.size()) return false;
   for (size_t I = 0; I < Ident.size(); ++I)
     if (std::tolower(static_cast<unsigned char>(FText[I])) != std::tolower(static_cast<unsigned char>(Ident[I])))
       return false;
   return true;
 }
 
-void TParser::Error(const std::string& What) const {
-  throw EParserError(What + " at line " + std::to_string(FLine) + ", column " + std::to_string(FColumn));
+void TParser::Error(const std::string& What) const { Error(What, FLine, FColumn); }
+
+void TParser::Error(const std::string& What, int Line, int Column) const {
+  throw EParserError(What + " at line " + std::to_string(Line) + ", column " + std::to_string(Column));
 }
 
 void TParser::ErrorAt(const std::string& What, size_t Offset) const {
-  throw EParserError(What + " at line " + std::to_string(FCurLine) + ", column " +
-                     std::to_string(Offset - FLineStart + 1));
+  Error(What, FCurLine, int(Offset - FLineStart + 1));
 }
 
-std::string TParser::Describe() const {
+std::string TParser::TokenDescription() const {
   switch (FToken) {
     case toEOF: return "end of file";
     case toString: return "a string";
@@ -57,13 +58,17 @@ std::string TParser::Describe() const {
   }
 }
 
+void TParser::Expected(const std::string& What) const {
+  Error(What + " expected but " + TokenDescription() + " found");
+}
+
 void TParser::CheckToken(TTokenType Type) {
   static const char* const Names[] = {"end of file", "symbol", "identifier", "string", "integer", "real"};
-  if (FToken != Type) Error(std::string(Names[Type]) + " expected but " + Describe() + " found");
+  if (FToken != Type) Expected(Names[Type]);
 }
 
 void TParser::CheckSymbol(char C) {
-  if (!IsSymbol(C)) Error(std::string("'") + C + "' expected but " + Describe() + " found");
+  if (!IsSymbol(C)) Expected(std::string("'") + C + "'");
 }
 
 void TParser::Advance() {
@@ -89,6 +94,7 @@ void TParser::NextToken() {
   FInt = 0;
   FFloat = 0;
   FFloatType = 0;
+  FEscaped = false;
   if (FPos >= FSource.size()) {
     FToken = toEOF;
     return;
@@ -97,9 +103,12 @@ void TParser::NextToken() {
   const char C = FSource[FPos];
   const auto At = [&](size_t I) { return I < FSource.size() ? FSource[I] : '\0'; };
 
-  if (IsLetter(C)) {
+  if (IsLetter(C) || (C == '&' && IsLetter(At(FPos + 1)))) {
+    FEscaped = C == '&';
+    if (FEscaped) ++FPos;
+    const size_t NameStart = FPos;
     while (IsLetter(At(FPos)) || IsDigit(At(FPos))) ++FPos;
-    FText = FSource.substr(Start, FPos - Start);
+    FText = FSource.substr(NameStart, FPos - NameStart);
     FToken = toIdent;
     return;
   }
@@ -136,12 +145,7 @@ void TParser::NextToken() {
             if ((Code = Code * 10 + uint32_t(At(FPos) - '0')) > 0x10FFFF) ErrorAt("Character code out of range", CodeStart);
         }
         if (Digits == 0) ErrorAt("Character code expected", CodeStart);
-        if (Code < 0x10000) {
-          FString.push_back(char16_t(Code));
-        } else {
-          FString.push_back(char16_t(0xD800 + ((Code - 0x10000) >> 10)));
-          FString.push_back(char16_t(0xDC00 + ((Code - 0x10000) & 0x3FF)));
-        }
+        AppendUtf16(FString, Code);
       }
     }
     FToken = toString;

@@ -19,7 +19,11 @@ public:
   // The identifier, or the symbol's character, or the number as written.
   const std::string& TokenText() const { return FText; }
   bool IsSymbol(char C) const { return FToken == toSymbol && FText.size() == 1 && FText[0] == C; }
-  bool TokenSymbolIs(std::string_view Ident) const;  // an identifier, any case
+  // An identifier, any case; never one written with a leading '&'.
+  bool TokenSymbolIs(std::string_view Ident) const;
+  // The identifier was written with a leading '&' ("&end"), which takes a word the format
+  // reserves (end, object, True, Null...) as a plain name.
+  bool TokenEscaped() const { return FEscaped; }
   // A string: its quoted runs and #N character codes as UTF-16 units.
   const std::u16string& TokenString() const { return FString; }
   int64_t TokenInt() const { return FInt; }
@@ -35,13 +39,17 @@ public:
   // The bytes of a { hex } block; call with the token on '{', leaves it on the token after '}'.
   std::vector<uint8_t> HexToBinary();
   // EParserError naming the line and column of the current token.
+  // The current token for messages: "end of file", "a string", "'='", or the text as written.
+  std::string TokenDescription() const;
   [[noreturn]] void Error(const std::string& What) const;
+  // "What expected but <the current token> found".
+  [[noreturn]] void Expected(const std::string& What) const;
+  [[noreturn]] void Error(const std::string& What, int Line, int Column) const;
 
 private:
   [[noreturn]] void ErrorAt(const std::string& What, size_t Offset) const;
   void SkipBlanks();
   void Advance();
-  std::string Describe() const;
 
   std::string FSource;
   size_t FPos = 0;
@@ -53,6 +61,7 @@ private:
   int64_t FInt = 0;
   long double FFloat = 0;
   char FFloatType = 0;
+  bool FEscaped = false;
   int FLine = 1, FColumn = 1;
 };
 

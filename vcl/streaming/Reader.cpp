@@ -4,9 +4,12 @@
 #include <cctype>
 #include <cfloat>
 #include <climits>
+#include <cmath>
+#include <limits>
 #include <cstring>
 
 #include <kalot/vcl/streaming/Filer.h>
+#include <kalot/vcl/core/LittleEndian.h>
 #include <kalot/vcl/core/Unicode.h>
 
 namespace vcl {
@@ -19,13 +22,18 @@ namespace {
 bool IsIntegerType(TValueType T) { return T == vaInt8 || T == vaInt16 || T == vaInt32 || T == vaInt64; }
 bool IsStringType(TValueType T) { return T == vaString || T == vaLString || T == vaWString || T == vaUTF8String; }
 
-template <class T>
-T FromLE(const uint8_t* B) {
-  uint64_t V = 0;
-  for (size_t I = 0; I < sizeof(T); ++I) V |= uint64_t(B[I]) << (8 * I);
-  T Result;
-  std::memcpy(&Result, &V, sizeof(T));  // little-endian host: the low bytes of V
-  return Result;
+// The value of an 80-bit extended real by its fields, so that encodings the processor would
+// not take as they are (a zero exponent with the integer bit set, a missing integer bit)
+// count as the number their fields describe: mantissa times two to the unbiased exponent.
+long double ExtendedFromBits(uint64_t Mantissa, uint16_t SignExponent) {
+  const int Exponent = SignExponent & 0x7FFF;
+  long double V;
+  if (Exponent == 0x7FFF)
+    V = (Mantissa << 1) == 0 ? std::numeric_limits<long double>::infinity()
+                             : std::numeric_limits<long double>::quiet_NaN();
+  else
+    V = std::ldexp(static_cast<long double>(Mantissa), std::max(Exponent, 1) - 16383 - 63);
+  return (SignExponent & 0x8000) ? -V : V;
 }
 
 }  // namespace
@@ -87,7 +95,7 @@ uint8_t TReader::PeekByte() {
 int32_t TReader::ReadCount(const char* What, int64_t UnitSize) {
   uint8_t B[4];
   ReadBytes(B, 4);
-  const int32_t Count = FromLE<int32_t>(B);
+  const int32_t Count = GetLE<int32_t>(B);
   if (Count < 0) Error(std::string("Invalid ") + What + " " + std::to_string(Count));
   if (int64_t(Count) * UnitSize > Remaining())
     Error(std::string(What) + " of " + std::to_string(int64_t(Count) * UnitSize) + " bytes exceeds the " +
@@ -147,10 +155,10 @@ std::string TReader::ReadStr() {
 int64_t TReader::ReadIntegerData(TValueType Type) {
   uint8_t B[8];
   switch (Type) {
-    case vaInt8: ReadBytes(B, 1); return FromLE<int8_t>(B);
-    case vaInt16: ReadBytes(B, 2); return FromLE<int16_t>(B);
-    case vaInt32: ReadBytes(B, 4); return FromLE<int32_t>(B);
-    case vaInt64: ReadBytes(B, 8); return FromLE<int64_t>(B);
+    case vaInt8: ReadBytes(B, 1); return GetLE<int8_t>(B);
+    case vaInt16: ReadBytes(B, 2); return GetLE<int16_t>(B);
+    case vaInt32: ReadBytes(B, 4); return GetLE<int32_t>(B);
+    case vaInt64: ReadBytes(B, 8); return GetLE<int64_t>(B);
     default: Error("Integer expected, found " + ValueTypeName(Type));
   }
 }
@@ -158,15 +166,10 @@ int64_t TReader::ReadIntegerData(TValueType Type) {
 long double TReader::ReadFloatData(TValueType Type) {
   uint8_t B[16] = {};
   switch (Type) {
-    case vaExtended: {
-      ReadBytes(B, 10);
-      long double V;
-      std::memcpy(&V, B, sizeof V);
-      return V;
-    }
-    case vaSingle: ReadBytes(B, 4); return FromLE<float>(B);
-    case vaDate: ReadBytes(B, 8); return FromLE<double>(B);
-    case vaCurrency: ReadBytes(B, 8); return static_cast<long double>(FromLE<int64_t>(B));
+    case vaExtended: ReadBytes(B, 10); return ExtendedFromBits(GetLE<uint64_t>(B), GetLE<uint16_t>(B + 8));
+    case vaSingle: ReadBytes(B, 4); return GetLE<float>(B);
+    case vaDate: ReadBytes(B, 8); return GetLE<double>(B);
+    case vaCurrency: ReadBytes(B, 8); return static_cast<long double>(GetLE<int64_t>(B));
     default: Error("Real expected, found " + ValueTypeName(Type));
   }
 }
@@ -184,7 +187,7 @@ std::u16string TReader::ReadStringData(TValueType Type) {
       std::vector<uint8_t> B(size_t(ReadCount("wide string length", 2)) * 2);
       ReadBytes(B.data(), int64_t(B.size()));
       std::u16string U(B.size() / 2, u'\0');
-      for (size_t I = 0; I < U.size(); ++I) U[I] = char16_t(B[2 * I] | (B[2 * I + 1] << 8));
+      for (size_t I = 0; I < U.size(); ++I) U[I] = GetLE<char16_t>(&B[2 * I]);
       return U;
     }
     default: Error("String expected, found " + ValueTypeName(Type));
@@ -204,23 +207,6 @@ std::vector<std::string> TReader::ReadSetData() {
 }
 
 int64_t TReader::ReadInteger() { return ReadIntegerData(ReadValue()); }
-
-std::string TReader::ReadString() {
-  const TValueType T = ReadValue();
-  if (!IsStringType(T)) Error("String expected, found " + ValueTypeName(T));
-  return Utf16ToUtf8(ReadStringData(T));
-}
-
-std::string TReader::ReadIdent() {
-  switch (const TValueType T = ReadValue()) {
-    case vaIdent: return ReadStr();
-    case vaFalse: return "False";
-    case vaTrue: return "True";
-    case vaNil: return "nil";
-    case vaNull: return "Null";
-    default: Error("Identifier expected, found " + ValueTypeName(T));
-  }
-}
 
 void TReader::SkipValue() { SkipValueAt(0); }
 
@@ -256,70 +242,66 @@ void TReader::SkipValueAt(int Depth) {
 // ---- Components ----------------------------------------------------------------------------
 
 TComponent* TReader::ReadRootComponent(TComponent* Root) {
-  FRoot = Root;
-  FRootCreated = false;
-  FCreated.clear();
-  FLoaded.clear();
-  FFixups.clear();
-  FBoundFields.clear();
-  FComponentPath.clear();
-  FPropName.clear();
-  FDefinedName.clear();
+  TReadState State;
+  State.Root = Root;
+  FRead = &State;
+  struct TEndOfRead {
+    TReadState*& Current;
+    ~TEndOfRead() { Current = nullptr; }
+  } EndOfRead{FRead};
   try {
-    FItemOffset = FPosition;
+    FRead->ItemOffset = FPosition;
     ReadSignature();
     ReadComponent(nullptr, 0);
     if (Remaining() > 0) {
-      FItemOffset = FPosition;
+      FRead->ItemOffset = FPosition;
       Error(std::to_string(Remaining()) + " bytes follow the end of the form");
     }
     Finish();
-  } catch (const std::exception& E) {
+  } catch (Exception& E) {
+    E.SetContext(ErrorContext());
     Cleanup();
-    Rethrow(E);
+    throw;
+  } catch (...) {
+    Cleanup();
+    throw;
   }
-  TComponent* Result = FRoot;
-  FRoot = nullptr;
-  FCreated.clear();
-  FLoaded.clear();
-  FFixups.clear();
-  FBoundFields.clear();
-  return Result;
+  return State.Root;
 }
 
 void TReader::ReadComponent(TComponent* Parent, int Depth) {
-  FItemOffset = FPosition;
-  FPropName.clear();
+  FRead->ItemOffset = FPosition;
+  FRead->PropName.clear();
   TFilerFlags Flags;
   int ChildPos;
   ReadPrefix(Flags, ChildPos);  // the child position only orders inherited forms; not used here
   const std::string ClassName = ReadStr();
   const std::string Name = ReadStr();
-  FComponentPath.push_back(Name.empty() ? "(unnamed " + ClassName + ")" : Name);
+  FRead->ComponentPath.push_back(Name.empty() ? "(unnamed " + ClassName + ")" : Name);
   if (Depth > MaxFormNesting) Error("Components nested too deeply");
 
   TComponent* C;
   if (!Parent) {
-    if (!FRoot) {
-      FRoot = CreateComponent(ClassName, nullptr);
-      FRootCreated = true;
+    if (!FRead->Root) {
+      FRead->Root = CreateComponent(ClassName, nullptr);
+      FRead->RootCreated = true;
     }
-    C = FRoot;
+    C = FRead->Root;
   } else if (Flags & ffInherited) {
-    C = FRoot->FindComponent(Name);
-    if (!C) Error("Inherited component " + Name + " not found in " + FRoot->Name());
+    C = FRead->Root->FindComponent(Name);
+    if (!C) Error("Inherited component " + Name + " not found in " + FRead->Root->Name());
     if (!SameText(C->ClassName(), ClassName))
       Error("Inherited component " + Name + " is a " + C->ClassName() + ", not a " + ClassName);
   } else {
-    if (!Name.empty() && (FRoot->FindComponent(Name) || SameText(FRoot->Name(), Name)))
+    if (!Name.empty() && (FRead->Root->FindComponent(Name) || SameText(FRead->Root->Name(), Name)))
       Error("A component named " + Name + " already exists");
-    C = CreateComponent(ClassName, FRoot);
-    FCreated.push_back(C);
-    if (C->Owner() != FRoot) FRoot->InsertComponent(C);
+    C = CreateComponent(ClassName, FRead->Root);
+    FRead->Created.push_back(C);
+    if (C->Owner() != FRead->Root) FRead->Root->InsertComponent(C);
   }
-  if (std::find(FLoaded.begin(), FLoaded.end(), C) == FLoaded.end()) {
+  if (std::find(FRead->Loaded.begin(), FRead->Loaded.end(), C) == FRead->Loaded.end()) {
     C->SetLoading(true);
-    FLoaded.push_back(C);
+    FRead->Loaded.push_back(C);
   }
   if (!(Flags & ffInherited)) C->SetName(Name);
   if (Parent) C->SetParentComponent(Parent);
@@ -327,44 +309,40 @@ void TReader::ReadComponent(TComponent* Parent, int Depth) {
   while (!EndOfList()) ReadProperty(*C);
   ReadListEnd();
   while (!EndOfList()) ReadComponent(C, Depth + 1);
-  FItemOffset = FPosition;
-  FPropName.clear();
+  FRead->ItemOffset = FPosition;
+  FRead->PropName.clear();
   ReadListEnd();
-  FComponentPath.pop_back();
+  FRead->ComponentPath.pop_back();
 }
 
 void TReader::ReadProperty(TComponent& Instance) {
-  FItemOffset = FPosition;
-  FPropName = ReadStr();
+  FRead->ItemOffset = FPosition;
+  FRead->PropName = ReadStr();
   TPersistent* Target = &Instance;
-  std::string_view Rest = FPropName;
+  std::string_view Rest = FRead->PropName;
   for (size_t Dot = Rest.find('.'); Dot != std::string_view::npos; Dot = Rest.find('.')) {
     const TPropInfo* P = Target->ClassInfo().FindProp(Rest.substr(0, Dot));
     if (!P || P->Kind != tkClass || !P->GetObject || !(Target = P->GetObject(*Target)))
-      Error("Property " + FPropName + " does not exist");
+      Error("Property " + FRead->PropName + " does not exist");
     Rest = Rest.substr(Dot + 1);
   }
   if (const TPropInfo* P = Target->ClassInfo().FindProp(Rest)) {
-    ReadPropValue(Instance, *Target, *P, FPropName);
+    ReadPropValue(Instance, *Target, *P, FRead->PropName);
   } else {
-    FDefinedName = Rest;
+    FRead->DefinedName = Rest;
     Target->DefineProperties(*this);
-    if (!FDefinedName.empty()) {
-      FDefinedName.clear();
-      Error("Property " + FPropName + " does not exist");
+    if (!FRead->DefinedName.empty()) {
+      FRead->DefinedName.clear();
+      Error("Property " + FRead->PropName + " does not exist");
     }
   }
-  FPropName.clear();
-  FItemOffset = FPosition;
+  FRead->PropName.clear();
+  FRead->ItemOffset = FPosition;
 }
 
 void TReader::ReadPropValue(TComponent& Instance, TPersistent& Target, const TPropInfo& Prop, const std::string& Path) {
-  FItemOffset = FPosition;
+  FRead->ItemOffset = FPosition;
   const TValueType T = ReadValue();
-  const auto Invalid = [&](const std::string& Detail) {
-    Error("Invalid property value" + (Detail.empty() ? ", found " + ValueTypeName(T) : ": " + Detail));
-  };
-  const auto ReadOnly = [&] { Error("Property " + Path + " is read-only"); };
   switch (Prop.Kind) {
     case tkInteger:
     case tkInt64: {
@@ -372,37 +350,37 @@ void TReader::ReadPropValue(TComponent& Instance, TPersistent& Target, const TPr
       if (IsIntegerType(T)) {
         V = ReadIntegerData(T);
         if (Prop.Kind == tkInteger && (V < INT32_MIN || V > int64_t(UINT32_MAX)))
-          Invalid(std::to_string(V) + " is out of range");
+          InvalidValue(T, std::to_string(V) + " is out of range");
       } else if (T == vaIdent && Prop.Idents) {
         const std::string Ident = ReadStr();
         const std::optional<int64_t> Value = Prop.Idents->FromIdent(Ident);
-        if (!Value) Invalid("unknown identifier " + Ident);
+        if (!Value) InvalidValue(T, "unknown identifier " + Ident);
         V = *Value;
       } else {
-        Invalid("");
+        InvalidValue(T, "");
       }
-      if (!Prop.SetOrd) ReadOnly();
+      if (!Prop.SetOrd) ReadOnlyProperty(Path);
       Prop.SetOrd(Target, V);
       return;
     }
     case tkEnumeration: {
-      if (T != vaIdent && T != vaFalse && T != vaTrue) Invalid("");
+      if (T != vaIdent && T != vaFalse && T != vaTrue) InvalidValue(T, "");
       const std::string Ident = T == vaIdent ? ReadStr() : T == vaTrue ? "True" : "False";
       const std::optional<int64_t> V = Prop.Enum ? Prop.Enum->ValueOf(Ident) : std::nullopt;
-      if (!V) Invalid("unknown identifier " + Ident);
-      if (!Prop.SetOrd) ReadOnly();
+      if (!V) InvalidValue(T, "unknown identifier " + Ident);
+      if (!Prop.SetOrd) ReadOnlyProperty(Path);
       Prop.SetOrd(Target, *V);
       return;
     }
     case tkSet: {
-      if (T != vaSet || !Prop.Enum) Invalid("");
+      if (T != vaSet || !Prop.Enum) InvalidValue(T, "");
       uint64_t Bits = 0;
       for (const std::string& Element : ReadSetData()) {
         const std::optional<int64_t> V = Prop.Enum->ValueOf(Element);
-        if (!V || *V >= 64) Invalid("unknown set element " + Element);
+        if (!V || *V >= 64) InvalidValue(T, "unknown set element " + Element);
         Bits |= uint64_t(1) << *V;
       }
-      if (!Prop.SetOrd) ReadOnly();
+      if (!Prop.SetOrd) ReadOnlyProperty(Path);
       Prop.SetOrd(Target, int64_t(Bits));
       return;
     }
@@ -411,27 +389,27 @@ void TReader::ReadPropValue(TComponent& Instance, TPersistent& Target, const TPr
       if (IsIntegerType(T)) V = static_cast<long double>(ReadIntegerData(T));
       else if (T == vaExtended || T == vaSingle || T == vaDate) V = ReadFloatData(T);
       else if (T == vaCurrency) V = ReadFloatData(T) / 10000.0L;
-      else Invalid("");
-      if (!Prop.SetFloat) ReadOnly();
+      else InvalidValue(T, "");
+      if (!Prop.SetFloat) ReadOnlyProperty(Path);
       Prop.SetFloat(Target, V);
       return;
     }
     case tkString: {
-      if (!IsStringType(T)) Invalid("");
+      if (!IsStringType(T)) InvalidValue(T, "");
       const std::string S = Utf16ToUtf8(ReadStringData(T));
-      if (!Prop.SetStr) ReadOnly();
+      if (!Prop.SetStr) ReadOnlyProperty(Path);
       Prop.SetStr(Target, S);
       return;
     }
     case tkComponent: {
-      if (!Prop.SetComponent) ReadOnly();
+      if (!Prop.SetComponent) ReadOnlyProperty(Path);
       if (T == vaNil) {
         Prop.SetComponent(Target, nullptr);
       } else if (T == vaIdent) {
         // Resolved once the whole form is read: the component may come later.
-        FFixups.push_back({&Target, &Prop, ReadStr(), FComponentPath, Path, FItemOffset});
+        FRead->Fixups.push_back({&Target, &Prop, ReadStr(), FRead->ComponentPath, Path, FRead->ItemOffset});
       } else {
-        Invalid("");
+        InvalidValue(T, "");
       }
       return;
     }
@@ -441,24 +419,30 @@ void TReader::ReadPropValue(TComponent& Instance, TPersistent& Target, const TPr
         Instance.SetMethodName(Path, "");
       } else if (T == vaIdent) {
         const std::string Method = ReadStr();
-        const TMethodInfo* M = FRoot->ClassInfo().FindMethod(Method);
-        if (!M && !FKeepUnboundMethods) Error("Method " + Method + " not found in " + FRoot->ClassName());
-        if (M && Prop.SetMethod) Prop.SetMethod(Target, M->Bind(FRoot));
+        const TMethodInfo* M = FRead->Root->ClassInfo().FindMethod(Method);
+        if (!M && !FKeepUnboundMethods) Error("Method " + Method + " not found in " + FRead->Root->ClassName());
+        if (M && Prop.SetMethod) Prop.SetMethod(Target, M->Bind(FRead->Root));
         Instance.SetMethodName(Path, Method);
       } else {
-        Invalid("");
+        InvalidValue(T, "");
       }
       return;
     }
     case tkClass:
-      Invalid("");  // an owned object is stored by its own properties (dotted names)
+      InvalidValue(T, "");  // an owned object is stored by its own properties (dotted names)
   }
 }
 
+void TReader::InvalidValue(TValueType Found, const std::string& Detail) const {
+  Error("Invalid property value" + (Detail.empty() ? ", found " + ValueTypeName(Found) : ": " + Detail));
+}
+
+void TReader::ReadOnlyProperty(const std::string& Path) const { Error("Property " + Path + " is read-only"); }
+
 void TReader::DefineBinaryProperty(const std::string& Name, TStreamProc ReadData, TStreamProc, bool) {
-  if (FDefinedName.empty() || !SameText(Name, FDefinedName)) return;
-  FDefinedName.clear();
-  FItemOffset = FPosition;
+  if (!FRead || FRead->DefinedName.empty() || !SameText(Name, FRead->DefinedName)) return;
+  FRead->DefinedName.clear();
+  FRead->ItemOffset = FPosition;
   const TValueType T = ReadValue();
   if (T != vaBinary) Error("Invalid property value: binary data expected, found " + ValueTypeName(T));
   TMemoryStream Data;
@@ -469,77 +453,54 @@ void TReader::DefineBinaryProperty(const std::string& Name, TStreamProc ReadData
 // References, fields and Loaded, once every component has been read.
 void TReader::Finish() {
   std::vector<TComponent*> Targets;
-  for (const TFixup& F : FFixups) {
-    TComponent* C = SameText(FRoot->Name(), F.Name) ? FRoot : FRoot->FindComponent(F.Name);
+  for (const TFixup& F : FRead->Fixups) {
+    TComponent* C = SameText(FRead->Root->Name(), F.Name) ? FRead->Root : FRead->Root->FindComponent(F.Name);
     if (!C) {
-      FComponentPath = F.ComponentPath;
-      FPropName = F.PropName;
-      FItemOffset = F.Offset;
+      FRead->ComponentPath = F.ComponentPath;
+      FRead->PropName = F.PropName;
+      FRead->ItemOffset = F.Offset;
       Error("Unresolved reference to " + F.Name);
     }
     Targets.push_back(C);
   }
-  for (size_t I = 0; I < FFixups.size(); ++I) FFixups[I].Prop->SetComponent(*FFixups[I].Target, Targets[I]);
+  for (size_t I = 0; I < FRead->Fixups.size(); ++I) FRead->Fixups[I].Prop->SetComponent(*FRead->Fixups[I].Target, Targets[I]);
 
-  FPropName.clear();
-  for (int I = 0; I < FRoot->ComponentCount(); ++I) {
-    TComponent* C = FRoot->Components(I);
-    const TFieldInfo* F = C->Name().empty() ? nullptr : FRoot->ClassInfo().FindField(C->Name());
+  FRead->PropName.clear();
+  for (int I = 0; I < FRead->Root->ComponentCount(); ++I) {
+    TComponent* C = FRead->Root->Components(I);
+    const TFieldInfo* F = C->Name().empty() ? nullptr : FRead->Root->ClassInfo().FindField(C->Name());
     if (!F) continue;
-    if (!F->Set(FRoot, C)) {
-      FComponentPath = {C->Name()};
-      Error("Field " + F->Name + " of " + FRoot->ClassName() + " cannot hold a " + C->ClassName());
+    if (!F->Set(FRead->Root, C)) {
+      FRead->ComponentPath = {C->Name()};
+      Error("Field " + F->Name + " of " + FRead->Root->ClassName() + " cannot hold a " + C->ClassName());
     }
-    FBoundFields.push_back(F);
+    FRead->BoundFields.push_back(F);
   }
 
-  for (TComponent* C : FLoaded) {
-    FComponentPath = {C->Name()};
+  for (TComponent* C : FRead->Loaded) {
+    FRead->ComponentPath = {C->Name()};
     C->Loaded();
     C->SetLoading(false);
   }
-  FComponentPath.clear();
+  FRead->ComponentPath.clear();
 }
 
 // Leaves nothing half-loaded behind: fields cleared, created components freed, the others
 // out of the loading state.
 void TReader::Cleanup() {
-  if (FRoot)
-    for (const TFieldInfo* F : FBoundFields) F->Set(FRoot, nullptr);
-  if (FRootCreated) {
-    delete FRoot;
+  if (FRead->Root)
+    for (const TFieldInfo* F : FRead->BoundFields) F->Set(FRead->Root, nullptr);
+  if (FRead->RootCreated) {
+    delete FRead->Root;
   } else {
-    for (TComponent* C : FLoaded)
-      if (std::find(FCreated.begin(), FCreated.end(), C) == FCreated.end()) C->SetLoading(false);
-    for (auto It = FCreated.rbegin(); It != FCreated.rend(); ++It) delete *It;
+    for (TComponent* C : FRead->Loaded)
+      if (std::find(FRead->Created.begin(), FRead->Created.end(), C) == FRead->Created.end()) C->SetLoading(false);
+    for (auto It = FRead->Created.rbegin(); It != FRead->Created.rend(); ++It) delete *It;
   }
-  FRoot = nullptr;
-  FRootCreated = false;
-  FCreated.clear();
-  FLoaded.clear();
-  FFixups.clear();
-  FBoundFields.clear();
-  FDefinedName.clear();
 }
 
-// The same kind of exception, its message completed with the place, component and property.
-void TReader::Rethrow(const std::exception& E) {
-  std::string Msg = std::string(E.what()) + " (at " + PositionText(FItemOffset);
-  if (!FComponentPath.empty()) Msg += ", component " + FComponentPath.back();
-  if (!FPropName.empty()) Msg += ", property " + FPropName;
-  Msg += ")";
-  FComponentPath.clear();
-  FPropName.clear();
-  if (dynamic_cast<const EClassNotFound*>(&E)) throw EClassNotFound(Msg);
-  if (dynamic_cast<const EReadError*>(&E)) throw EReadError(Msg);
-  if (dynamic_cast<const EInvalidGraphic*>(&E)) throw EInvalidGraphic(Msg);
-  if (dynamic_cast<const EConvertError*>(&E)) throw EConvertError(Msg);
-  if (dynamic_cast<const EStreamError*>(&E)) throw EStreamError(Msg);
-  if (dynamic_cast<const EInvalidOperation*>(&E)) throw EInvalidOperation(Msg);
-  if (dynamic_cast<const EParserError*>(&E)) throw EParserError(Msg);
-  if (dynamic_cast<const EWriteError*>(&E)) throw EWriteError(Msg);
-  if (dynamic_cast<const Exception*>(&E)) throw Exception(Msg);
-  throw;
+TErrorContext TReader::ErrorContext() const {
+  return {PositionText(FRead->ItemOffset), FRead->ComponentPath.empty() ? "" : FRead->ComponentPath.back(), FRead->PropName};
 }
 
 }  // namespace vcl

@@ -1,6 +1,7 @@
 // Text form to binary form.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <kalot/vcl/streaming/Filer.h>
 #include <kalot/vcl/streaming/Parser.h>
@@ -50,7 +51,7 @@ private:
     TFilerFlags Flags = 0;
     if (P.TokenSymbolIs("inherited")) Flags = ffInherited;
     else if (P.TokenSymbolIs("inline")) Flags = ffInline;
-    else if (!P.TokenSymbolIs("object")) P.Error("'object' expected but " + Found() + " found");
+    else if (!P.TokenSymbolIs("object")) P.Expected("'object'");
     P.NextToken();
     P.CheckToken(toIdent);
     std::string Name = Short(P.TokenText()), ClassName;
@@ -81,7 +82,7 @@ private:
     while (!P.TokenSymbolIs("end") && !AtObject()) ConvertProperty(0);
     W.WriteListEnd();
     while (!P.TokenSymbolIs("end")) {
-      if (!AtObject()) P.Error("'end' expected but " + Found() + " found");
+      if (!AtObject()) P.Expected("'end'");
       ConvertObject(Depth + 1);
     }
     W.WriteListEnd();
@@ -90,14 +91,14 @@ private:
 
   void ConvertProperty(int Depth) {
     Mark();
-    if (P.Token() != toIdent) P.Error("Property name expected but " + Found() + " found");
+    if (P.Token() != toIdent) P.Expected("Property name");
     W.WriteStr(DottedIdent());
     P.CheckSymbol('=');
     P.NextToken();
     ConvertValue(Depth);
   }
 
-  void ConvertValue(int Depth) {
+  void ConvertValue(int Depth, bool InList = false) {
     if (Depth > MaxFormNesting) P.Error("Values nested too deeply");
     Mark();
     switch (P.Token()) {
@@ -108,12 +109,9 @@ private:
       case toFloat: {
         const long double V = P.TokenFloat();
         switch (P.FloatType()) {
-          case 's': W.WriteSingle(static_cast<float>(V)); break;
-          case 'd': W.WriteDate(static_cast<double>(V)); break;
-          case 'c':
-            if (!(std::fabs(V) < 9.2233720368547758e18L)) P.Error("Currency value out of range");
-            W.WriteCurrency(std::llroundl(V));
-            break;
+          case 's': W.WriteSingle(Narrowed<float>(V, "single")); break;
+          case 'd': W.WriteDate(Narrowed<double>(V, "date")); break;
+          case 'c': W.WriteCurrency(Currency(V)); break;
           default: W.WriteFloat(V);
         }
         P.NextToken();
@@ -131,9 +129,20 @@ private:
         W.WriteUnits(S);
         return;
       }
-      case toIdent:
-        W.WriteIdent(DottedIdent());
+      case toIdent: {
+        const int Line = P.Line(), Column = P.Column();
+        const bool Escaped = P.TokenEscaped();
+        const std::string Ident = DottedIdent();
+        if (Escaped) {
+          W.WriteValue(vaIdent);
+          W.WriteStr(Ident);
+          return;
+        }
+        if (InList && SameText(Ident, "Null"))
+          P.Error("Null cannot be an item of a list: its value type ends the list in the binary form", Line, Column);
+        W.WriteIdent(Ident);
         return;
+      }
       default:
         break;
     }
@@ -153,7 +162,7 @@ private:
     } else if (P.IsSymbol('(')) {
       P.NextToken();
       W.WriteListBegin();
-      while (!P.IsSymbol(')')) ConvertValue(Depth + 1);
+      while (!P.IsSymbol(')')) ConvertValue(Depth + 1, true);
       P.NextToken();
       W.WriteListEnd();
     } else if (P.IsSymbol('{')) {
@@ -162,7 +171,7 @@ private:
       P.NextToken();
       W.WriteValue(vaCollection);
       while (!P.IsSymbol('>')) {
-        if (!P.TokenSymbolIs("item")) P.Error("'item' expected but " + Found() + " found");
+        if (!P.TokenSymbolIs("item")) P.Expected("'item'");
         P.NextToken();
         if (P.IsSymbol('[')) {
           P.NextToken();
@@ -180,17 +189,25 @@ private:
       P.NextToken();
       W.WriteListEnd();
     } else {
-      P.Error("Invalid property value: " + Found());
+      P.Error("Invalid property value: " + P.TokenDescription());
     }
   }
 
-  std::string Found() const {
-    switch (P.Token()) {
-      case toEOF: return "end of file";
-      case toString: return "a string";
-      case toSymbol: return "'" + P.TokenText() + "'";
-      default: return P.TokenText();
-    }
+  // A real of the current token in a narrower type; refused when it would round to infinity
+  // (from half an ulp above the largest finite value on).
+  template <class T>
+  T Narrowed(long double Value, const char* TypeName) {
+    using TLimits = std::numeric_limits<T>;
+    const long double Overflow = std::ldexp(2.0L - std::ldexp(1.0L, -TLimits::digits), TLimits::max_exponent - 1);
+    if (!(std::fabs(Value) < Overflow)) P.Error(std::string("Number out of range for a ") + TypeName);
+    return static_cast<T>(Value);
+  }
+
+  // The scaled currency integer, rounded half away from zero as written.
+  int64_t Currency(long double Value) {
+    const long double Rounded = std::roundl(Value);
+    if (!(Rounded >= -0x1p63L && Rounded < 0x1p63L)) P.Error("Currency value out of range");
+    return static_cast<int64_t>(Rounded);
   }
 
   TParser P;

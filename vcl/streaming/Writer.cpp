@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <kalot/vcl/streaming/Filer.h>
+#include <kalot/vcl/core/LittleEndian.h>
 #include <kalot/vcl/core/Unicode.h>
 
 namespace vcl {
@@ -35,8 +36,8 @@ void TWriter::WriteBytes(const void* Buffer, int64_t Count) { FStream.WriteBuffe
 
 void TWriter::WriteCount(int64_t Count) {
   if (Count < 0 || Count > INT32_MAX) throw EWriteError("Value too large for a form: " + std::to_string(Count) + " bytes");
-  const uint32_t V = uint32_t(Count);
-  const uint8_t B[4] = {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)};
+  uint8_t B[4];
+  PutLE(B, uint32_t(Count));
   WriteBytes(B, 4);
 }
 
@@ -77,7 +78,7 @@ void TWriter::WriteInteger(int64_t Value) {
     WriteValue(vaInt64);
     N = 8;
   }
-  for (int I = 0; I < N; ++I) B[I] = uint8_t(uint64_t(Value) >> (8 * I));
+  PutLE(B, Value);  // the low N bytes
   WriteBytes(B, N);
 }
 
@@ -106,12 +107,8 @@ void TWriter::WriteUnits(std::u16string_view Units) {
   if (IsAscii(Units)) return WriteString(std::string(Units.begin(), Units.end()));
   WriteValue(vaWString);
   WriteCount(int64_t(Units.size()));
-  std::vector<uint8_t> Bytes;
-  Bytes.reserve(Units.size() * 2);
-  for (char16_t U : Units) {
-    Bytes.push_back(uint8_t(U));
-    Bytes.push_back(uint8_t(U >> 8));
-  }
+  std::vector<uint8_t> Bytes(Units.size() * 2);
+  for (size_t I = 0; I < Units.size(); ++I) PutLE(&Bytes[2 * I], Units[I]);
   WriteBytes(Bytes.data(), int64_t(Bytes.size()));
 }
 
@@ -123,18 +120,15 @@ void TWriter::WriteFloat(long double Value) {
 }
 
 void TWriter::WriteSingle(float Value) {
-  uint32_t V;
-  std::memcpy(&V, &Value, 4);
-  const uint8_t B[4] = {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)};
+  uint8_t B[4];
+  PutLE(B, Value);
   WriteValue(vaSingle);
   WriteBytes(B, 4);
 }
 
 void TWriter::WriteDate(double Value) {
-  uint64_t V;
-  std::memcpy(&V, &Value, 8);
   uint8_t B[8];
-  for (int I = 0; I < 8; ++I) B[I] = uint8_t(V >> (8 * I));
+  PutLE(B, Value);
   WriteValue(vaDate);
   WriteBytes(B, 8);
 }

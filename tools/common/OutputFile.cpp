@@ -29,7 +29,8 @@ public:
     const fs::path Target(FileName);
     const fs::path Folder = Target.parent_path().empty() ? fs::path(".") : Target.parent_path();
     for (int Attempt = 0; FDescriptor < 0; ++Attempt) {
-      FPath = (Folder / ("." + Target.filename().string() + "." + std::to_string(getpid()) + "." +
+      // Cut so that the temporary name stays within the length a folder entry may have.
+      FPath = (Folder / ("." + Target.filename().string().substr(0, 200) + "." + std::to_string(getpid()) + "." +
                          std::to_string(Attempt) + ".tmp")).string();
       FDescriptor = open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (FDescriptor < 0 && (errno != EEXIST || Attempt == 99)) CannotWrite(FileName, errno);

@@ -177,11 +177,11 @@ struct TCommandLine {
 std::vector<std::string> FilesOf(const TCommandLine& Line) {
   if (Line.Words.empty()) throw EUsageError("no command given");
   const std::string& Command = Line.Words[0];
-  const std::vector<std::string> Names = Command == "dump" ? std::vector<std::string>{"input file"}
-                                                           : std::vector<std::string>{"input file", "output file"};
   if (Command != "to-text" && Command != "to-binary" && Command != "dump")
     throw EUsageError("unknown command " + Quote(Command));
   if (Line.BuildImages && Command != "to-binary") throw EUsageError("--build-images is an option of to-binary only");
+  const std::vector<std::string> Names = Command == "dump" ? std::vector<std::string>{"input file"}
+                                                           : std::vector<std::string>{"input file", "output file"};
   const std::vector<std::string> Files(Line.Words.begin() + 1, Line.Words.end());
   if (Files.size() < Names.size()) throw EUsageError(Command + ": missing " + Names[Files.size()]);
   if (Files.size() > Names.size()) throw EUsageError(Command + ": extra argument " + Quote(Files[Names.size()]));

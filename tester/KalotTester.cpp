@@ -19,7 +19,7 @@ using namespace kalot::programs;
 namespace {
 
 constexpr const char* Usage =
-    "Usage: KalotTester [--scale N] [--screenshot FILE.png] [--help] [--version]\n"
+    "Usage: KalotTester [--scale N] [--screenshot FILE.png|FILE.bmp] [--help] [--version]\n"
     "Opens the KalotTester window.\n"
     "  --scale N            enlarge every pixel N times (1 to 8), for high-density screens\n"
     "  --screenshot FILE    draw the window without opening it, write its client area to\n"

@@ -46,7 +46,7 @@ std::vector<std::string> SplitNames(std::string_view List) {
   return Names;
 }
 
-std::vector<TOptionSpec> OptionSpecs(TOptions& O) {
+std::vector<TCommandOption> OptionTable(TOptions& O) {
   return {
       {"--scale", true, [&O](std::string_view V) { O.Scale = ParseInt("--scale", V, 1, MaxScale); }},
       {"--screenshot", true,
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
   const TProgram Program{.Name = "KalotTester",
                          .Usage = Usage,
                          .UsageAfterError = true,
-                         .Options = OptionSpecs(Options),
+                         .Options = OptionTable(Options),
                          .Positional = nullptr,
                          .Run = [&Options] { Run(Options); }};
   return RunProgram(Program, argc, argv);

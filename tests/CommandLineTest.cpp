@@ -22,7 +22,7 @@ struct TRead {
 
 TRead Read(std::vector<std::string_view> Args, bool Positional = true) {
   TRead R;
-  const std::vector<TOptionSpec> Options = {
+  const std::vector<TCommandOption> Options = {
       {"--name", true, [&R](std::string_view V) { R.Applied.push_back("name=" + std::string(V)); }},
       {"--flag", false, [&R](std::string_view) { R.Applied.push_back("flag"); }},
   };

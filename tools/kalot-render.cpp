@@ -129,9 +129,9 @@ struct TOptions {
   std::optional<std::string> OutReleased, OutPressed;
 };
 
-std::vector<TOptionSpec> OptionSpecs(TOptions& O) {
+std::vector<TCommandOption> OptionTable(TOptions& O) {
   const auto Value = [](std::string_view Name, auto Apply) {
-    return TOptionSpec{Name, true, [Name, Apply](std::string_view V) { Apply(Name, V); }};
+    return TCommandOption{Name, true, [Name, Apply](std::string_view V) { Apply(Name, V); }};
   };
   return {
       Value("--size", [&O](auto N, auto V) { O.Size = ParseSize(N, V); }),
@@ -214,7 +214,7 @@ int main(int argc, char** argv) {
   const TProgram Program{.Name = "kalot-render",
                          .Usage = Usage,
                          .UsageAfterError = false,
-                         .Options = OptionSpecs(Options),
+                         .Options = OptionTable(Options),
                          .Positional = nullptr,
                          .Run = [&Options] { Run(Options); }};
   return RunProgram(Program, argc, argv);

@@ -10,8 +10,8 @@ namespace kalot::programs {
 
 namespace {
 
-const TOptionSpec* FindOption(std::span<const TOptionSpec> Options, std::string_view Name) {
-  for (const TOptionSpec& O : Options)
+const TCommandOption* FindOption(std::span<const TCommandOption> Options, std::string_view Name) {
+  for (const TCommandOption& O : Options)
     if (O.Name == Name) return &O;
   return nullptr;
 }
@@ -40,7 +40,7 @@ void BadOption(std::string_view Option, std::string_view What) {
   throw EUsageError(Message);
 }
 
-TProgramRequest ParseCommandLine(std::span<const std::string_view> Args, std::span<const TOptionSpec> Options,
+TProgramRequest ParseCommandLine(std::span<const std::string_view> Args, std::span<const TCommandOption> Options,
                                  const std::function<void(std::string_view)>& Positional) {
   for (size_t I = 0; I < Args.size(); ++I) {
     std::string_view Name = Args[I];
@@ -58,7 +58,7 @@ TProgramRequest ParseCommandLine(std::span<const std::string_view> Args, std::sp
     if ((Help || Version) && Inline) BadOption(Name, "takes no value");
     if (Help) return prHelp;
     if (Version) return prVersion;
-    const TOptionSpec* Option = FindOption(Options, Name);
+    const TCommandOption* Option = FindOption(Options, Name);
     if (!Option) BadOption(Name, "unknown option");
     if (!Option->TakesValue) {
       if (Inline) BadOption(Name, "takes no value");

@@ -24,7 +24,7 @@ std::string Quote(std::string_view Text);
 [[noreturn]] void BadOption(std::string_view Option, std::string_view What);
 
 // One option a program accepts. A flag (TakesValue false) is applied with an empty value.
-struct TOptionSpec {
+struct TCommandOption {
   std::string_view Name;  // "--size"
   bool TakesValue = false;
   std::function<void(std::string_view Value)> Apply;
@@ -34,7 +34,7 @@ enum TProgramRequest { prRun, prHelp, prVersion };
 
 // Applies the options in order and hands every other argument to Positional (nullptr: none are
 // accepted). The first --help, -h or --version ends the walk and is returned.
-TProgramRequest ParseCommandLine(std::span<const std::string_view> Args, std::span<const TOptionSpec> Options,
+TProgramRequest ParseCommandLine(std::span<const std::string_view> Args, std::span<const TCommandOption> Options,
                                  const std::function<void(std::string_view)>& Positional);
 
 // A whole number from Min to Max, or EUsageError naming the option.
@@ -45,7 +45,7 @@ struct TProgram {
   std::string_view Usage;
   // After a usage error: print the usage (short ones), or point to --help (long ones).
   bool UsageAfterError = true;
-  std::vector<TOptionSpec> Options;
+  std::vector<TCommandOption> Options;
   std::function<void(std::string_view)> Positional;
   // The work, once the command line is read; may still throw EUsageError.
   std::function<void()> Run;

@@ -3,12 +3,10 @@
 // stores the images a form designer would.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -17,7 +15,9 @@
 #include <kalot/vcl/streaming/Filer.h>
 #include "support/FormBytes.h"
 #include <kalot/KalotBtn.h>
+#include <kalot/Version.h>
 #include "support/KalotBtnTestAccess.h"
+#include "support/RunCommand.h"
 #include <kalot/vcl/streaming/TextForm.h>
 
 using namespace vcl;
@@ -233,14 +233,15 @@ protected:
     const std::string S = Get(Name);
     return std::vector<uint8_t>(S.begin(), S.end());
   }
-  // Runs kalot-form; the exit status, with stdout and stderr in Out and Err.
-  int Run(const std::string& Args) {
-    const std::string Command = std::string(KALOT_BINARY_DIR) + "/tools/kalot-form " + Args + " >" +
-                                Path("stdout") + " 2>" + Path("stderr");
-    const int Status = std::system(Command.c_str());
-    Out = Get("stdout");
-    Err = Get("stderr");
-    return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  // Runs kalot-form with the words of Args; the exit status, with stdout and stderr in Out and Err.
+  int Run(const std::string& Args, int FileSizeLimit = 0) {
+    std::istringstream Words(Args);
+    const TCommandRun R = RunCommand(BuiltProgram("tools/kalot-form"),
+                                     {std::istream_iterator<std::string>(Words), std::istream_iterator<std::string>()},
+                                     FileSizeLimit);
+    Out = R.Out;
+    Err = R.Err;
+    return R.Status;
   }
 
   fs::path Dir;
@@ -367,13 +368,59 @@ TEST_F(KalotFormTool, FailuresExitWithOneLineNamingFilePlaceComponentAndProperty
   }
 }
 
-TEST_F(KalotFormTool, UsageErrorsExitWithTwo) {
-  for (const std::string Args : {"", "convert a b", "to-text onlyone", "to-binary --build-images a", "dump a b"}) {
-    EXPECT_EQ(Run(Args), 2) << Args;
-    EXPECT_NE(Err.find("Usage: kalot-form"), std::string::npos);
+TEST_F(KalotFormTool, UsageErrorsSayWhatIsWrongThenShowTheUsage) {
+  const struct {
+    std::string Args, Says;
+  } Cases[] = {
+      {"", "no command given"},
+      {"convert a b", "unknown command 'convert'"},
+      {"to-text onlyone", "to-text: missing output file"},
+      {"to-binary --build-images a", "to-binary: missing output file"},
+      {"dump", "dump: missing input file"},
+      {"dump a b", "dump: extra argument 'b'"},
+      {"to-text a b --build-images", "--build-images is an option of to-binary only"},
+      {"to-binary --frobnicate a b", "--frobnicate: unknown option"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Args);
+    EXPECT_EQ(Run(C.Args), 2);
+    EXPECT_TRUE(Err.starts_with("kalot-form: " + C.Says + "\nUsage: kalot-form")) << Err;
   }
-  EXPECT_EQ(Run("dump " + Path("missing")), 1);
-  EXPECT_NE(Err.find("missing"), std::string::npos);
+  ASSERT_EQ(Run("--version"), 0);
+  EXPECT_EQ(Out, std::string("kalot-form ") + VersionString + "\n");
+}
+
+TEST_F(KalotFormTool, InputsThatAreNoFormFileFailNamingTheFile) {
+  fs::create_directory(Path("folder"));
+  for (const std::string& In : {Path("missing"), Path("folder")}) {
+    EXPECT_EQ(Run("to-text " + In + " " + Path("out")), 1);
+    EXPECT_TRUE(Err.starts_with("kalot-form: " + In + ": ")) << Err;
+    EXPECT_EQ(std::count(Err.begin(), Err.end(), '\n'), 1) << Err;
+    EXPECT_FALSE(fs::exists(Path("out")));
+  }
+  EXPECT_NE(Err.find("directory"), std::string::npos) << Err;
+}
+
+// A write cut short by the file size limit leaves no file, and an older file as it was.
+TEST_F(KalotFormTool, AWriteCutShortLeavesNothingBehind) {
+  Put("keypad.txt", KeypadText);
+  const std::string Convert = "to-binary --build-images " + Path("keypad.txt") + " " + Path("keypad.bin");
+  EXPECT_EQ(Run(Convert, 4), 1);
+  EXPECT_NE(Err.find("File too large"), std::string::npos) << Err;
+  EXPECT_NE(Err.find(Path("keypad.bin")), std::string::npos) << Err;
+  EXPECT_FALSE(fs::exists(Path("keypad.bin")));
+
+  Put("keypad.bin", "older");
+  EXPECT_EQ(Run(Convert, 4), 1);
+  EXPECT_EQ(Get("keypad.bin"), "older");
+  // Nothing else in the folder: no temporary file is left.
+  std::vector<std::string> Names;
+  for (const fs::directory_entry& E : fs::directory_iterator(Dir)) Names.push_back(E.path().filename().string());
+  std::sort(Names.begin(), Names.end());
+  EXPECT_EQ(Names, (std::vector<std::string>{"keypad.bin", "keypad.txt"}));
+
+  ASSERT_EQ(Run(Convert), 0) << Err;
+  EXPECT_GT(fs::file_size(Path("keypad.bin")), 2048u);
 }
 
 }  // namespace

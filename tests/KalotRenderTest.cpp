@@ -3,73 +3,27 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include <png.h>
-
 #include <kalot/KalotBtn.h>
+#include "support/PngPixels.h"
+#include "support/RunCommand.h"
 
 using namespace vcl;
 using namespace kalot;
 
-extern char** environ;
-
 namespace {
 
-const std::string Tool = KALOT_BINARY_DIR "/tools/kalot-render";
+const std::string Tool = BuiltProgram("tools/kalot-render");
 
 std::string TempFile(const std::string& Name) {
   return (std::filesystem::path(testing::TempDir()) / ("kalot_render_" + std::to_string(getpid()) + "_" + Name)).string();
 }
 
-std::string ReadFile(const std::string& Name) {
-  std::ifstream F(Name, std::ios::binary);
-  std::ostringstream S;
-  S << F.rdbuf();
-  return S.str();
-}
-
-struct TRun {
-  int Status = -1;
-  std::string Out, Err;
-};
-
-TRun RunTool(const std::vector<std::string>& Args) {
-  const std::string Out = TempFile("stdout"), Err = TempFile("stderr");
-  posix_spawn_file_actions_t Actions;
-  posix_spawn_file_actions_init(&Actions);
-  posix_spawn_file_actions_addopen(&Actions, 1, Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&Actions, 2, Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> Argv{const_cast<char*>(Tool.c_str())};
-  for (const std::string& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
-  Argv.push_back(nullptr);
-  pid_t Pid = 0;
-  TRun R;
-  const int Error = posix_spawn(&Pid, Tool.c_str(), &Actions, nullptr, Argv.data(), environ);
-  posix_spawn_file_actions_destroy(&Actions);
-  if (Error != 0) {
-    ADD_FAILURE() << "cannot run " << Tool << ": " << std::strerror(Error);
-    return R;
-  }
-  int Status = 0;
-  waitpid(Pid, &Status, 0);
-  R.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
-  R.Out = ReadFile(Out);
-  R.Err = ReadFile(Err);
-  std::filesystem::remove(Out);
-  std::filesystem::remove(Err);
-  return R;
-}
+TCommandRun RunTool(const std::vector<std::string>& Args) { return RunCommand(Tool, Args); }
 
 // The "Clear" button of the keypad, with a border and wider rings.
 const std::vector<std::string> ClearOptions = {
@@ -113,19 +67,19 @@ std::vector<std::string> With(std::vector<std::string> Args, std::initializer_li
 
 TEST(KalotRender, BitmapsAreTheCompositionBitForBit) {
   const std::string Out = TempFile("out.bmp"), In = TempFile("in.bmp");
-  const TRun R = RunTool(With(ClearOptions, {"--out-released", Out, "--out-pressed", In}));
+  const TCommandRun R = RunTool(With(ClearOptions, {"--out-released", Out, "--out-pressed", In}));
   ASSERT_EQ(R.Status, 0) << R.Err;
   EXPECT_TRUE(R.Err.empty()) << R.Err;
   auto B = ClearButton();
-  EXPECT_EQ(ReadFile(Out), Saved(B->ImageOut()));
-  EXPECT_EQ(ReadFile(In), Saved(B->ImageIn()));
-  EXPECT_NE(ReadFile(Out), ReadFile(In));
+  EXPECT_EQ(ReadWholeFile(Out), Saved(B->ImageOut()));
+  EXPECT_EQ(ReadWholeFile(In), Saved(B->ImageIn()));
+  EXPECT_NE(ReadWholeFile(Out), ReadWholeFile(In));
 
   // Unset options are those of a new button.
   ASSERT_EQ(RunTool({"--size", "25x25", "--out-released", Out}).Status, 0);
   TKalotButton New(nullptr);
   New.SetBounds(0, 0, 25, 25);
-  EXPECT_EQ(ReadFile(Out), Saved(New.ImageOut()));
+  EXPECT_EQ(ReadWholeFile(Out), Saved(New.ImageOut()));
   std::filesystem::remove(Out);
   std::filesystem::remove(In);
 }
@@ -156,23 +110,12 @@ TEST(KalotRender, PngHoldsTheSamePixelsAndIsDeterministic) {
   const std::string A = TempFile("a.png"), B2 = TempFile("b.png");
   ASSERT_EQ(RunTool(With(ClearOptions, {"--out-released", A})).Status, 0);
   ASSERT_EQ(RunTool(With(ClearOptions, {"--out-released", B2})).Status, 0);
-  EXPECT_EQ(ReadFile(A), ReadFile(B2));
+  EXPECT_EQ(ReadWholeFile(A), ReadWholeFile(B2));
 
-  png_image Image;
-  std::memset(&Image, 0, sizeof Image);
-  Image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&Image, A.c_str())) << Image.message;
-  Image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> Rgb(PNG_IMAGE_SIZE(Image));
-  ASSERT_TRUE(png_image_finish_read(&Image, nullptr, Rgb.data(), 0, nullptr)) << Image.message;
-  ASSERT_EQ(Image.width, 59u);
-  ASSERT_EQ(Image.height, 25u);
-  auto Button = ClearButton();
-  for (int Y = 0; Y < 25; ++Y)
-    for (int X = 0; X < 59; ++X) {
-      const uint8_t* P = Rgb.data() + (size_t(Y) * 59 + size_t(X)) * 3;
-      ASSERT_EQ(RGB(P[0], P[1], P[2]), Button->ImageOut().Surface().Pixel(X, Y)) << X << "," << Y;
-    }
+  const TSurface Png = ReadPngPixels(A);
+  ASSERT_EQ(Png.Width(), 59);
+  ASSERT_EQ(Png.Height(), 25);
+  EXPECT_EQ(Png.Pixels(), ClearButton()->ImageOut().Surface().Pixels());
   std::filesystem::remove(A);
   std::filesystem::remove(B2);
 }
@@ -198,6 +141,10 @@ TEST(KalotRender, BadOptionsExitWithStatus2NamingTheOption) {
       {{"--size", "25x25", "--out-released", Out, "--color-bright", "0xZZ"}, "--color-bright"},
       {{"--size", "25x25", "--out-released", Out, "--border-color", ""}, "--border-color"},
       {{"--size", "25x25", "--out-released", Out, "--backdrop", "12abc"}, "--backdrop"},
+      // Neither an RGB value nor a system colour.
+      {{"--size", "25x25", "--out-released", Out, "--color-dark", "0x1000000"}, "--color-dark"},
+      {{"--size", "25x25", "--out-released", Out, "--font-color", "0x80000100"}, "--font-color"},
+      {{"--size", "25x25", "--out-released", Out, "--backdrop", "clNone"}, "--backdrop"},
       {{"--size", "25x25", "--out-released", Out, "--bevel-outer", "sunken"}, "--bevel-outer"},
       {{"--size", "25x25", "--out-released", Out, "--bevel-inner", "Raised"}, "--bevel-inner"},
       {{"--size", "25x25", "--out-released", Out, "--bevel-width", "0"}, "--bevel-width"},
@@ -210,19 +157,32 @@ TEST(KalotRender, BadOptionsExitWithStatus2NamingTheOption) {
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Named);
-    const TRun R = RunTool(C.Args);
+    const TCommandRun R = RunTool(C.Args);
     EXPECT_EQ(R.Status, 2);
     EXPECT_NE(R.Err.find(C.Named), std::string::npos) << R.Err;
     EXPECT_EQ(std::count(R.Err.begin(), R.Err.end(), '\n'), 1) << R.Err;
     EXPECT_FALSE(std::filesystem::exists(Out));
   }
 
-  const TRun Help = RunTool({"--help"});
+  const TCommandRun Help = RunTool({"--help"});
   EXPECT_EQ(Help.Status, 0);
   EXPECT_NE(Help.Out.find("--bevel-outer none|lowered|raised"), std::string::npos);
 
+  // System colours are colours.
+  ASSERT_EQ(RunTool({"--size", "25x25", "--out-released", Out, "--color-dark", "clBtnFace", "--backdrop",
+                     "0x80000018"}).Status, 0);
+  std::filesystem::remove(Out);
+
   // A file that cannot be written is no usage error.
-  const TRun Unwritable = RunTool({"--size", "25x25", "--out-released", "/nonexistent-dir/x.png"});
+  const TCommandRun Unwritable = RunTool({"--size", "25x25", "--out-released", "/nonexistent-dir/x.png"});
   EXPECT_EQ(Unwritable.Status, 1);
   EXPECT_NE(Unwritable.Err.find("/nonexistent-dir/x.png"), std::string::npos) << Unwritable.Err;
+  // Nor is a folder in the output's place, and it is left as it was.
+  const std::string Folder = TempFile("folder.png");
+  std::filesystem::create_directory(Folder);
+  const TCommandRun OntoFolder = RunTool({"--size", "25x25", "--out-released", Folder});
+  EXPECT_EQ(OntoFolder.Status, 1);
+  EXPECT_NE(OntoFolder.Err.find("directory"), std::string::npos) << OntoFolder.Err;
+  EXPECT_TRUE(std::filesystem::is_empty(Folder));
+  std::filesystem::remove(Folder);
 }

@@ -4,6 +4,7 @@
 if(TARGET KalotTester AND NOT KALOT_SANITIZE)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME tester_e2e
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/tester_e2e.py --app $<TARGET_FILE:KalotTester>)
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/tester_e2e.py --app $<TARGET_FILE:KalotTester>
+            --form ${PROJECT_SOURCE_DIR}/tester/Unit1.dfm)
   set_tests_properties(tester_e2e PROPERTIES TIMEOUT 180)
 endif()

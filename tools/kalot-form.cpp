@@ -1,6 +1,6 @@
 // kalot-form: converts forms between the binary and the text form format, prints their
 // component tree, and stores the images of dome buttons in a form as a form designer does.
-#include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -14,8 +14,12 @@
 #include <kalot/KalotBtn.h>
 #include <kalot/vcl/streaming/TextForm.h>
 
+#include "CommandLine.h"
+#include "OutputFile.h"
+
 using namespace vcl;
 using namespace kalot;
+using namespace kalot::programs;
 
 namespace {
 
@@ -26,7 +30,8 @@ constexpr const char* Usage =
     "Converts a form between the binary form format (TPF0) and the text form format; the\n"
     "input format is recognised by its content. dump prints the component tree.\n"
     "--build-images reads the form into real components and builds the stored images of\n"
-    "every dome button that has none.\n";
+    "every dome button that has none.\n"
+    "--help shows this help, --version the version.\n";
 
 // The component classes a form read into real components may hold: add new ones here.
 void RegisterFormClasses() {
@@ -48,8 +53,6 @@ private:
   TClassInfo FInfo;
 };
 
-struct TUsageError {};
-
 // A form read into memory as binary, with the text positions when it came from text.
 struct TFormData {
   TMemoryStream Binary;
@@ -57,7 +60,18 @@ struct TFormData {
   TTextSourceMap Map;
 };
 
+// Only a regular file is read whole; anything else would be read as a file of no sensible size.
+void CheckInputFile(const std::string& FileName) {
+  namespace fs = std::filesystem;
+  std::error_code Error;
+  const fs::file_status Status = fs::status(FileName, Error);
+  if (fs::is_directory(Status)) throw EStreamError("Cannot open file " + FileName + ": it is a directory");
+  if (fs::exists(Status) && !fs::is_regular_file(Status))
+    throw EStreamError("Cannot open file " + FileName + ": it is not a regular file");
+}
+
 void Load(const std::string& FileName, TFormData& Form) {
+  CheckInputFile(FileName);
   TMemoryStream Input;
   Input.LoadFromFile(FileName);
   switch (TestStreamFormat(Input)) {
@@ -75,7 +89,7 @@ void ToText(const TFormData& Form, const std::string& Out) {
   TMemoryStream Binary, Text;
   Binary.SetBytes(Form.Binary.Bytes());
   ObjectBinaryToText(Binary, Text);
-  Text.SaveToFile(Out);
+  SaveFileSafely(Out, Text.Bytes());
 }
 
 // By syntax: binary to text and back checks every value and writes the canonical form.
@@ -85,7 +99,7 @@ void ToBinary(const TFormData& Form, const std::string& Out) {
   ObjectBinaryToText(Binary, Text);
   Text.SetPosition(0);
   ObjectTextToBinary(Text, Result);
-  Result.SaveToFile(Out);
+  SaveFileSafely(Out, Result.Bytes());
 }
 
 std::string RootClassName(const TFormData& Form) {
@@ -124,7 +138,7 @@ void BuildImages(TFormData& Form, const std::string& Out) {
       if (Button->ImageOut().Empty() || Button->ImageIn().Empty()) Button->BuildImages();
   TMemoryStream Result;
   TWriter(Result).WriteRootComponent(*Root);
-  Result.SaveToFile(Out);
+  SaveFileSafely(Out, Result.Bytes());
 }
 
 void DumpObject(TReader& R, int Depth) {
@@ -153,56 +167,52 @@ void Dump(const TFormData& Form) {
   DumpObject(R, 0);
 }
 
-int Run(const std::vector<std::string>& Args) {
-  if (Args.empty()) throw TUsageError();
-  const std::string& Command = Args[0];
-  for (size_t I = 1; I < Args.size(); ++I)
-    if (Args[I].starts_with("--") && !(I == 1 && Args[I] == "--build-images" && Command == "to-binary"))
-      throw TUsageError();
-  TFormData Form;
-  if (Command == "to-text" && Args.size() == 3) {
-    Load(Args[1], Form);
-    ToText(Form, Args[2]);
-  } else if (Command == "to-binary" && Args.size() == 3 && Args[1] != "--build-images") {
-    Load(Args[1], Form);
-    ToBinary(Form, Args[2]);
-  } else if (Command == "to-binary" && Args.size() == 4 && Args[1] == "--build-images") {
-    Load(Args[2], Form);
-    BuildImages(Form, Args[3]);
-  } else if (Command == "dump" && Args.size() == 2) {
-    Load(Args[1], Form);
-    Dump(Form);
-  } else {
-    throw TUsageError();
-  }
-  return 0;
+// The command line: a command, its files, and --build-images for to-binary.
+struct TCommandLine {
+  std::vector<std::string> Words;
+  bool BuildImages = false;
+};
+
+// The input and output files of the command, or EUsageError saying what is missing or extra.
+std::vector<std::string> FilesOf(const TCommandLine& Line) {
+  if (Line.Words.empty()) throw EUsageError("no command given");
+  const std::string& Command = Line.Words[0];
+  if (Command != "to-text" && Command != "to-binary" && Command != "dump")
+    throw EUsageError("unknown command " + Quote(Command));
+  if (Line.BuildImages && Command != "to-binary") throw EUsageError("--build-images is an option of to-binary only");
+  const std::vector<std::string> Names = Command == "dump" ? std::vector<std::string>{"input file"}
+                                                           : std::vector<std::string>{"input file", "output file"};
+  const std::vector<std::string> Files(Line.Words.begin() + 1, Line.Words.end());
+  if (Files.size() < Names.size()) throw EUsageError(Command + ": missing " + Names[Files.size()]);
+  if (Files.size() > Names.size()) throw EUsageError(Command + ": extra argument " + Quote(Files[Names.size()]));
+  return Files;
 }
 
-// The input file named by a command line, for messages.
-std::string InputOf(const std::vector<std::string>& Args) {
-  for (size_t I = 1; I < Args.size(); ++I)
-    if (!Args[I].starts_with("--")) return Args[I];
-  return {};
+void Run(const TCommandLine& Line) {
+  const std::vector<std::string> Files = FilesOf(Line);
+  const std::string& Command = Line.Words[0];
+  try {
+    TFormData Form;
+    Load(Files[0], Form);
+    if (Command == "to-text") ToText(Form, Files[1]);
+    else if (Command == "dump") Dump(Form);
+    else if (Line.BuildImages) BuildImages(Form, Files[1]);
+    else ToBinary(Form, Files[1]);
+  } catch (const std::exception& E) {
+    // Every failure is reported with the input file it concerns.
+    throw EStreamError(Files[0] + ": " + E.what());
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> Args(argv + 1, argv + argc);
-  if (Args.size() == 1 && (Args[0] == "--help" || Args[0] == "-h")) {
-    std::cout << Usage;
-    return 0;
-  }
-  try {
-    return Run(Args);
-  } catch (const TUsageError&) {
-    std::cerr << Usage;
-    return 2;
-  } catch (const std::exception& E) {
-    std::string Message = E.what();
-    for (char& C : Message)
-      if (C == '\n' || C == '\r') C = ' ';
-    std::cerr << "kalot-form: " << InputOf(Args) << ": " << Message << '\n';
-    return 1;
-  }
+  TCommandLine Line;
+  const TProgram Program{.Name = "kalot-form",
+                         .Usage = Usage,
+                         .UsageAfterError = true,
+                         .Options = {{"--build-images", false, [&Line](std::string_view) { Line.BuildImages = true; }}},
+                         .Positional = [&Line](std::string_view Word) { Line.Words.emplace_back(Word); },
+                         .Run = [&Line] { Run(Line); }};
+  return RunProgram(Program, argc, argv);
 }

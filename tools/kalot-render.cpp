@@ -1,12 +1,7 @@
 // kalot-render: builds the released and pressed images of a dome button with the given
 // properties and writes them as .bmp (exactly as built) or .png files, raw or painted over a
 // backdrop as the button shows them.
-#include <algorithm>
-#include <cctype>
 #include <charconv>
-#include <cstdio>
-#include <iostream>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,10 +10,13 @@
 #include <kalot/vcl/controls/Controls.h>
 #include <kalot/vcl/graphics/Graphics.h>
 #include <kalot/KalotBtn.h>
-#include <kalot/vcl/graphics/PngFile.h>
+
+#include "CommandLine.h"
+#include "OutputFile.h"
 
 using namespace vcl;
 using namespace kalot;
+using namespace kalot::programs;
 
 namespace {
 
@@ -47,56 +45,40 @@ constexpr const char* Usage =
     "  --out-pressed FILE         write the pressed image (.bmp or .png)\n"
     "  --backdrop C               write the images as painted over this colour instead of raw\n"
     "  --help                     show this help\n"
+    "  --version                  show the version\n"
     "\n"
-    "Colours are names (clTeal) or numbers as 0x00BBGGRR (0x808000, $808000 or decimal).\n"
+    "Colours are names (clTeal) or numbers as 0x00BBGGRR (0x808000, $808000 or decimal), or\n"
+    "system colours (clBtnFace, 0x8000000F).\n"
     "A .bmp file holds the 24-bit image exactly; .png is 8-bit RGB.\n";
 
-// A usage error: reported on one line, exit status 2.
-struct TUsageError {
-  std::string Message;
-};
-
-// GCC 12 warns falsely about "text" + std::string; this builds from the string side.
-std::string Quote(std::string_view Text) {
-  std::string S(1, '\'');
-  S.append(Text);
-  S += '\'';
-  return S;
-}
-
-[[noreturn]] void Bad(std::string_view Option, const std::string& What) {
-  throw TUsageError{std::string(Option) + ": " + What};
-}
-
-int ParseInt(std::string_view Option, std::string_view Text, int Min, int Max) {
-  int Value = 0;
-  auto [End, Error] = std::from_chars(Text.data(), Text.data() + Text.size(), Value);
-  if (Text.empty() || Error != std::errc() || End != Text.data() + Text.size())
-    Bad(Option, Quote(Text) + " is not a number");
-  if (Value < Min || Value > Max)
-    Bad(Option, std::to_string(Value) + " is out of range " + std::to_string(Min) + " to " + std::to_string(Max));
-  return Value;
+// An RGB colour (top byte 0) or a system colour (0x80 in the top byte, an index in the low one).
+bool IsColorOrSystemColor(TColor Color) {
+  return (Color & 0xFF000000u) == 0 || (Color & 0xFFFFFF00u) == 0x80000000u;
 }
 
 TColor ParseColor(std::string_view Option, std::string_view Text) {
+  TColor Color = 0;
   try {
-    return StringToColor(Text);
+    Color = StringToColor(Text);
   } catch (const EConvertError&) {
-    Bad(Option, Quote(Text) + " is not a colour name or number");
+    BadOption(Option, Quote(Text) + " is not a colour name or number");
   }
+  if (!IsColorOrSystemColor(Color))
+    BadOption(Option, Quote(Text) + " is neither a colour 0x00BBGGRR nor a system colour");
+  return Color;
 }
 
 TKalotBevel ParseBevel(std::string_view Option, std::string_view Text) {
   if (Text == "none") return kbNone;
   if (Text == "lowered") return kbLowered;
   if (Text == "raised") return kbRaised;
-  Bad(Option, Quote(Text) + " is not one of none, lowered, raised");
+  BadOption(Option, Quote(Text) + " is not one of none, lowered, raised");
 }
 
 TBorderStyle ParseBorder(std::string_view Option, std::string_view Text) {
   if (Text == "none") return bsNone;
   if (Text == "single") return bsSingle;
-  Bad(Option, Quote(Text) + " is not one of none, single");
+  BadOption(Option, Quote(Text) + " is not one of none, single");
 }
 
 TFontStyles ParseFontStyle(std::string_view Option, std::string_view Text) {
@@ -106,7 +88,7 @@ TFontStyles ParseFontStyle(std::string_view Option, std::string_view Text) {
     const std::string_view Item = Text.substr(0, Comma);
     if (Item == "bold") Style |= FontStyle(fsBold);
     else if (Item == "italic") Style |= FontStyle(fsItalic);
-    else Bad(Option, Quote(Item) + " is not one of bold, italic");
+    else BadOption(Option, Quote(Item) + " is not one of bold, italic");
     Text = Comma == std::string_view::npos ? std::string_view() : Text.substr(Comma + 1);
   }
   return Style;
@@ -118,27 +100,22 @@ struct TSize {
 
 TSize ParseSize(std::string_view Option, std::string_view Text) {
   const size_t X = Text.find_first_of("xX");
-  if (X == std::string_view::npos) Bad(Option, Quote(Text) + " is not WxH");
+  if (X == std::string_view::npos) BadOption(Option, Quote(Text) + " is not WxH");
   const std::string Range = "2 to " + std::to_string(MaxSize);
   TSize Size;
   for (auto [Part, Value] : {std::pair{Text.substr(0, X), &Size.Width}, std::pair{Text.substr(X + 1), &Size.Height}}) {
     auto [End, Error] = std::from_chars(Part.data(), Part.data() + Part.size(), *Value);
     if (Part.empty() || Error != std::errc() || End != Part.data() + Part.size())
-      Bad(Option, Quote(Text) + " is not WxH");
+      BadOption(Option, Quote(Text) + " is not WxH");
     if (*Value < 2 || *Value > MaxSize)
-      Bad(Option, "width and height must be " + Range + " pixels, not " + Quote(Text));
+      BadOption(Option, "width and height must be " + Range + " pixels, not " + Quote(Text));
   }
   return Size;
 }
 
-enum TFormat { ffBmp, ffPng };
-
-TFormat ParseFormat(std::string_view Option, std::string_view FileName) {
-  std::string Lower(FileName);
-  std::transform(Lower.begin(), Lower.end(), Lower.begin(), [](unsigned char C) { return char(std::tolower(C)); });
-  if (Lower.ends_with(".bmp")) return ffBmp;
-  if (Lower.ends_with(".png")) return ffPng;
-  Bad(Option, Quote(FileName) + " does not end in .bmp or .png");
+std::string ParseOutput(std::string_view Option, std::string_view FileName) {
+  if (!ImageFormatOf(FileName)) BadOption(Option, Quote(FileName) + " does not end in .bmp or .png");
+  return std::string(FileName);
 }
 
 struct TOptions {
@@ -150,53 +127,36 @@ struct TOptions {
   std::optional<std::string> Caption, FontName;
   std::optional<TFontStyles> FontStyle;
   std::optional<std::string> OutReleased, OutPressed;
-  bool Help = false;
 };
 
-TOptions ParseOptions(const std::vector<std::string_view>& Args) {
-  TOptions O;
-  for (size_t I = 0; I < Args.size(); ++I) {
-    std::string_view Option = Args[I];
-    std::optional<std::string_view> Inline;  // --option=value
-    if (const size_t Eq = Option.find('='); Option.starts_with("--") && Eq != std::string_view::npos) {
-      Inline = Option.substr(Eq + 1);
-      Option = Option.substr(0, Eq);
-    }
-    if (Option == "--help" || Option == "-h") {
-      O.Help = true;
-      return O;
-    }
-    auto Value = [&]() -> std::string_view {
-      if (Inline) return *Inline;
-      if (I + 1 >= Args.size()) Bad(Option, "missing value");
-      return Args[++I];
-    };
-    if (Option == "--size") O.Size = ParseSize(Option, Value());
-    else if (Option == "--color-dark") O.ColorDark = ParseColor(Option, Value());
-    else if (Option == "--color-bright") O.ColorBright = ParseColor(Option, Value());
-    else if (Option == "--bevel-outer") O.BevelOuter = ParseBevel(Option, Value());
-    else if (Option == "--bevel-inner") O.BevelInner = ParseBevel(Option, Value());
-    else if (Option == "--bevel-width") O.BevelWidth = ParseInt(Option, Value(), 1, MaxBevelWidth);
-    else if (Option == "--border") O.Border = ParseBorder(Option, Value());
-    else if (Option == "--border-color") O.BorderColor = ParseColor(Option, Value());
-    else if (Option == "--caption") O.Caption = std::string(Value());
-    else if (Option == "--font-name") O.FontName = std::string(Value());
-    else if (Option == "--font-height") O.FontHeight = ParseInt(Option, Value(), -MaxFontHeight, MaxFontHeight);
-    else if (Option == "--font-color") O.FontColor = ParseColor(Option, Value());
-    else if (Option == "--font-style") O.FontStyle = ParseFontStyle(Option, Value());
-    else if (Option == "--out-released") {
-      O.OutReleased = std::string(Value());
-      ParseFormat(Option, *O.OutReleased);
-    } else if (Option == "--out-pressed") {
-      O.OutPressed = std::string(Value());
-      ParseFormat(Option, *O.OutPressed);
-    } else if (Option == "--backdrop") O.Backdrop = ParseColor(Option, Value());
-    else if (Option.starts_with("-")) Bad(Option, "unknown option");
-    else Bad(Option, "unexpected argument");
-  }
-  if (!O.Size) Bad("--size", "missing; the button's size is required");
-  if (!O.OutReleased && !O.OutPressed) Bad("--out-released", "nothing to write; give --out-released or --out-pressed");
-  return O;
+std::vector<TCommandOption> OptionTable(TOptions& O) {
+  const auto Value = [](std::string_view Name, auto Apply) {
+    return TCommandOption{Name, true, [Name, Apply](std::string_view V) { Apply(Name, V); }};
+  };
+  return {
+      Value("--size", [&O](auto N, auto V) { O.Size = ParseSize(N, V); }),
+      Value("--color-dark", [&O](auto N, auto V) { O.ColorDark = ParseColor(N, V); }),
+      Value("--color-bright", [&O](auto N, auto V) { O.ColorBright = ParseColor(N, V); }),
+      Value("--bevel-outer", [&O](auto N, auto V) { O.BevelOuter = ParseBevel(N, V); }),
+      Value("--bevel-inner", [&O](auto N, auto V) { O.BevelInner = ParseBevel(N, V); }),
+      Value("--bevel-width", [&O](auto N, auto V) { O.BevelWidth = ParseInt(N, V, 1, MaxBevelWidth); }),
+      Value("--border", [&O](auto N, auto V) { O.Border = ParseBorder(N, V); }),
+      Value("--border-color", [&O](auto N, auto V) { O.BorderColor = ParseColor(N, V); }),
+      Value("--caption", [&O](auto, auto V) { O.Caption = std::string(V); }),
+      Value("--font-name", [&O](auto, auto V) { O.FontName = std::string(V); }),
+      Value("--font-height", [&O](auto N, auto V) { O.FontHeight = ParseInt(N, V, -MaxFontHeight, MaxFontHeight); }),
+      Value("--font-color", [&O](auto N, auto V) { O.FontColor = ParseColor(N, V); }),
+      Value("--font-style", [&O](auto N, auto V) { O.FontStyle = ParseFontStyle(N, V); }),
+      Value("--out-released", [&O](auto N, auto V) { O.OutReleased = ParseOutput(N, V); }),
+      Value("--out-pressed", [&O](auto N, auto V) { O.OutPressed = ParseOutput(N, V); }),
+      Value("--backdrop", [&O](auto N, auto V) { O.Backdrop = ParseColor(N, V); }),
+  };
+}
+
+void CheckRequired(const TOptions& O) {
+  if (!O.Size) BadOption("--size", "missing; the button's size is required");
+  if (!O.OutReleased && !O.OutPressed)
+    BadOption("--out-released", "nothing to write; give --out-released or --out-pressed");
 }
 
 // Sets the properties as form loading does, so that the images are built once at the end.
@@ -222,16 +182,6 @@ void Configure(TKalotButton& Button, const TOptions& O) {
   Button.BuildImages();
 }
 
-void Write(const TSurface& Surface, const std::string& FileName) {
-  if (ParseFormat("", FileName) == ffPng) {
-    SavePng(Surface, FileName);
-    return;
-  }
-  TBitmap Bitmap;
-  Bitmap.Surface() = Surface;
-  Bitmap.SaveToFile(FileName);
-}
-
 // The surface of a window of the backdrop colour after a paint cycle with the button on it.
 TSurface Painted(TKalotButton& Button, TColor Backdrop, bool Pressed) {
   TWinControl Host(nullptr);
@@ -245,36 +195,27 @@ TSurface Painted(TKalotButton& Button, TColor Backdrop, bool Pressed) {
   return Result;
 }
 
-int Run(const TOptions& O) {
+void Run(const TOptions& O) {
+  CheckRequired(O);
   TKalotButton Button(nullptr);
   Button.SetName("KalotRender");
   Configure(Button, O);
   for (auto [File, Pressed] : {std::pair{O.OutReleased, false}, std::pair{O.OutPressed, true}}) {
     if (!File) continue;
-    if (O.Backdrop) Write(Painted(Button, *O.Backdrop, Pressed), *File);
-    else Write((Pressed ? Button.ImageIn() : Button.ImageOut()).Surface(), *File);
+    if (O.Backdrop) SaveImageSafely(Painted(Button, *O.Backdrop, Pressed), *File);
+    else SaveImageSafely((Pressed ? Button.ImageIn() : Button.ImageOut()).Surface(), *File);
   }
-  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   TOptions Options;
-  try {
-    Options = ParseOptions(std::vector<std::string_view>(argv + 1, argv + argc));
-  } catch (const TUsageError& E) {
-    std::cerr << "kalot-render: " << E.Message << " (see --help)\n";
-    return 2;
-  }
-  if (Options.Help) {
-    std::cout << Usage;
-    return 0;
-  }
-  try {
-    return Run(Options);
-  } catch (const std::exception& E) {
-    std::cerr << "kalot-render: " << E.what() << "\n";
-    return 1;
-  }
+  const TProgram Program{.Name = "kalot-render",
+                         .Usage = Usage,
+                         .UsageAfterError = false,
+                         .Options = OptionTable(Options),
+                         .Positional = nullptr,
+                         .Run = [&Options] { Run(Options); }};
+  return RunProgram(Program, argc, argv);
 }

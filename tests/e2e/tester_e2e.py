@@ -3,11 +3,14 @@
 xdotool. Every frame taken from the window is compared with the same state rendered headless by
 the program itself (--screenshot, with hidden --click/--hold to reach the state).
 
-Usage: tester_e2e.py --app PATH/KalotTester [--keep DIR]
+The places of the controls come from the tester's text form (tester/Unit1.dfm).
+
+Usage: tester_e2e.py --app PATH/KalotTester [--form PATH/Unit1.dfm] [--keep DIR]
 """
 import argparse
 import ctypes
 import os
+import re
 import select
 import shutil
 import signal
@@ -16,29 +19,93 @@ import sys
 import tempfile
 import time
 
-WIDTH, HEIGHT = 136, 218
 WAIT = 5.0  # seconds any single expected change may take
-
-# Controls of the form: name -> (left, top, width, height) in client coordinates.
-KEYS = {"1": "KalotButton10", "2": "KalotButton11", "3": "KalotButton12", "4": "KalotButton13",
-        "5": "KalotButton14", "6": "KalotButton15", "7": "KalotButton16", "8": "KalotButton17",
-        "9": "KalotButton18", "*": "KalotButton19", "0": "KalotButton20", "#": "KalotButton21",
-        "?": "KalotButton1", "Clear": "KalotButton7", "Del": "KalotButton8", "White": "KalotButton3",
-        "Yellow": "KalotButton4", "Grey": "KalotButton5", "Green": "KalotButton6"}
-BOUNDS = {"KalotButton2": (70, 152, 59, 59), "KalotButton1": (95, 76, 30, 30), "KalotButton7": (8, 184, 59, 25),
-          "KalotButton8": (8, 154, 59, 25), "KalotButton3": (81, 164, 17, 17), "KalotButton4": (101, 184, 17, 17),
-          "KalotButton5": (101, 164, 17, 17), "KalotButton6": (81, 184, 17, 17)}
-for i, (left, top) in enumerate([(5, 37), (34, 37), (63, 37), (5, 65), (34, 65), (63, 65), (5, 93), (34, 93),
-                                 (63, 93), (5, 121), (34, 121), (63, 121)]):
-    BOUNDS["KalotButton%d" % (10 + i)] = (left, top, 25, 25)
-DISPLAY_FIELD = (9, 6, 117, 23)
+# From the form, by load_layout: the client area's size, the dome buttons' places by name, the
+# buttons by the labels the test presses, and the display field's place.
+WIDTH = HEIGHT = None
+BOUNDS, KEYS, DISPLAY_FIELD = {}, {}, None
 REST = (131, 100)  # a spot on the bare panel, away from every control
 FACE = (192, 192, 192)
 INFO_BK = (255, 255, 225)
+DEFAULT_FORM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tester", "Unit1.dfm")
 
 
 class Failure(Exception):
     pass
+
+
+def text_form_string(value):
+    """The text of a string value of a text form: 'quoted' pieces ('' for a quote) and #nn characters."""
+    pieces = re.findall(r"'((?:[^']|'')*)'|#(\d+)", value)
+    return "".join(quoted.replace("''", "'") if not code else chr(int(code)) for quoted, code in pieces)
+
+
+def read_form(path):
+    """The objects of a text form, in order: name -> class, parent and the properties the test uses
+    (Left, Top, Width, Height, ClientWidth, ClientHeight as numbers, Caption and Hint as text)."""
+    objects, stack, skip_to = {}, [], None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            text = line.strip()
+            if skip_to:  # inside a value that spans lines
+                if text.endswith(skip_to):
+                    skip_to = None
+                continue
+            header = re.match(r"(?:object|inherited|inline) (\w+): (\w+)", text)
+            if header:
+                name = header.group(1)
+                objects[name] = {"class": header.group(2), "parent": stack[-1] if stack else None}
+                stack.append(name)
+            elif text == "end":
+                stack.pop()
+            elif " = " in text and stack:
+                key, value = text.split(" = ", 1)
+                closing = {"{": "}", "(": ")", "<": ">"}.get(value[:1])
+                if closing and not value.endswith(closing):
+                    skip_to = closing
+                elif value.endswith("+"):
+                    raise Failure("%s: %s: a string continued over lines is not read here" % (path, key))
+                elif key in ("Left", "Top", "Width", "Height", "ClientWidth", "ClientHeight"):
+                    objects[stack[-1]][key] = int(value)
+                elif key in ("Caption", "Hint"):
+                    objects[stack[-1]][key] = text_form_string(value)
+    return objects
+
+
+def client_bounds(objects, name):
+    """(left, top, width, height) of a control in the client area of the form: its place plus the
+    places of its parents below the form."""
+    o = objects[name]
+    left, top = o["Left"], o["Top"]
+    parent = o["parent"]
+    while objects[parent]["parent"] is not None:
+        left += objects[parent]["Left"]
+        top += objects[parent]["Top"]
+        parent = objects[parent]["parent"]
+    return left, top, o["Width"], o["Height"]
+
+
+def load_layout(path):
+    """Sets the size of the client area, the places of the dome buttons and of the display field,
+    and the labels the test presses (a key's caption, a colour button's hint), from the form."""
+    global WIDTH, HEIGHT, KEYS, BOUNDS, DISPLAY_FIELD
+    objects = read_form(path)
+    root = next(name for name, o in objects.items() if o["parent"] is None)
+    WIDTH, HEIGHT = objects[root]["ClientWidth"], objects[root]["ClientHeight"]
+    domes = [name for name, o in objects.items() if o["class"] == "TKalotButton"]
+    BOUNDS = {name: client_bounds(objects, name) for name in domes}
+    KEYS = {}
+    for name in domes:
+        label = objects[name].get("Caption") or objects[name].get("Hint")
+        if label:
+            KEYS[label] = name
+    edits = [name for name, o in objects.items() if o["class"] == "TEdit"]
+    if len(edits) != 1:
+        raise Failure("%s: expected one display field, found %d" % (path, len(edits)))
+    DISPLAY_FIELD = client_bounds(objects, edits[0])
+    for name, (left, top, w, h) in BOUNDS.items():
+        if left <= REST[0] < left + w and top <= REST[1] < top + h:
+            raise Failure("the resting spot %s lies on %s" % (REST, name))
 
 
 def die_with_parent():
@@ -211,7 +278,7 @@ def check(harness):
     x, y = s.centre("5")
     s.xdo("mousemove", "--window", s.window, str(x), str(y), "mousedown", "1")
     held = s.wait_for("holding 5 shows its pressed image", s.headless(clicks, hold="5"))
-    if held.differences(s.headless(clicks), BOUNDS["KalotButton14"]) == 0:
+    if held.differences(s.headless(clicks), BOUNDS[KEYS["5"]]) == 0:
         raise Failure("the held key looks released")
     s.xdo("mouseup", "1")
     clicks.append("5")
@@ -282,6 +349,7 @@ def check(harness):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
+    parser.add_argument("--form", default=DEFAULT_FORM, help="the tester's text form")
     parser.add_argument("--keep", help="directory for the frames taken")
     args = parser.parse_args()
     missing = [t for t in ("Xvfb", "xdotool", "xwd", "xwininfo", "convert") if not shutil.which(t)]
@@ -294,6 +362,7 @@ def main():
     # A termination of the test ends the display and the program with it.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
+        load_layout(args.form)
         harness.start_display()
         harness.start_app()
         check(harness)

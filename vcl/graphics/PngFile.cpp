@@ -7,9 +7,12 @@
 
 namespace vcl {
 
-void SavePng(const TSurface& Surface, const std::string& FileName) {
+namespace {
+
+// The PNG file of the surface; Destination names it in messages.
+std::vector<uint8_t> EncodePng(const TSurface& Surface, const std::string& Destination) {
   if (Surface.Width() == 0 || Surface.Height() == 0)
-    throw EInvalidGraphic("Cannot write an empty image as PNG file " + FileName);
+    throw EInvalidGraphic("Cannot write an empty image as PNG " + Destination);
 
   const size_t W = size_t(Surface.Width()), H = size_t(Surface.Height());
   std::vector<uint8_t> Rgb(W * H * 3);
@@ -36,10 +39,23 @@ void SavePng(const TSurface& Surface, const std::string& FileName) {
   if (!png_image_write_to_memory(&Image, Png.data(), &Size, 0, Rgb.data(), 0, nullptr)) {
     const std::string Reason = Image.message;
     png_image_free(&Image);
-    throw EWriteError("Cannot write PNG file " + FileName + ": " + Reason);
+    throw EWriteError("Cannot write PNG " + Destination + ": " + Reason);
   }
+  Png.resize(Size);
+  return Png;
+}
+
+}  // namespace
+
+void SavePng(const TSurface& Surface, TStream& Stream) {
+  const std::vector<uint8_t> Png = EncodePng(Surface, "image");
+  Stream.WriteBuffer(Png.data(), int64_t(Png.size()));
+}
+
+void SavePng(const TSurface& Surface, const std::string& FileName) {
+  const std::vector<uint8_t> Png = EncodePng(Surface, "file " + FileName);
   TFileStream File(FileName, fmCreate);
-  File.WriteBuffer(Png.data(), int64_t(Size));
+  File.WriteBuffer(Png.data(), int64_t(Png.size()));
 }
 
 }  // namespace vcl

@@ -10,5 +10,7 @@ namespace vcl {
 // stamps or other varying chunks). Raises EInvalidGraphic for an empty surface and EWriteError
 // when the file cannot be written; both messages name the file.
 void SavePng(const TSurface& Surface, const std::string& FileName);
+// The same PNG file written to a stream.
+void SavePng(const TSurface& Surface, TStream& Stream);
 
 }  // namespace vcl

@@ -167,6 +167,13 @@ TEST_F(TesterTest, TheTrayShowsThroughTheCornersOfTheColourButtons) {
 TEST_F(TesterTest, QuestionMarkShowsTheAuthorsMessage) {
   Click(Form1->KalotButton1);
   ASSERT_EQ(System->Messages().size(), 1u);
+  // The press and release came in one batch; the pressed "?" is on the screen under the box.
+  const TPoint C = Centre(Form1->KalotButton1);
+  const TPoint Origin = Form1->KalotButton1->SurfaceOrigin();
+  EXPECT_EQ(System->Messages()[0].Screen.Pixel(C.X, C.Y),
+            Form1->KalotButton1->ImageIn().Surface().Pixel(C.X - Origin.X, C.Y - Origin.Y));
+  EXPECT_NE(Form1->KalotButton1->ImageIn().Surface().Pixel(C.X - Origin.X, C.Y - Origin.Y),
+            Form1->KalotButton1->ImageOut().Surface().Pixel(C.X - Origin.X, C.Y - Origin.Y));
   EXPECT_EQ(System->Messages()[0].Title, Application->Title());
   EXPECT_EQ(System->Messages()[0].Text, AuthorMessage);
   const std::string Text = AuthorMessage;

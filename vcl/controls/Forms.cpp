@@ -86,7 +86,13 @@ void TForm::Close() {
 
 void TForm::Present() {
   Update();
-  if (FWindow && FShowing) FWindow->Present(Surface());
+  PresentSurface();
+}
+
+void TForm::PresentSurface() {
+  if (!FWindow || !FShowing) return;
+  FWindow->Present(Surface());
+  SetSurfaceChanged(false);
 }
 
 void TForm::DestroyHandle() {

@@ -44,6 +44,8 @@ public:
   TNativeWindow* NativeWindow() const { return FWindow.get(); }
   // Runs the paint cycle for what is invalid and puts the surface on the screen.
   void Present();
+  // Whether Present has anything new to show.
+  bool NeedsPresent() const { return SurfaceChanged() || !UpdateRect().IsEmpty(); }
   // Lets go of the native window; the next Show opens a new one.
   void DestroyHandle();
 
@@ -51,6 +53,7 @@ protected:
   // Aligns the children once their bounds have been read.
   void Loaded() override;
   bool IsSizeStored() const override { return false; }
+  void PresentSurface() override;
 
 private:
   TFormBorderStyle FBorderStyle = bsSizeable;
@@ -90,7 +93,8 @@ public:
   bool Terminated() const { return FTerminated; }
   // Waits for the next event or timer, then handles everything that is pending.
   void HandleMessage();
-  // Handles what is pending and the timers that are due, without waiting.
+  // Handles what is pending and the timers that are due, without waiting. Each event's
+  // painting is on the screen before the next event is handled.
   void ProcessMessages();
 
   TForm* MainForm() const { return FMainForm; }
@@ -130,6 +134,7 @@ private:
   void HintMouseMove(TForm& Form, int X, int Y);
   void RunTimers();
   int MillisecondsToNextTimer();
+  // Presents every showing form that has something new to show.
   void PresentForms();
   TForm* FormOf(const TNativeWindow* Window) const;
   bool HintControlValid() const;
@@ -138,7 +143,6 @@ private:
   TForm* FMainForm = nullptr;
   std::string FTitle;
   bool FTerminated = false;
-  bool FNeedsPresent = false;
 
   bool FShowHint = true;
   int FHintPause = 500, FHintShortPause = 50, FHintHidePause = 2500;

@@ -8,18 +8,6 @@ namespace vcl {
 
 namespace {
 
-// The topmost visible control under a client point of Parent, disabled ones included.
-TControl* ControlUnder(TWinControl& Parent, int X, int Y) {
-  const auto& Controls = Parent.Controls();
-  for (auto It = Controls.rbegin(); It != Controls.rend(); ++It) {
-    TControl* C = *It;
-    if (!C->Visible() || !C->BoundsRect().Contains(X, Y)) continue;
-    if (auto* W = dynamic_cast<TWinControl*>(C)) return ControlUnder(*W, X - C->Left(), Y - C->Top());
-    return C;
-  }
-  return &Parent;
-}
-
 TControl* GetHintControl(TControl* C) {
   while (C && !C->ShowHint()) C = C->Parent();
   return C;
@@ -75,7 +63,7 @@ bool TApplication::HintControlValid() const {
 
 void TApplication::HintMouseMove(TForm& Form, int X, int Y) {
   FHintPos = {X, Y};
-  TControl* Control = FShowHint ? GetHintControl(ControlUnder(Form, X, Y)) : nullptr;
+  TControl* Control = FShowHint ? GetHintControl(Form.ControlAtPos(X, Y, true)) : nullptr;
   if (&Form == FHintForm && Control == FHintControl) return;
   const bool WasShowing = FHintShowing;
   CancelHint();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include <kalot/vcl/platform/SdlWindow.h>
@@ -48,6 +49,15 @@ void Blit(const TSurface& From, SDL_Surface* To, int Scale) {
   if (SDL_MUSTLOCK(To)) SDL_UnlockSurface(To);
 }
 
+// "cannot open display NAME", naming the display that the environment points at.
+std::string CannotOpenDisplay() {
+  const char* X = std::getenv("DISPLAY");
+  const char* Wayland = std::getenv("WAYLAND_DISPLAY");
+  if (X && *X) return std::string("cannot open display ") + X;
+  if (Wayland && *Wayland) return std::string("cannot open display ") + Wayland;
+  return "cannot open display: DISPLAY is not set";
+}
+
 class TSdlWindowSystem;
 
 class TSdlWindow : public TNativeWindow {
@@ -69,8 +79,14 @@ public:
   explicit TSdlWindowSystem(int Scale) : FScale(Scale) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-      throw EInvalidOperation(std::string("Cannot open a window: ") + SDL_GetError());
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw EInvalidOperation(CannotOpenDisplay() + ": " + SDL_GetError());
+    // Without a display SDL falls back to drivers that show nothing; only a caller that named
+    // such a driver gets one.
+    const std::string Driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((Driver == "offscreen" || Driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+      SDL_Quit();
+      throw EInvalidOperation(CannotOpenDisplay());
+    }
     FExitAfterFirstPresent = std::getenv(ExitAfterFirstPresentVariable) != nullptr;
   }
   ~TSdlWindowSystem() override {
@@ -189,7 +205,10 @@ private:
         if (!(Event.Window = Find(E.window.windowID))) return std::nullopt;
         switch (E.window.event) {
           case SDL_WINDOWEVENT_CLOSE: Event.Kind = weClose; return Event;
-          case SDL_WINDOWEVENT_EXPOSED: Event.Kind = weExpose; return Event;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED: Event.Kind = weExpose; return Event;
           case SDL_WINDOWEVENT_LEAVE: Event.Kind = weMouseLeave; return Event;
           default: return std::nullopt;
         }

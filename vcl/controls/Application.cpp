@@ -26,7 +26,6 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
 TApplication::~TApplication() {
   // Forms go before the window system that their windows belong to.
   while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
-  FWindowSystem.reset();
   if (Application == this) Application = nullptr;
 }
 
@@ -128,8 +127,8 @@ void TApplication::Dispatch(const TWindowEvent& Event) {
 
 void TApplication::PresentForms() {
   for (int I = 0; I < ComponentCount(); ++I)
-    if (auto* Form = dynamic_cast<TForm*>(Components(I)); Form && Form->Showing() && Form->NeedsPresent())
-      Form->Present();
+    if (auto* Form = dynamic_cast<TForm*>(Components(I)); Form && Form->Showing() && Form->HasChanges())
+      Form->PresentChanges();
 }
 
 void TApplication::ShowMessage(const std::string& Text) {

@@ -40,7 +40,7 @@ protected:
       Clip = Clip.Intersect(Bounds(P.X, P.Y, C->Width(), C->Height()));
     }
     Clip = Clip.Intersect(Window->PaintClip());
-    Window->FSurfaceChanged = true;
+    Window->FChangedRect = Window->FChangedRect.Union(Clip);
     return {&Window->Surface(), Origin, Clip};
   }
 
@@ -199,7 +199,7 @@ TPoint TControl::SurfaceOrigin() const {
 }
 
 void TControl::ShowPainted() {
-  if (TWinControl* W = TopWindow(); W && W->FSurfaceChanged) W->PresentSurface();
+  if (TWinControl* W = TopWindow(); W && !W->FChangedRect.IsEmpty()) W->PresentChangedRect();
 }
 
 TWinControl* TControl::TopWindow() const {
@@ -351,7 +351,7 @@ void TWinControl::Update() {
   FPaintClip = FUpdateRect;
   FUpdateRect = {};
   FPainting = true;
-  FSurfaceChanged = true;
+  FChangedRect = FChangedRect.Union(FPaintClip);
   try {
     PaintControls();
   } catch (...) {

@@ -182,8 +182,8 @@ public:
 
   // The window's surface (only for a control without a parent).
   TSurface& Surface() { return FSurface; }
-  // Whether the surface was drawn on since the window last put it on the screen.
-  bool SurfaceChanged() const { return FSurfaceChanged; }
+  // The area of the surface drawn on since the window last put it on the screen.
+  TRect ChangedRect() const { return FChangedRect; }
   // Adds a rectangle (surface coordinates) to the area of the next paint cycle.
   void InvalidateRect(const TRect& R);
   TRect UpdateRect() const { return FUpdateRect; }
@@ -216,9 +216,10 @@ protected:
   void InsertControl(TControl* Control);
   void RemoveControl(TControl* Control);
   virtual void AlignControls();
-  // Puts the surface on the screen as it is; a window that shows it clears SurfaceChanged.
-  virtual void PresentSurface() {}
-  void SetSurfaceChanged(bool Value) { FSurfaceChanged = Value; }
+  // Puts the changed area of the surface on the screen as it is; a window that shows it
+  // clears ChangedRect.
+  virtual void PresentChangedRect() {}
+  void ClearChangedRect() { FChangedRect = {}; }
 
 private:
   void FontChanged();
@@ -235,7 +236,7 @@ private:
   TRect FUpdateRect;
   TRect FPaintClip;
   bool FPainting = false;
-  bool FSurfaceChanged = false;
+  TRect FChangedRect;
   TControl* FCapture = nullptr;
 };
 

@@ -86,13 +86,20 @@ void TForm::Close() {
 
 void TForm::Present() {
   Update();
-  PresentSurface();
-}
-
-void TForm::PresentSurface() {
   if (!FWindow || !FShowing) return;
   FWindow->Present(Surface());
-  SetSurfaceChanged(false);
+  ClearChangedRect();
+}
+
+void TForm::PresentChanges() {
+  Update();
+  PresentChangedRect();
+}
+
+void TForm::PresentChangedRect() {
+  if (!FWindow || !FShowing || ChangedRect().IsEmpty()) return;
+  FWindow->PresentRect(Surface(), ChangedRect());
+  ClearChangedRect();
 }
 
 void TForm::DestroyHandle() {

@@ -42,10 +42,12 @@ public:
   void Close();
   bool Showing() const { return FShowing; }
   TNativeWindow* NativeWindow() const { return FWindow.get(); }
-  // Runs the paint cycle for what is invalid and puts the surface on the screen.
+  // Runs the paint cycle for what is invalid and puts the whole surface on the screen.
   void Present();
-  // Whether Present has anything new to show.
-  bool NeedsPresent() const { return SurfaceChanged() || !UpdateRect().IsEmpty(); }
+  // Runs the paint cycle for what is invalid and puts what changed on the screen.
+  void PresentChanges();
+  // Whether PresentChanges has anything to show.
+  bool HasChanges() const { return !ChangedRect().IsEmpty() || !UpdateRect().IsEmpty(); }
   // Lets go of the native window; the next Show opens a new one.
   void DestroyHandle();
 
@@ -53,7 +55,7 @@ protected:
   // Aligns the children once their bounds have been read.
   void Loaded() override;
   bool IsSizeStored() const override { return false; }
-  void PresentSurface() override;
+  void PresentChangedRect() override;
 
 private:
   TFormBorderStyle FBorderStyle = bsSizeable;

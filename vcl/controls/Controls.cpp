@@ -252,7 +252,6 @@ TWinControl::~TWinControl() {
   if (TWinControl* W = TopWindow(); W && IsWithin(W->FCapture, this)) W->FCapture = nullptr;
   // Children outlive the parent link only as orphans; their owner frees them.
   for (TControl* C : FControls) C->FParent = nullptr;
-  FControls.clear();
 }
 
 void TWinControl::SetColor(TColor Value) {

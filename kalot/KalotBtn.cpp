@@ -102,66 +102,46 @@ void TKalotButton::UpdateColors() {
 
 // ---- Setters: each change of look rebuilds both images and shows the result at once --------
 
-void TKalotButton::SetCaption(const std::string& Value) {
-  if (Value == FCaption) return;
-  FCaption = Value;
+void TKalotButton::LookChanged() {
   CreateImages();
   Paint();
 }
+
+template <class T>
+void TKalotButton::SetLookValue(T& Field, const T& Value) {
+  if (Value == Field) return;
+  Field = Value;
+  LookChanged();
+}
+
+void TKalotButton::SetCaption(const std::string& Value) { SetLookValue(FCaption, Value); }
 
 void TKalotButton::SetFont(const TFont& Value) {
   FFont->Assign(Value);
-  CreateImages();
-  Paint();
+  LookChanged();
 }
 
 void TKalotButton::SetBevelWidth(int Value) {
-  if (Value == FBevelWidth || Value < 1 || Value > MaxBevelWidth) return;
-  FBevelWidth = Value;
-  CreateImages();
-  Paint();
+  if (Value < 1 || Value > MaxBevelWidth) return;
+  SetLookValue(FBevelWidth, Value);
 }
 
-void TKalotButton::SetBevelOuter(TKalotBevel Value) {
-  if (Value == FBevelOuter) return;
-  FBevelOuter = Value;
-  CreateImages();
-  Paint();
-}
+void TKalotButton::SetBevelOuter(TKalotBevel Value) { SetLookValue(FBevelOuter, Value); }
+void TKalotButton::SetBevelInner(TKalotBevel Value) { SetLookValue(FBevelInner, Value); }
+void TKalotButton::SetBorderStyle(TBorderStyle Value) { SetLookValue(FBorderStyle, Value); }
+void TKalotButton::SetBorderColor(TColor Value) { SetLookValue(FBorderColor, Value); }
 
-void TKalotButton::SetBevelInner(TKalotBevel Value) {
-  if (Value == FBevelInner) return;
-  FBevelInner = Value;
-  CreateImages();
-  Paint();
-}
-
-void TKalotButton::SetBorderStyle(TBorderStyle Value) {
-  if (Value == FBorderStyle) return;
-  FBorderStyle = Value;
-  CreateImages();
-  Paint();
-}
-
-void TKalotButton::SetBorderColor(TColor Value) {
-  if (Value == FBorderColor) return;
-  FBorderColor = Value;
-  CreateImages();
-  Paint();
-}
-
+// The colours act also when unchanged.
 void TKalotButton::SetColorDark(TColor Value) {
   FColorDark = Value;
   UpdateColors();
-  CreateImages();
-  Paint();
+  LookChanged();
 }
 
 void TKalotButton::SetColorBright(TColor Value) {
   FColorBright = Value;
   UpdateColors();
-  CreateImages();
-  Paint();
+  LookChanged();
 }
 
 void TKalotButton::SetPressed(bool Value) {

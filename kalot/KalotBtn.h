@@ -97,6 +97,11 @@ private:
   friend class TKalotButtonTestAccess;
 
   void UpdateColors();
+  // Rebuilds both images and paints at once, after a change of look.
+  void LookChanged();
+  // Stores a changed look value and calls LookChanged; an equal value does nothing.
+  template <class T>
+  void SetLookValue(T& Field, const T& Value);
   void CreateImages();
   void CreateImagesReference();
   // Builds both images like CreateImagesReference; false (and nothing changed) for the rare
@@ -119,6 +124,9 @@ private:
   void DrawBevelRing(vcl::TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised,
                      TBevelTrace* Trace);
   bool InEllipse(int X, int Y) const;
+  // OnClick and the release rules of a tracked press released inside the ellipse; false when
+  // OnClick freed the button.
+  bool ReleaseInside();
   bool IsGroupMember(const vcl::TComponent* Component) const;
 
   void ReadImageOut(vcl::TStream& Stream);

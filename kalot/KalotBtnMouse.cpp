@@ -4,6 +4,32 @@
 // tracked until its release; a release inside fires OnClick and then applies the release
 // rules of the button's group. Groups are worked out anew at each use from the components of
 // the owner that share the button's non-zero GroupIndex.
+//
+// State before: T = FTracking, W = FWasPressed, P = FPressed ("." any). A press or release
+// "inside" is inside the ellipse; a disabled button ignores presses, not moves or releases.
+//
+//   event                   | before T W P | after  T W P | fires
+//   ------------------------+--------------+--------------+---------------------------------
+//   press outside           | . . .        | unchanged    | -
+//   press, disabled         | . . .        | unchanged    | -
+//   press inside            | . . 0        | 1 0 1        | repaint; OnDblClick if double
+//   press inside            | . . 1        | 1 1 1        | OnDblClick if double
+//   move inside             | 1 0 0        | 1 0 1        | repaint
+//   move outside            | 1 0 1        | 1 0 0        | repaint
+//   move, any               | 0 . . / 1 1 .| unchanged    | -
+//   release, not tracking   | 0 . .        | unchanged    | -
+//   release outside         | 1 . P        | 0 . P        | -
+//   release inside, no group| 1 . .        | 0 . 0        | OnClick; repaint
+//   release inside, group,  | 1 1 1        | 0 1 1        | OnClick
+//     not AllowAllUp        |              |              |
+//   release inside, group   | 1 W .        | 0 W !W       | OnClick; every member released
+//     (other cases)         |              |              |   (repaints), then this button
+//                           |              |              |   set to !W (AllowAllUp and W:
+//                           |              |              |   all up)
+//
+// GroupIndex, AllowAllUp and the group are read after OnClick, which may change them. A
+// handler may also free the button (or its form): nothing of the button is touched after a
+// handler that did. What the button painted is on the screen before each handler runs.
 #include <kalot/KalotBtn.h>
 
 namespace kalot {
@@ -52,11 +78,16 @@ void TKalotButton::SetAllowAllUp(bool Value) {
 // reaches the button, also for a press that the button ignores, as they do on any control.
 
 void TKalotButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  const TLivenessGuard Guard(*this);
   if (Enabled() && InEllipse(X, Y)) {
     FTracking = true;
     FWasPressed = FPressed;
     SetPressed(true);
-    if ((Shift & ssDouble) && OnDblClick) OnDblClick(this);
+    if ((Shift & ssDouble) && OnDblClick) {
+      ShowPainted();
+      OnDblClick(this);
+      if (!Guard.Alive()) return;
+    }
   }
   TGraphicControl::MouseDown(Button, Shift, X, Y);
 }
@@ -68,30 +99,34 @@ void TKalotButton::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TKalotButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  // A tracked press released inside the ellipse. GroupIndex, AllowAllUp and the owner's
-  // components are read after OnClick, so that its handler may change the outcome.
-  auto ReleaseInside = [this] {
-    if (OnClick) OnClick(this);
-    if (FGroupIndex == 0) {
-      SetPressed(false);
-      return;
-    }
-    if (!FAllowAllUp && FWasPressed) return;  // the pressed member stays pressed
-    if (TComponent* AOwner = Owner()) {
-      // Releases this button too; the count is re-read at each step.
-      for (int I = 0; I < AOwner->ComponentCount(); ++I) {
-        TComponent* C = AOwner->Components(I);
-        if (IsGroupMember(C)) static_cast<TKalotButton*>(C)->SetPressed(false);
-      }
-    }
-    SetPressed(!FWasPressed);
-  };
-
   if (FTracking) {
     FTracking = false;
-    if (InEllipse(X, Y)) ReleaseInside();
+    if (InEllipse(X, Y) && !ReleaseInside()) return;
   }
   TGraphicControl::MouseUp(Button, Shift, X, Y);
+}
+
+bool TKalotButton::ReleaseInside() {
+  if (OnClick) {
+    const TLivenessGuard Guard(*this);
+    ShowPainted();
+    OnClick(this);
+    if (!Guard.Alive()) return false;
+  }
+  if (FGroupIndex == 0) {
+    SetPressed(false);
+    return true;
+  }
+  if (!FAllowAllUp && FWasPressed) return true;  // the pressed member stays pressed
+  if (TComponent* AOwner = Owner()) {
+    // Releases this button too; the count is re-read at each step.
+    for (int I = 0; I < AOwner->ComponentCount(); ++I) {
+      TComponent* C = AOwner->Components(I);
+      if (IsGroupMember(C)) static_cast<TKalotButton*>(C)->SetPressed(false);
+    }
+  }
+  SetPressed(!FWasPressed);
+  return true;
 }
 
 }  // namespace kalot

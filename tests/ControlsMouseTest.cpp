@@ -13,7 +13,7 @@ namespace {
 
 // A parentless window 200 by 100 whose controls log every mouse event they receive as
 // "Name:Down(X,Y)", "Name:Move(X,Y)" or "Name:Up(X,Y)".
-class TRouting : public ::testing::Test {
+class ControlsMouseTest : public ::testing::Test {
 protected:
   TWinControl Window{nullptr};
   std::vector<std::string> Log;
@@ -52,7 +52,7 @@ using TStrings = std::vector<std::string>;
 
 }  // namespace
 
-TEST_F(TRouting, LeftPressCapturesUntilLeftRelease) {
+TEST_F(ControlsMouseTest, LeftPressCapturesUntilLeftRelease) {
   auto& G = Make<TGraphicControl>("G", Window, 10, 10, 20, 20);
   Window.DispatchMouseDown(mbLeft, 0, 15, 15);
   EXPECT_EQ(Window.CaptureControl(), &G);
@@ -68,7 +68,7 @@ TEST_F(TRouting, LeftPressCapturesUntilLeftRelease) {
                               "Window:Move(150,90)"}));
 }
 
-TEST_F(TRouting, RightAndMiddlePressesCaptureNothing) {
+TEST_F(ControlsMouseTest, RightAndMiddlePressesCaptureNothing) {
   Make<TGraphicControl>("G", Window, 10, 10, 20, 20);
   for (TMouseButton B : {mbRight, mbMiddle}) {
     Window.DispatchMouseDown(B, 0, 15, 15);
@@ -79,7 +79,7 @@ TEST_F(TRouting, RightAndMiddlePressesCaptureNothing) {
   }
 }
 
-TEST_F(TRouting, TargetIsTheTopmostVisibleEnabledControl) {
+TEST_F(ControlsMouseTest, TargetIsTheTopmostVisibleEnabledControl) {
   auto& Panel = Make<TWinControl>("Panel", Window, 100, 0, 100, 100);
   // Graphic controls: the last created lies on top. The panel, windowed, lies above them all
   // although it was created first.
@@ -118,7 +118,7 @@ TEST_F(TRouting, TargetIsTheTopmostVisibleEnabledControl) {
   EXPECT_EQ(Take(), (TStrings{"Window:Move(30,30)", "Panel:Move(15,15)", "Window:Move(150,90)"}));
 }
 
-TEST_F(TRouting, CaptureEndsWhenTheCapturingControlLeavesTheWindow) {
+TEST_F(ControlsMouseTest, CaptureEndsWhenTheCapturingControlLeavesTheWindow) {
   // The capture may sit in a container; taking the container away, or freeing it, must end
   // the capture, or later events reach a control that is gone from the window.
   for (bool FreeContainer : {false, true}) {
@@ -142,7 +142,7 @@ TEST_F(TRouting, CaptureEndsWhenTheCapturingControlLeavesTheWindow) {
   }
 }
 
-TEST_F(TRouting, CaptureEndsWhenTheCapturingControlIsFreed) {
+TEST_F(ControlsMouseTest, CaptureEndsWhenTheCapturingControlIsFreed) {
   // A control that frees itself when pressed, as a handler may do.
   struct TSelfFreeing : TGraphicControl {
     using TGraphicControl::TGraphicControl;

@@ -15,7 +15,7 @@ namespace {
 using TStrings = std::vector<std::string>;
 
 // A window that owns and holds the buttons, so that their repaints have a surface.
-class TButtons : public ::testing::Test {
+class KalotBtnMouseTest : public ::testing::Test {
 protected:
   TWinControl Form{nullptr};
   std::vector<std::string> Log;
@@ -55,7 +55,7 @@ protected:
 
 }  // namespace
 
-TEST_F(TButtons, HitTestFollowsTheEllipseInsideTheRings) {
+TEST_F(KalotBtnMouseTest, HitTestFollowsTheEllipseInsideTheRings) {
   const struct {
     int W, H;
     TKalotBevel Outer, Inner;
@@ -102,7 +102,7 @@ TEST_F(TButtons, HitTestFollowsTheEllipseInsideTheRings) {
   }
 }
 
-TEST_F(TButtons, AnyMouseButtonPressesAndClicks) {
+TEST_F(KalotBtnMouseTest, AnyMouseButtonPressesAndClicks) {
   auto& B = Make("B");
   for (TMouseButton Which : {mbLeft, mbRight, mbMiddle}) {
     B.MouseDown(Which, 0, 9, 9);
@@ -113,7 +113,7 @@ TEST_F(TButtons, AnyMouseButtonPressesAndClicks) {
   }
 }
 
-TEST_F(TButtons, PressOutsideTheEllipseIsIgnored) {
+TEST_F(KalotBtnMouseTest, PressOutsideTheEllipseIsIgnored) {
   auto& B = Make("B");
   B.MouseDown(mbLeft, 0, 0, 0);
   EXPECT_FALSE(B.Pressed());
@@ -123,7 +123,7 @@ TEST_F(TButtons, PressOutsideTheEllipseIsIgnored) {
   EXPECT_TRUE(Take().empty());
 }
 
-TEST_F(TButtons, PressedImageFollowsThePointerUntilReleaseOutside) {
+TEST_F(KalotBtnMouseTest, PressedImageFollowsThePointerUntilReleaseOutside) {
   auto& B = Make("B");
   B.MouseDown(mbLeft, 0, 9, 9);
   const struct {
@@ -143,7 +143,7 @@ TEST_F(TButtons, PressedImageFollowsThePointerUntilReleaseOutside) {
   EXPECT_FALSE(B.Pressed());
 }
 
-TEST_F(TButtons, ButtonPressedFromCodeStaysPressedWhileTrackedThenReleases) {
+TEST_F(KalotBtnMouseTest, ButtonPressedFromCodeStaysPressedWhileTrackedThenReleases) {
   auto& B = Make("B");
   B.SetPressed(true);
   B.MouseDown(mbLeft, 0, 9, 9);
@@ -156,7 +156,7 @@ TEST_F(TButtons, ButtonPressedFromCodeStaysPressedWhileTrackedThenReleases) {
   EXPECT_FALSE(B.Pressed());
 }
 
-TEST_F(TButtons, DisabledButtonIgnoresPressesButATrackedPressStillClicks) {
+TEST_F(KalotBtnMouseTest, DisabledButtonIgnoresPressesButATrackedPressStillClicks) {
   auto& B = Make("B");
   B.SetEnabled(false);
   Click(B);
@@ -172,7 +172,7 @@ TEST_F(TButtons, DisabledButtonIgnoresPressesButATrackedPressStillClicks) {
   EXPECT_FALSE(B.Pressed());
 }
 
-TEST_F(TButtons, DoubleClickThroughTheWindowFiresClickDblClickClick) {
+TEST_F(KalotBtnMouseTest, DoubleClickThroughTheWindowFiresClickDblClickClick) {
   auto& B = Make("B", 20);
   for (TMouseButton Which : {mbLeft, mbRight}) {
     Form.DispatchMouseDown(Which, 0, 29, 9);
@@ -185,7 +185,7 @@ TEST_F(TButtons, DoubleClickThroughTheWindowFiresClickDblClickClick) {
   }
 }
 
-TEST_F(TButtons, ExclusiveGroupWithoutAllUp) {
+TEST_F(KalotBtnMouseTest, ExclusiveGroupWithoutAllUp) {
   TKalotButton* B[4];
   for (int I = 0; I < 4; ++I) {
     B[I] = &Make("B" + std::to_string(I + 1), 20 * I);
@@ -209,7 +209,7 @@ TEST_F(TButtons, ExclusiveGroupWithoutAllUp) {
   EXPECT_EQ(PressedOf({B[0], B[1], B[2], B[3]}), (std::vector<bool>{true, false, false, false}));
 }
 
-TEST_F(TButtons, ExclusiveGroupWithAllUpReleasesThePressedMember) {
+TEST_F(KalotBtnMouseTest, ExclusiveGroupWithAllUpReleasesThePressedMember) {
   TKalotButton* B[4];
   for (int I = 0; I < 4; ++I) {
     B[I] = &Make("B" + std::to_string(I + 1), 20 * I);
@@ -224,7 +224,7 @@ TEST_F(TButtons, ExclusiveGroupWithAllUpReleasesThePressedMember) {
   EXPECT_EQ(PressedOf({B[0], B[1], B[2], B[3]}), (std::vector<bool>{false, true, false, false}));
 }
 
-TEST_F(TButtons, LoneGroupMemberTogglesOnlyWithAllUp) {
+TEST_F(KalotBtnMouseTest, LoneGroupMemberTogglesOnlyWithAllUp) {
   for (bool AllUp : {true, false}) {
     auto& B = Make("B");
     B.SetGroupIndex(5);
@@ -240,7 +240,7 @@ TEST_F(TButtons, LoneGroupMemberTogglesOnlyWithAllUp) {
   }
 }
 
-TEST_F(TButtons, ButtonWithoutOwnerSetsOnlyItself) {
+TEST_F(KalotBtnMouseTest, ButtonWithoutOwnerSetsOnlyItself) {
   auto& Other = Make("Other", 20);
   Other.SetGroupIndex(1);
   Other.SetPressed(true);
@@ -258,7 +258,7 @@ TEST_F(TButtons, ButtonWithoutOwnerSetsOnlyItself) {
   EXPECT_TRUE(Other.Pressed());
 }
 
-TEST_F(TButtons, AllowAllUpSpreadsToTheGroupOnlyAfterLoading) {
+TEST_F(KalotBtnMouseTest, AllowAllUpSpreadsToTheGroupOnlyAfterLoading) {
   TComponent Other(nullptr);
   auto& A = Make("A");
   auto& B = Make("B", 20);
@@ -285,7 +285,7 @@ TEST_F(TButtons, AllowAllUpSpreadsToTheGroupOnlyAfterLoading) {
   EXPECT_EQ(AllUp(), (std::vector<bool>{true, false, false, true, false}));
 }
 
-TEST_F(TButtons, GroupsFormAmongTheOwnersComponentsNotTheParents) {
+TEST_F(KalotBtnMouseTest, GroupsFormAmongTheOwnersComponentsNotTheParents) {
   TComponent Other(nullptr);
   auto& Panel = *new TWinControl(&Form);
   Panel.SetParent(&Form);
@@ -302,7 +302,7 @@ TEST_F(TButtons, GroupsFormAmongTheOwnersComponentsNotTheParents) {
   EXPECT_EQ(PressedOf({&A, &OnPanel, &Stranger}), (std::vector<bool>{true, false, true}));
 }
 
-TEST_F(TButtons, ReleaseRulesReadTheGroupAfterOnClick) {
+TEST_F(KalotBtnMouseTest, ReleaseRulesReadTheGroupAfterOnClick) {
   auto& A = Make("A");
   auto& B = Make("B", 20);
   auto& C = Make("C", 40);
@@ -321,7 +321,7 @@ TEST_F(TButtons, ReleaseRulesReadTheGroupAfterOnClick) {
   EXPECT_TRUE(B.Pressed());
 }
 
-TEST_F(TButtons, MouseEventsFireAfterTheButtonsOwnHandling) {
+TEST_F(KalotBtnMouseTest, MouseEventsFireAfterTheButtonsOwnHandling) {
   auto& B = Make("B");
   B.OnMouseDown = [&](TObject* S, TMouseButton, TShiftState, int X, int Y) {
     Log.push_back("Down " + std::to_string(X) + "," + std::to_string(Y) + (B.Pressed() ? "+" : "-"));
@@ -341,4 +341,59 @@ TEST_F(TButtons, MouseEventsFireAfterTheButtonsOwnHandling) {
   B.MouseDown(mbMiddle, 0, 0, 0);
   B.MouseUp(mbMiddle, 0, 0, 0);
   EXPECT_EQ(Take(), (TStrings{"Down 9,9+", "Move 0,0-", "Move 9,9+", "B:Click+", "Up 9,9-", "Down 0,0-", "Up 0,0-"}));
+}
+
+// OnClick or OnDblClick may free the button that fires it, or the window that owns it;
+// nothing of the freed objects is touched afterwards (AddressSanitizer reports any read).
+TEST(KalotBtnMouseFreeTest, AHandlerMayFreeItsButtonOrItsWindow) {
+  const struct {
+    const char* What;
+    bool Double, FreeWindow;
+    int GroupIndex;
+  } Cases[] = {
+      {"OnClick frees the button", false, false, 0},
+      {"OnClick frees a group member", false, false, 1},
+      {"OnDblClick frees the button", true, false, 0},
+      {"OnClick frees the window", false, true, 1},
+      {"OnDblClick frees the window", true, true, 0},
+  };
+  for (const auto& C : Cases) {
+    auto* Window = new TWinControl(nullptr);
+    Window->SetBounds(0, 0, 60, 20);
+    TKalotButton* Buttons[2];
+    for (int I = 0; I < 2; ++I) {
+      Buttons[I] = new TKalotButton(Window);
+      Buttons[I]->SetParent(Window);
+      Buttons[I]->SetBounds(20 * I, 0, 18, 18);
+      Buttons[I]->SetGroupIndex(C.GroupIndex);
+    }
+    TKalotButton* B = Buttons[0];
+    bool Fired = false;
+    (C.Double ? B->OnDblClick : B->OnClick) = [&](TObject*) {
+      Fired = true;
+      if (C.FreeWindow) delete Window;
+      else delete B;
+    };
+    // The event of the call whose handler frees the button must not fire.
+    const TMouseEvent Unexpected = [&](TObject*, TMouseButton, TShiftState, int, int) {
+      ADD_FAILURE() << C.What << ": the freed button went on";
+    };
+    if (C.Double) {
+      Window->DispatchMouseDown(mbLeft, 0, 9, 9);
+      Window->DispatchMouseUp(mbLeft, 0, 9, 9);
+      B->OnMouseDown = Unexpected;
+      Window->DispatchMouseDown(mbLeft, ssDouble, 9, 9);
+    } else {
+      B->OnMouseUp = Unexpected;
+      Window->DispatchMouseDown(mbLeft, 0, 9, 9);
+      Window->DispatchMouseUp(mbLeft, 0, 9, 9);
+    }
+    EXPECT_TRUE(Fired) << C.What;
+    if (C.FreeWindow) continue;
+    EXPECT_EQ(Window->CaptureControl(), nullptr) << C.What;
+    EXPECT_EQ(Window->ControlCount(), 1) << C.What;
+    Window->DispatchMouseMove(0, 9, 9);
+    Window->DispatchMouseUp(mbLeft, 0, 9, 9);
+    delete Window;
+  }
 }

@@ -17,9 +17,9 @@ namespace {
 constexpr TColor Face = 0x3A5C7E;
 
 // A window with a uniform face and buttons on it; the window owns the buttons.
-class KalotBtnPaint : public testing::Test {
+class KalotBtnPaintTest : public testing::Test {
 protected:
-  KalotBtnPaint() : Host(nullptr) {
+  KalotBtnPaintTest() : Host(nullptr) {
     Host.SetBounds(0, 0, 80, 70);
     Host.SetColor(Face);
   }
@@ -55,7 +55,7 @@ private:
 
 }  // namespace
 
-TEST_F(KalotBtnPaint, EllipseShowsTheCurrentImageAndCornersTheBackdrop) {
+TEST_F(KalotBtnPaintTest, EllipseShowsTheCurrentImageAndCornersTheBackdrop) {
   TKalotButton* B = AddButton(10, 5, 25, 25);
   B->SetColorDark(clTeal);
   B->SetBevelWidth(2);
@@ -77,7 +77,7 @@ TEST_F(KalotBtnPaint, EllipseShowsTheCurrentImageAndCornersTheBackdrop) {
   Check(B->ImageOut());
 }
 
-TEST_F(KalotBtnPaint, PaintingIsIdempotentAndIgnoresEnabled) {
+TEST_F(KalotBtnPaintTest, PaintingIsIdempotentAndIgnoresEnabled) {
   TKalotButton* B = AddButton(3, 4, 30, 21);
   B->SetBevelInner(kbRaised);
   Host.Repaint();
@@ -92,7 +92,7 @@ TEST_F(KalotBtnPaint, PaintingIsIdempotentAndIgnoresEnabled) {
   EXPECT_EQ(Snapshot(), Cycle);
 }
 
-TEST_F(KalotBtnPaint, LoadingOrEmptyImagesPaintNothing) {
+TEST_F(KalotBtnPaintTest, LoadingOrEmptyImagesPaintNothing) {
   TKalotButton* B = AddButton(10, 10, 25, 25);
   Host.Repaint();
   const std::vector<uint32_t> Painted = Snapshot();
@@ -130,7 +130,7 @@ TEST_F(KalotBtnPaint, LoadingOrEmptyImagesPaintNothing) {
   EXPECT_NO_THROW(New->SetCaption("x"));
 }
 
-TEST_F(KalotBtnPaint, UpperButtonShowsTheLowerOneThroughItsCorners) {
+TEST_F(KalotBtnPaintTest, UpperButtonShowsTheLowerOneThroughItsCorners) {
   TKalotButton* Tray = AddButton(0, 0, 59, 59);
   Tray->SetBevelOuter(kbRaised);
   Tray->SetBevelInner(kbLowered);
@@ -162,7 +162,7 @@ TEST_F(KalotBtnPaint, UpperButtonShowsTheLowerOneThroughItsCorners) {
   Check(Option->ImageIn());
 }
 
-TEST_F(KalotBtnPaint, ImagesOfAnotherSizeThanTheControl) {
+TEST_F(KalotBtnPaintTest, ImagesOfAnotherSizeThanTheControl) {
   // Images of 25x25 (as a form may store them) on a 30x30 button: only the top-left part.
   TKalotButton Source(nullptr);
   Source.SetBounds(0, 0, 25, 25);
@@ -196,7 +196,7 @@ TEST_F(KalotBtnPaint, ImagesOfAnotherSizeThanTheControl) {
   EXPECT_EQ(Screen(29, 22), Source.ImageOut().Surface().Pixel(19, 12));
 }
 
-TEST(KalotBtnPaintNoParent, SetterStoresAndRebuildsThenRaises) {
+TEST(KalotBtnPaintWithoutParent, SetterStoresAndRebuildsThenRaises) {
   TKalotButton B(nullptr);
   B.SetName("Orphan");
   EXPECT_NO_THROW(B.SetBounds(0, 0, 25, 25));  // building needs no parent

@@ -18,9 +18,9 @@ namespace {
 constexpr int Left = 5, Top = 5;
 constexpr uint32_t MarkOut = 0x010203, MarkIn = 0x040506, MarkScreen = 0x070809;
 
-class KalotBtnSetters : public testing::Test {
+class KalotBtnSettersTest : public testing::Test {
 protected:
-  KalotBtnSetters() : Host(nullptr) {
+  KalotBtnSettersTest() : Host(nullptr) {
     Host.SetBounds(0, 0, 60, 40);
     Host.SetColor(clBtnFace);
     B = new TKalotButton(&Host);
@@ -51,7 +51,7 @@ protected:
 
 }  // namespace
 
-TEST_F(KalotBtnSetters, EachChangeTriggersWhatItShould) {
+TEST_F(KalotBtnSettersTest, EachChangeTriggersWhatItShould) {
   using TAction = std::function<void(TKalotButton&)>;
   struct TCase {
     const char* Name;
@@ -129,7 +129,7 @@ TEST_F(KalotBtnSetters, EachChangeTriggersWhatItShould) {
   }
 }
 
-TEST_F(KalotBtnSetters, PressedRepaintsWithTheOtherImageAndBuildsNothing) {
+TEST_F(KalotBtnSettersTest, PressedRepaintsWithTheOtherImageAndBuildsNothing) {
   Plant();
   B->SetPressed(true);
   EXPECT_FALSE(Rebuilt());
@@ -138,7 +138,7 @@ TEST_F(KalotBtnSetters, PressedRepaintsWithTheOtherImageAndBuildsNothing) {
   EXPECT_EQ(Screen(), MarkOut);
 }
 
-TEST_F(KalotBtnSetters, NewButtonGivenWidthThenHeightBuildsWhenBothAreThere) {
+TEST_F(KalotBtnSettersTest, NewButtonGivenWidthThenHeightBuildsWhenBothAreThere) {
   auto* New = new TKalotButton(&Host);
   New->SetParent(&Host);
   New->SetWidth(25);
@@ -151,7 +151,7 @@ TEST_F(KalotBtnSetters, NewButtonGivenWidthThenHeightBuildsWhenBothAreThere) {
   EXPECT_EQ(New->ImageIn().Surface().Pixels(), B->ImageIn().Surface().Pixels());
 }
 
-TEST_F(KalotBtnSetters, LoadingBuildsAndPaintsNothingAndLoadedImagesStayAtTheLoadedSize) {
+TEST_F(KalotBtnSettersTest, LoadingBuildsAndPaintsNothingAndLoadedImagesStayAtTheLoadedSize) {
   TKalotButtonTestAccess A(*B);
   B->SetLoading(true);
   Plant();
@@ -181,4 +181,20 @@ TEST_F(KalotBtnSetters, LoadingBuildsAndPaintsNothingAndLoadedImagesStayAtTheLoa
   EXPECT_TRUE(Rebuilt());
   EXPECT_EQ(A.ImageOut().Width(), 31);
   EXPECT_FALSE(Painted()) << "a change of size leaves the repaint to the paint cycle";
+}
+
+// A size that no image can have is refused before anything changes, naming the button and
+// the size asked for.
+TEST_F(KalotBtnSettersTest, ASizeNoImageCanHaveIsRefusedNamingTheButton) {
+  B->SetName("Big");
+  try {
+    B->SetBounds(Left, Top, 40000, 25);
+    ADD_FAILURE() << "a 40000 by 25 button was accepted";
+  } catch (const EInvalidOperation& E) {
+    const std::string Message = E.what();
+    EXPECT_NE(Message.find("'Big'"), std::string::npos) << Message;
+    EXPECT_NE(Message.find("40000 by 25"), std::string::npos) << Message;
+  }
+  EXPECT_EQ(B->BoundsRect(), Bounds(Left, Top, 25, 25));
+  EXPECT_EQ(B->ImageOut().Width(), 25);
 }

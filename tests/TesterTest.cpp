@@ -1,7 +1,13 @@
 // The tester's form as the program loads it, driven through the in-memory window system.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -167,6 +173,13 @@ TEST_F(TesterTest, TheTrayShowsThroughTheCornersOfTheColourButtons) {
 TEST_F(TesterTest, QuestionMarkShowsTheAuthorsMessage) {
   Click(Form1->KalotButton1);
   ASSERT_EQ(System->Messages().size(), 1u);
+  // The press and release came in one batch; the pressed "?" is on the screen under the box.
+  const TPoint C = Centre(Form1->KalotButton1);
+  const TPoint Origin = Form1->KalotButton1->SurfaceOrigin();
+  EXPECT_EQ(System->Messages()[0].Screen.Pixel(C.X, C.Y),
+            Form1->KalotButton1->ImageIn().Surface().Pixel(C.X - Origin.X, C.Y - Origin.Y));
+  EXPECT_NE(Form1->KalotButton1->ImageIn().Surface().Pixel(C.X - Origin.X, C.Y - Origin.Y),
+            Form1->KalotButton1->ImageOut().Surface().Pixel(C.X - Origin.X, C.Y - Origin.Y));
   EXPECT_EQ(System->Messages()[0].Title, Application->Title());
   EXPECT_EQ(System->Messages()[0].Text, AuthorMessage);
   const std::string Text = AuthorMessage;
@@ -218,6 +231,22 @@ TEST_F(TesterTest, StartUpBuildsNoImage) {
         << B->Name();
   }
   delete Loaded;
+}
+
+// Without a display the program says so and stops, instead of running on where nobody sees it.
+TEST(TesterProgramTest, WithoutADisplayItNamesTheDisplayAndExits) {
+  const std::string Program = KALOT_BINARY_DIR "/tester/KalotTester";
+  if (access(Program.c_str(), X_OK) != 0) GTEST_SKIP() << "KalotTester is not built";
+  const std::string Errors = testing::TempDir() + "kalot-tester-no-display.txt";
+  const std::string Command =
+      "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:77 timeout 10 " + Program + " 2>" + Errors;
+  const int Status = std::system(Command.c_str());
+  ASSERT_TRUE(WIFEXITED(Status));
+  EXPECT_NE(WEXITSTATUS(Status), 0);
+  EXPECT_NE(WEXITSTATUS(Status), 124) << "still running after 10 seconds";
+  std::stringstream Text;
+  Text << std::ifstream(Errors).rdbuf();
+  EXPECT_NE(Text.str().find("cannot open display :77"), std::string::npos) << Text.str();
 }
 
 }  // namespace

@@ -26,7 +26,6 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
 TApplication::~TApplication() {
   // Forms go before the window system that their windows belong to.
   while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
-  FWindowSystem.reset();
   if (Application == this) Application = nullptr;
 }
 
@@ -78,6 +77,7 @@ void TApplication::Run() {
 }
 
 void TApplication::HandleMessage() {
+  PresentForms();  // whatever code painted since the last event is shown before the wait
   if (std::optional<TWindowEvent> Event = WindowSystem().WaitEvent(MillisecondsToNextTimer())) Dispatch(*Event);
   ProcessMessages();
 }
@@ -102,7 +102,6 @@ void TApplication::Dispatch(const TWindowEvent& Event) {
   }
   TForm* Form = FormOf(Event.Window);
   if (!Form) return;
-  FNeedsPresent = true;
   // An error in a handler is shown, and the loop goes on.
   try {
     switch (Event.Kind) {
@@ -116,24 +115,25 @@ void TApplication::Dispatch(const TWindowEvent& Event) {
         break;
       case weMouseUp: Form->DispatchMouseUp(Event.Button, Event.Shift, Event.X, Event.Y); break;
       case weMouseLeave: ForgetHint(Form); break;
-      case weExpose: break;
+      case weExpose: Form->Present(); break;
       case weClose: Form->Close(); break;
       case weQuit: break;
     }
   } catch (const std::exception& E) {
     ShowMessage(E.what());
   }
+  PresentForms();
 }
 
 void TApplication::PresentForms() {
   for (int I = 0; I < ComponentCount(); ++I)
-    if (auto* Form = dynamic_cast<TForm*>(Components(I)); Form && Form->Showing())
-      if (FNeedsPresent || !Form->UpdateRect().IsEmpty()) Form->Present();
-  FNeedsPresent = false;
+    if (auto* Form = dynamic_cast<TForm*>(Components(I)); Form && Form->Showing() && Form->HasChanges())
+      Form->PresentChanges();
 }
 
 void TApplication::ShowMessage(const std::string& Text) {
   CancelHint();
+  PresentForms();  // the box is modal: the forms show their latest state while it is up
   WindowSystem().ShowMessage(Title(), Text);
 }
 

@@ -23,8 +23,6 @@ const TIdentMap& CursorIdentMap() {
 
 // ---- The canvas of a control ---------------------------------------------------------------
 
-namespace {
-
 class TControlCanvas : public TCanvas {
 public:
   explicit TControlCanvas(TControl& Control) : FControl(Control) {}
@@ -42,6 +40,7 @@ protected:
       Clip = Clip.Intersect(Bounds(P.X, P.Y, C->Width(), C->Height()));
     }
     Clip = Clip.Intersect(Window->PaintClip());
+    Window->FChangedRect = Window->FChangedRect.Union(Clip);
     return {&Window->Surface(), Origin, Clip};
   }
 
@@ -49,7 +48,22 @@ private:
   TControl& FControl;
 };
 
+namespace {
+
+// Whether C is Container or lies inside it.
+bool IsWithin(const TControl* C, const TControl* Container) {
+  for (; C; C = C->Parent())
+    if (C == Container) return true;
+  return false;
+}
+
+std::string ControlTitle(const TControl& C) {
+  return C.Name().empty() ? "A " + C.ClassName() : "Control '" + C.Name() + "'";
+}
+
 }  // namespace
+
+TLivenessGuard::TLivenessGuard(const TControl& Control) : FToken(Control.FLivenessToken) {}
 
 // ---- TControl ------------------------------------------------------------------------------
 
@@ -78,7 +92,8 @@ TControl::~TControl() {
 
 void TControl::SetParent(TWinControl* Value) {
   if (Value == FParent) return;
-  if (Value == this) throw EInvalidOperation("A control cannot be its own parent");
+  if (IsWithin(Value, this))
+    throw EInvalidOperation(ControlTitle(*this) + " cannot be placed inside itself or inside a control it holds");
   if (FParent) {
     Invalidate();
     FParent->RemoveControl(this);
@@ -99,6 +114,15 @@ void TControl::SetParentComponent(TComponent* Value) {
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
+  const auto Outside = [](int V, int Low, int High) { return V < Low || V > High; };
+  if (Outside(ALeft, -MaxControlPosition, MaxControlPosition) || Outside(ATop, -MaxControlPosition, MaxControlPosition))
+    throw EInvalidOperation(ControlTitle(*this) + " cannot be placed at " + std::to_string(ALeft) + ", " +
+                            std::to_string(ATop) + ": positions go from -" + std::to_string(MaxControlPosition) +
+                            " to " + std::to_string(MaxControlPosition));
+  if (Outside(AWidth, 0, MaxControlSize) || Outside(AHeight, 0, MaxControlSize))
+    throw EInvalidOperation(ControlTitle(*this) + " cannot be " + std::to_string(AWidth) + " by " +
+                            std::to_string(AHeight) + " pixels: sizes go from 0 to " +
+                            std::to_string(MaxControlSize));
   Invalidate();
   FLeft = ALeft;
   FTop = ATop;
@@ -163,12 +187,19 @@ void TControl::Invalidate() {
 }
 
 TPoint TControl::SurfaceOrigin() const {
-  TPoint P;
+  // Summed wide and held far enough inside int that a size or a pointer position added to it
+  // cannot overflow; a control that far out is off every surface anyway.
+  constexpr int64_t Limit = int64_t(1) << 30;
+  int64_t X = 0, Y = 0;
   for (const TControl* C = this; C->FParent; C = C->FParent) {
-    P.X += C->FLeft;
-    P.Y += C->FTop;
+    X = std::clamp(X + C->FLeft, -Limit, Limit);
+    Y = std::clamp(Y + C->FTop, -Limit, Limit);
   }
-  return P;
+  return {int(X), int(Y)};
+}
+
+void TControl::ShowPainted() {
+  if (TWinControl* W = TopWindow(); W && !W->FChangedRect.IsEmpty()) W->PresentChangedRect();
 }
 
 TWinControl* TControl::TopWindow() const {
@@ -179,15 +210,21 @@ TWinControl* TControl::TopWindow() const {
 }
 
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  if (OnMouseDown) OnMouseDown(this, Button, Shift, X, Y);
+  if (!OnMouseDown) return;
+  ShowPainted();
+  OnMouseDown(this, Button, Shift, X, Y);
 }
 
 void TControl::MouseMove(TShiftState Shift, int X, int Y) {
-  if (OnMouseMove) OnMouseMove(this, Shift, X, Y);
+  if (!OnMouseMove) return;
+  ShowPainted();
+  OnMouseMove(this, Shift, X, Y);
 }
 
 void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
-  if (OnMouseUp) OnMouseUp(this, Button, Shift, X, Y);
+  if (!OnMouseUp) return;
+  ShowPainted();
+  OnMouseUp(this, Button, Shift, X, Y);
 }
 
 // ---- TGraphicControl -----------------------------------------------------------------------
@@ -200,17 +237,6 @@ const TClassInfo& TGraphicControl::StaticClassInfo() {
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
 
 // ---- TWinControl ---------------------------------------------------------------------------
-
-namespace {
-
-// Whether C is Container or lies inside it.
-bool IsWithin(const TControl* C, const TControl* Container) {
-  for (; C; C = C->Parent())
-    if (C == Container) return true;
-  return false;
-}
-
-}  // namespace
 
 const TClassInfo& TWinControl::StaticClassInfo() {
   static const TClassInfo Info{"TWinControl", &TControl::StaticClassInfo()};
@@ -226,7 +252,6 @@ TWinControl::~TWinControl() {
   if (TWinControl* W = TopWindow(); W && IsWithin(W->FCapture, this)) W->FCapture = nullptr;
   // Children outlive the parent link only as orphans; their owner frees them.
   for (TControl* C : FControls) C->FParent = nullptr;
-  FControls.clear();
 }
 
 void TWinControl::SetColor(TColor Value) {
@@ -269,6 +294,10 @@ void TWinControl::FontChanged() {
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   const bool Resized = AWidth != Width() || AHeight != Height();
+  if (!Parent() && Resized && (AWidth > MaxWindowSize || AHeight > MaxWindowSize))
+    throw EInvalidOperation(ControlTitle(*this) + " cannot be a window of " + std::to_string(AWidth) + " by " +
+                            std::to_string(AHeight) + " pixels: a window is at most " +
+                            std::to_string(MaxWindowSize) + " by " + std::to_string(MaxWindowSize));
   TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
   if (!Parent() && Resized) {
     FSurface.SetSize(std::max(AWidth, 0), std::max(AHeight, 0));
@@ -321,6 +350,7 @@ void TWinControl::Update() {
   FPaintClip = FUpdateRect;
   FUpdateRect = {};
   FPainting = true;
+  FChangedRect = FChangedRect.Union(FPaintClip);
   try {
     PaintControls();
   } catch (...) {
@@ -357,13 +387,14 @@ void TWinControl::PaintControls() {
 
 // ---- Mouse routing -------------------------------------------------------------------------
 
-TControl* TWinControl::ControlAtPos(int X, int Y) {
+TControl* TWinControl::ControlAtPos(int X, int Y, bool AllowDisabled) {
   // Windowed children lie above graphic ones and the last in the list is topmost.
   for (auto It = FControls.rbegin(); It != FControls.rend(); ++It) {
     TControl* C = *It;
     if (!C->Visible() || !C->BoundsRect().Contains(X, Y)) continue;
-    if (!C->Enabled()) return this;  // a disabled control lets the event fall to its parent
-    if (C->IsWindowed()) return static_cast<TWinControl*>(C)->ControlAtPos(X - C->Left(), Y - C->Top());
+    if (!C->Enabled() && !AllowDisabled) return this;
+    if (C->IsWindowed())
+      return static_cast<TWinControl*>(C)->ControlAtPos(X - C->Left(), Y - C->Top(), AllowDisabled);
     return C;
   }
   return this;

@@ -1,6 +1,7 @@
 #pragma once
 // Controls: placement on a parent, the canvas of a control, the paint cycle and mouse routing.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,28 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 
 const TEnumInfo& AlignInfo();
 const TIdentMap& CursorIdentMap();
+
+// The positions and sizes a control accepts; others raise EInvalidOperation naming the control.
+// Within them no sum of a position and a size overflows, and a control is never larger than a
+// bitmap can be (its images and its window's surface are bitmaps of its size).
+constexpr int MaxControlPosition = 1 << 24;            // Left and Top within +- this
+constexpr int MaxControlSize = MaxBitmapDimension;     // Width and Height from 0 to this
+// A window's surface (the client area of a form) is at most this wide and high.
+constexpr int MaxWindowSize = 8192;
+
+class TControl;
+class TControlCanvas;
+
+// Tells whether a control still exists after code that may have freed it has run, such as an
+// event handler: a handler may free the control that called it, or the form that owns it.
+class TLivenessGuard {
+public:
+  explicit TLivenessGuard(const TControl& Control);
+  bool Alive() const { return !FToken.expired(); }
+
+private:
+  std::weak_ptr<const void> FToken;
+};
 
 class TControl : public TComponent {
   KALOT_DECLARE_CLASS_INFO(TControl)
@@ -64,7 +87,9 @@ public:
   void SetShowHint(bool Value);
   bool ParentShowHint() const { return FParentShowHint; }
   void SetParentShowHint(bool Value);
-  // Stored rule of ShowHint: a control that follows its parent stores nothing of it.
+  // Stored rule of ShowHint: a control that follows its parent stores nothing of it; one that
+  // does not stores its value even when False (ShowHint has no default), since reading
+  // ParentShowHint = False starts from the parent's value.
   static bool IsShowHintStored(const TPersistent& Control);
   // The context menu; kept for the form streaming (this library shows no menus).
   TComponent* PopupMenu() const { return FPopupMenu; }
@@ -75,8 +100,12 @@ public:
   // The canvas that draws on the parent's surface within the control's rectangle; raises
   // EInvalidOperation when the control has no parent window.
   TCanvas& Canvas() { return *FCanvas; }
-  // The control's top-left corner on the surface of its window.
+  // The control's top-left corner on the surface of its window (kept within +-2^30, so that
+  // adding a control's size to it never overflows however deep the nesting).
   TPoint SurfaceOrigin() const;
+  // Puts what was painted directly on the window's surface on the screen now; called before
+  // anything that may block, such as an event handler.
+  void ShowPainted();
 
   // Mouse input, X and Y relative to the control; the base fires the matching event.
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -100,6 +129,8 @@ protected:
   void RealignInParent();
 
 private:
+  friend class TLivenessGuard;
+
   TWinControl* FParent = nullptr;
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   bool FEnabled = true, FVisible = true, FShowHint = false, FParentShowHint = true;
@@ -108,6 +139,7 @@ private:
   std::string FHint;
   TComponent* FPopupMenu = nullptr;
   std::unique_ptr<TCanvas> FCanvas;
+  std::shared_ptr<const int> FLivenessToken = std::make_shared<const int>(0);
 };
 
 // A control without a window of its own that paints on its parent.
@@ -150,6 +182,8 @@ public:
 
   // The window's surface (only for a control without a parent).
   TSurface& Surface() { return FSurface; }
+  // The area of the surface drawn on since the window last put it on the screen.
+  TRect ChangedRect() const { return FChangedRect; }
   // Adds a rectangle (surface coordinates) to the area of the next paint cycle.
   void InvalidateRect(const TRect& R);
   TRect UpdateRect() const { return FUpdateRect; }
@@ -164,14 +198,16 @@ public:
   void DispatchMouseMove(TShiftState Shift, int X, int Y);
   void DispatchMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
   TControl* CaptureControl() const { return FCapture; }
-  // The topmost visible control under a client point that takes mouse input.
-  TControl* ControlAtPos(int X, int Y);
+  // The topmost visible control under a client point, or this control. A disabled control
+  // lets the point fall to its parent unless AllowDisabled.
+  TControl* ControlAtPos(int X, int Y, bool AllowDisabled = false);
 
   // Clip of the running paint cycle in surface coordinates (the whole surface otherwise).
   TRect PaintClip() const;
 
 protected:
   friend class TControl;
+  friend class TControlCanvas;
   bool IsWindowed() const override { return true; }
   // Paints the face; the base fills the client area with Color.
   void Paint() override;
@@ -180,6 +216,10 @@ protected:
   void InsertControl(TControl* Control);
   void RemoveControl(TControl* Control);
   virtual void AlignControls();
+  // Puts the changed area of the surface on the screen as it is; a window that shows it
+  // clears ChangedRect.
+  virtual void PresentChangedRect() {}
+  void ClearChangedRect() { FChangedRect = {}; }
 
 private:
   void FontChanged();
@@ -196,6 +236,7 @@ private:
   TRect FUpdateRect;
   TRect FPaintClip;
   bool FPainting = false;
+  TRect FChangedRect;
   TControl* FCapture = nullptr;
 };
 

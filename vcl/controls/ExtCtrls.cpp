@@ -38,7 +38,7 @@ const TClassInfo& TPanel::StaticClassInfo() {
            .StoredWhen(&TWinControl::IsFontStored),
        Boolean<P>("ParentFont", &P::ParentFont, &P::SetParentFont, true),
        Boolean<P>("ParentShowHint", &P::ParentShowHint, &P::SetParentShowHint, true),
-       Boolean<P>("ShowHint", &P::ShowHint, &P::SetShowHint, false)
+       Boolean<P>("ShowHint", &P::ShowHint, &P::SetShowHint)
            .StoredWhen(&TControl::IsShowHintStored),
        Integer<P>("TabOrder", &P::TabOrder, &P::SetTabOrder),
        Boolean<P>("Visible", &P::Visible, &P::SetVisible, true)}};

@@ -86,7 +86,20 @@ void TForm::Close() {
 
 void TForm::Present() {
   Update();
-  if (FWindow && FShowing) FWindow->Present(Surface());
+  if (!FWindow || !FShowing) return;
+  FWindow->Present(Surface());
+  ClearChangedRect();
+}
+
+void TForm::PresentChanges() {
+  Update();
+  PresentChangedRect();
+}
+
+void TForm::PresentChangedRect() {
+  if (!FWindow || !FShowing || ChangedRect().IsEmpty()) return;
+  FWindow->PresentRect(Surface(), ChangedRect());
+  ClearChangedRect();
 }
 
 void TForm::DestroyHandle() {

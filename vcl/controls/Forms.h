@@ -42,8 +42,12 @@ public:
   void Close();
   bool Showing() const { return FShowing; }
   TNativeWindow* NativeWindow() const { return FWindow.get(); }
-  // Runs the paint cycle for what is invalid and puts the surface on the screen.
+  // Runs the paint cycle for what is invalid and puts the whole surface on the screen.
   void Present();
+  // Runs the paint cycle for what is invalid and puts what changed on the screen.
+  void PresentChanges();
+  // Whether PresentChanges has anything to show.
+  bool HasChanges() const { return !ChangedRect().IsEmpty() || !UpdateRect().IsEmpty(); }
   // Lets go of the native window; the next Show opens a new one.
   void DestroyHandle();
 
@@ -51,6 +55,7 @@ protected:
   // Aligns the children once their bounds have been read.
   void Loaded() override;
   bool IsSizeStored() const override { return false; }
+  void PresentChangedRect() override;
 
 private:
   TFormBorderStyle FBorderStyle = bsSizeable;
@@ -90,7 +95,8 @@ public:
   bool Terminated() const { return FTerminated; }
   // Waits for the next event or timer, then handles everything that is pending.
   void HandleMessage();
-  // Handles what is pending and the timers that are due, without waiting.
+  // Handles what is pending and the timers that are due, without waiting. Each event's
+  // painting is on the screen before the next event is handled.
   void ProcessMessages();
 
   TForm* MainForm() const { return FMainForm; }
@@ -130,6 +136,7 @@ private:
   void HintMouseMove(TForm& Form, int X, int Y);
   void RunTimers();
   int MillisecondsToNextTimer();
+  // Presents every showing form that has something new to show.
   void PresentForms();
   TForm* FormOf(const TNativeWindow* Window) const;
   bool HintControlValid() const;
@@ -138,7 +145,6 @@ private:
   TForm* FMainForm = nullptr;
   std::string FTitle;
   bool FTerminated = false;
-  bool FNeedsPresent = false;
 
   bool FShowHint = true;
   int FHintPause = 500, FHintShortPause = 50, FHintHidePause = 2500;

@@ -1,5 +1,27 @@
 // Hints: the timer that shows the hint box of the control under the pointer after a pause
 // and hides it again, and the painting of the box.
+//
+// The hint control is the control under the pointer or its nearest parent with ShowHint (none
+// when the application's ShowHint is off). States: Idle (no timer), Waiting (FHintShowAt set),
+// Showing (the box is up, FHintHideAt set), Done (FHintDone: nothing more until the pointer
+// reaches another hint control).
+//
+//   event                                | from           | to      | does
+//   -------------------------------------+----------------+---------+------------------------------
+//   move, same hint control as before    | any            | same    | -
+//   move to another hint control         | Showing        | Waiting | hides the box; shows again
+//                                        |                |         |   after HintShortPause
+//   move to another hint control         | Idle, Waiting, | Waiting | shows after HintPause
+//                                        |   Done         |         |
+//   move to where no control shows hints | any            | Idle    | hides the box
+//   show time reached                    | Waiting        | Showing | shows the short hint below
+//                                        |                |         |   the pointer for HintHidePause
+//   show time reached, no hint text or   | Waiting        | Idle    | -
+//     the control or window is gone      |                |         |
+//   hide time reached                    | Showing        | Done    | hides the box
+//   press, message box, ShowHint off     | any            | Done    | hides the box
+//   pointer leaves the window, or the    | any            | Done    | hides the box; forgets the
+//     window goes                        |                |         |   control (any next is new)
 #include <kalot/vcl/controls/Forms.h>
 
 #include <algorithm>
@@ -7,18 +29,6 @@
 namespace vcl {
 
 namespace {
-
-// The topmost visible control under a client point of Parent, disabled ones included.
-TControl* ControlUnder(TWinControl& Parent, int X, int Y) {
-  const auto& Controls = Parent.Controls();
-  for (auto It = Controls.rbegin(); It != Controls.rend(); ++It) {
-    TControl* C = *It;
-    if (!C->Visible() || !C->BoundsRect().Contains(X, Y)) continue;
-    if (auto* W = dynamic_cast<TWinControl*>(C)) return ControlUnder(*W, X - C->Left(), Y - C->Top());
-    return C;
-  }
-  return &Parent;
-}
 
 TControl* GetHintControl(TControl* C) {
   while (C && !C->ShowHint()) C = C->Parent();
@@ -75,7 +85,7 @@ bool TApplication::HintControlValid() const {
 
 void TApplication::HintMouseMove(TForm& Form, int X, int Y) {
   FHintPos = {X, Y};
-  TControl* Control = FShowHint ? GetHintControl(ControlUnder(Form, X, Y)) : nullptr;
+  TControl* Control = FShowHint ? GetHintControl(Form.ControlAtPos(X, Y, true)) : nullptr;
   if (&Form == FHintForm && Control == FHintControl) return;
   const bool WasShowing = FHintShowing;
   CancelHint();

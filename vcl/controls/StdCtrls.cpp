@@ -29,7 +29,7 @@ const TClassInfo& TEdit::StaticClassInfo() {
        Boolean<E>("ParentFont", &E::ParentFont, &E::SetParentFont, true),
        Boolean<E>("ParentShowHint", &E::ParentShowHint, &E::SetParentShowHint, true),
        Boolean<E>("ReadOnly", &E::ReadOnly, &E::SetReadOnly, false),
-       Boolean<E>("ShowHint", &E::ShowHint, &E::SetShowHint, false)
+       Boolean<E>("ShowHint", &E::ShowHint, &E::SetShowHint)
            .StoredWhen(&TControl::IsShowHintStored),
        Integer<E>("TabOrder", &E::TabOrder, &E::SetTabOrder),
        Boolean<E>("TabStop", &E::TabStop, &E::SetTabStop, true),

@@ -41,7 +41,8 @@ void TMemoryWindowSystem::PostEvent(TWindowEvent Event) {
 }
 
 void TMemoryWindowSystem::ShowMessage(const std::string& Title, const std::string& Text) {
-  FMessages.push_back({Title, Text});
+  auto Shown = std::find_if(FWindows.begin(), FWindows.end(), [](TMemoryWindow* W) { return W != nullptr; });
+  FMessages.push_back({Title, Text, Shown == FWindows.end() ? TSurface() : (*Shown)->Screen()});
 }
 
 void TMemoryWindowSystem::ShowPopup(TNativeWindow& Owner, const TSurface& Box, const std::string& Text, int X,

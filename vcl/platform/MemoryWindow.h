@@ -55,6 +55,7 @@ public:
 
   struct TMessage {
     std::string Title, Text;
+    TSurface Screen;  // what the first window showed while the box was up
   };
   const std::vector<TMessage>& Messages() const { return FMessages; }
   struct TPopup {

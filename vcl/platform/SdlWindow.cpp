@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include <kalot/vcl/platform/SdlWindow.h>
@@ -16,21 +17,23 @@ namespace {
 
 int FloorDiv(int A, int B) { return A >= 0 ? A / B : -((-A + B - 1) / B); }
 
-// Copies the surface onto an SDL surface, each pixel as a Scale by Scale block.
-void Blit(const TSurface& From, SDL_Surface* To, int Scale) {
-  if (SDL_MUSTLOCK(To) && SDL_LockSurface(To) != 0) return;
+// Copies the area R of the surface onto an SDL surface, each pixel as a Scale by Scale block;
+// returns the area written on the SDL surface.
+SDL_Rect Blit(const TSurface& From, SDL_Surface* To, int Scale, TRect R) {
+  R = R.Intersect({0, 0, std::min(From.Width(), To->w / Scale), std::min(From.Height(), To->h / Scale)});
+  if (R.IsEmpty() || (SDL_MUSTLOCK(To) && SDL_LockSurface(To) != 0)) return {0, 0, 0, 0};
   const int BytesPerPixel = To->format->BytesPerPixel;
-  const int W = std::min(From.Width(), To->w / Scale), H = std::min(From.Height(), To->h / Scale);
-  std::vector<uint32_t> Row(size_t(W) * size_t(Scale));
-  for (int Y = 0; Y < H; ++Y) {
+  std::vector<uint32_t> Row(size_t(R.Width()) * size_t(Scale));
+  for (int Y = R.Top; Y < R.Bottom; ++Y) {
     const uint32_t* Source = From.Row(Y);
-    for (int X = 0; X < W; ++X) {
+    for (int X = R.Left; X < R.Right; ++X) {
       const uint32_t C = Source[X];
       const uint32_t P = SDL_MapRGB(To->format, C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
-      std::fill_n(Row.begin() + ptrdiff_t(X) * Scale, Scale, P);
+      std::fill_n(Row.begin() + ptrdiff_t(X - R.Left) * Scale, Scale, P);
     }
-    for (int R = 0; R < Scale; ++R) {
-      auto* Line = static_cast<uint8_t*>(To->pixels) + ptrdiff_t(Y * Scale + R) * To->pitch;
+    for (int S = 0; S < Scale; ++S) {
+      auto* Line = static_cast<uint8_t*>(To->pixels) + ptrdiff_t(Y * Scale + S) * To->pitch +
+                   ptrdiff_t(R.Left) * Scale * BytesPerPixel;
       for (size_t I = 0; I < Row.size(); ++I) {
         if (BytesPerPixel == 4) reinterpret_cast<uint32_t*>(Line)[I] = Row[I];
         else if (BytesPerPixel == 2) reinterpret_cast<uint16_t*>(Line)[I] = uint16_t(Row[I]);
@@ -46,6 +49,16 @@ void Blit(const TSurface& From, SDL_Surface* To, int Scale) {
     }
   }
   if (SDL_MUSTLOCK(To)) SDL_UnlockSurface(To);
+  return {R.Left * Scale, R.Top * Scale, R.Width() * Scale, R.Height() * Scale};
+}
+
+// "cannot open display NAME", naming the display that the environment points at.
+std::string CannotOpenDisplay() {
+  const char* X = std::getenv("DISPLAY");
+  const char* Wayland = std::getenv("WAYLAND_DISPLAY");
+  if (X && *X) return std::string("cannot open display ") + X;
+  if (Wayland && *Wayland) return std::string("cannot open display ") + Wayland;
+  return "cannot open display: DISPLAY is not set";
 }
 
 class TSdlWindowSystem;
@@ -56,7 +69,8 @@ public:
   ~TSdlWindow() override;
   void Show() override { SDL_ShowWindow(FHandle); }
   void SetCaption(const std::string& Caption) override { SDL_SetWindowTitle(FHandle, Caption.c_str()); }
-  void Present(const TSurface& Surface) override;
+  void Present(const TSurface& Surface) override { PresentRect(Surface, {0, 0, Surface.Width(), Surface.Height()}); }
+  void PresentRect(const TSurface& Surface, const TRect& R) override;
   SDL_Window* Handle() const { return FHandle; }
 
 private:
@@ -69,8 +83,14 @@ public:
   explicit TSdlWindowSystem(int Scale) : FScale(Scale) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-      throw EInvalidOperation(std::string("Cannot open a window: ") + SDL_GetError());
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw EInvalidOperation(CannotOpenDisplay() + ": " + SDL_GetError());
+    // Without a display SDL falls back to drivers that show nothing; only a caller that named
+    // such a driver gets one.
+    const std::string Driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((Driver == "offscreen" || Driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+      SDL_Quit();
+      throw EInvalidOperation(CannotOpenDisplay());
+    }
     FExitAfterFirstPresent = std::getenv(ExitAfterFirstPresentVariable) != nullptr;
   }
   ~TSdlWindowSystem() override {
@@ -142,7 +162,7 @@ public:
                                   SDL_WINDOW_ALWAYS_ON_TOP);
     if (!FPopup) return;  // a hint that cannot be shown is no error
     if (SDL_Surface* Screen = SDL_GetWindowSurface(FPopup)) {
-      Blit(Box, Screen, FScale);
+      Blit(Box, Screen, FScale, {0, 0, Box.Width(), Box.Height()});
       SDL_UpdateWindowSurface(FPopup);
     }
   }
@@ -189,7 +209,10 @@ private:
         if (!(Event.Window = Find(E.window.windowID))) return std::nullopt;
         switch (E.window.event) {
           case SDL_WINDOWEVENT_CLOSE: Event.Kind = weClose; return Event;
-          case SDL_WINDOWEVENT_EXPOSED: Event.Kind = weExpose; return Event;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED: Event.Kind = weExpose; return Event;
           case SDL_WINDOWEVENT_LEAVE: Event.Kind = weMouseLeave; return Event;
           default: return std::nullopt;
         }
@@ -237,11 +260,11 @@ TSdlWindow::~TSdlWindow() {
   SDL_DestroyWindow(FHandle);
 }
 
-void TSdlWindow::Present(const TSurface& Surface) {
+void TSdlWindow::PresentRect(const TSurface& Surface, const TRect& R) {
   SDL_Surface* Screen = SDL_GetWindowSurface(FHandle);
   if (!Screen) return;
-  Blit(Surface, Screen, FSystem.Scale());
-  SDL_UpdateWindowSurface(FHandle);
+  const SDL_Rect Written = Blit(Surface, Screen, FSystem.Scale(), R);
+  if (Written.w > 0) SDL_UpdateWindowSurfaceRects(FHandle, &Written, 1);
   FSystem.Presented();
 }
 

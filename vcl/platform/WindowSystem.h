@@ -48,6 +48,8 @@ public:
   virtual void SetCaption(const std::string& Caption) = 0;
   // Puts the surface (the form's client area) on the screen.
   virtual void Present(const TSurface& Surface) = 0;
+  // Puts the rectangle R of the surface on the screen; the rest of the screen stays as it was.
+  virtual void PresentRect(const TSurface& Surface, const TRect& /*R*/) { Present(Surface); }
 };
 
 class TWindowSystem {

@@ -28,6 +28,7 @@ if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
   set(KALOT_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
 else()
   file(RELATIVE_PATH up /root/${CMAKE_INSTALL_LIBDIR}/pkgconfig /root)
+  string(REGEX REPLACE "/$" "" up "${up}")
   set(KALOT_PC_PREFIX "\${pcfiledir}/${up}")
 endif()
 # Highest layer first, so that static libraries link in order.

@@ -89,6 +89,10 @@ public:
       throw;
     }
   }
+  // Makes a form the main form: one the program built in code or read from a form file
+  // itself (CreateForm makes the first form it creates the main form). Run shows the main
+  // form, and closing it ends the application.
+  void SetMainForm(TForm* Form) { FMainForm = Form; }
   // Shows the main form and handles messages until the application terminates.
   void Run();
   void Terminate() { FTerminated = true; }

@@ -278,7 +278,7 @@ TPropInfo Float(std::string Name, G Get, S Set) {
   P.Name = std::move(Name);
   P.Kind = tkFloat;
   P.GetFloat = [Get](const TPersistent& O) { return static_cast<long double>((As<T>(O).*Get)()); };
-  P.SetFloat = [Get, Set](TPersistent& O, long double V) {
+  P.SetFloat = [Set](TPersistent& O, long double V) {
     using Arg = std::remove_cvref_t<decltype((As<T>(O).*Get)())>;
     (As<T>(O).*Set)(static_cast<Arg>(V));
   };

@@ -346,7 +346,7 @@ void TReader::ReadPropValue(TComponent& Instance, TPersistent& Target, const TPr
   switch (Prop.Kind) {
     case tkInteger:
     case tkInt64: {
-      int64_t V;
+      int64_t V = 0;
       if (IsIntegerType(T)) {
         V = ReadIntegerData(T);
         if (Prop.Kind == tkInteger && (V < INT32_MIN || V > int64_t(UINT32_MAX)))
@@ -385,7 +385,7 @@ void TReader::ReadPropValue(TComponent& Instance, TPersistent& Target, const TPr
       return;
     }
     case tkFloat: {
-      long double V;
+      long double V = 0.0L;
       if (IsIntegerType(T)) V = static_cast<long double>(ReadIntegerData(T));
       else if (T == vaExtended || T == vaSingle || T == vaDate) V = ReadFloatData(T);
       else if (T == vaCurrency) V = ReadFloatData(T) / 10000.0L;

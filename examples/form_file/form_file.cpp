@@ -1,0 +1,117 @@
+// A form read from a text form file at run time: its components are found by name through the
+// form's published fields and its events bound by name to the form's published methods. The
+// file stores no images, so the dome buttons build theirs once the form is read.
+//   form_file Counter.dfm              opens the window
+//   form_file Counter.dfm --headless   clicks "+" twice and "-" once in memory, closes the
+//                                      window and prints the counter
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include <kalot/KalotBtn.h>
+#include <kalot/vcl/controls/Forms.h>
+#include <kalot/vcl/controls/StdCtrls.h>
+#include <kalot/vcl/platform/MemoryWindow.h>
+#include <kalot/vcl/platform/SdlWindow.h>
+#include <kalot/vcl/streaming/Filer.h>
+#include <kalot/vcl/streaming/TextForm.h>
+
+using kalot::TKalotButton;
+using vcl::Application;
+
+class TCounterForm : public vcl::TForm {
+  KALOT_DECLARE_CLASS_INFO(TCounterForm)
+public:
+  using vcl::TForm::TForm;
+
+  // Published fields, set by the reader to the components of these names.
+  vcl::TEdit* Display = nullptr;
+  TKalotButton* Minus = nullptr;
+  TKalotButton* Plus = nullptr;
+
+  // Published methods, named by the events in the file.
+  void MinusClick(vcl::TObject*) { Add(-1); }
+  void PlusClick(vcl::TObject*) { Add(+1); }
+
+private:
+  void Add(int Step) { Display->SetText(std::to_string(std::stoi(Display->Text()) + Step)); }
+};
+
+const vcl::TClassInfo& TCounterForm::StaticClassInfo() {
+  using namespace vcl::props;
+  using F = TCounterForm;
+  static const vcl::TClassInfo Info{
+      "TCounterForm",
+      &vcl::TForm::StaticClassInfo(),
+      {},
+      {Method<F>("MinusClick", &F::MinusClick), Method<F>("PlusClick", &F::PlusClick)},
+      {Field<F>("Display", &F::Display), Field<F>("Minus", &F::Minus), Field<F>("Plus", &F::Plus)}};
+  return Info;
+}
+
+namespace {
+
+// Reads a text form file into Form; a fault is reported with its line and column.
+void ReadFormFile(const std::string& FileName, vcl::TForm& Form) {
+  vcl::TFileStream Text(FileName, vcl::fmOpenRead);
+  vcl::TMemoryStream Binary;
+  vcl::TTextSourceMap Map;
+  vcl::ObjectTextToBinary(Text, Binary, &Map);
+  Binary.SetPosition(0);
+  vcl::TReader Reader(Binary);
+  Reader.SetPositionText([&](int64_t Offset) { return FileName + ", " + vcl::TextPositionOf(Map, Offset); });
+  Reader.ReadRootComponent(&Form);
+  for (int I = 0; I < Form.ComponentCount(); ++I)
+    if (auto* Dome = dynamic_cast<TKalotButton*>(Form.Components(I)); Dome && Dome->ImageOut().Empty())
+      Dome->BuildImages();
+}
+
+void Post(vcl::TMemoryWindowSystem& System, vcl::TWindowEventKind Kind, const vcl::TControl& Control) {
+  vcl::TWindowEvent Event;
+  Event.Kind = Kind;
+  Event.X = Control.SurfaceOrigin().X + Control.Width() / 2;
+  Event.Y = Control.SurfaceOrigin().Y + Control.Height() / 2;
+  if (Kind == vcl::weMouseDown) Event.Shift = vcl::TShiftState(vcl::ssLeft);
+  System.PostEvent(Event);
+}
+
+void Click(vcl::TMemoryWindowSystem& System, const vcl::TControl& Control) {
+  for (vcl::TWindowEventKind Kind : {vcl::weMouseMove, vcl::weMouseDown, vcl::weMouseUp}) Post(System, Kind, Control);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool Headless = argc == 3 && std::strcmp(argv[2], "--headless") == 0;
+  if (argc != 2 && !Headless) {
+    std::fprintf(stderr, "usage: form_file FORM.dfm [--headless]\n");
+    return 2;
+  }
+  try {
+    if (!Headless) Application->SetWindowSystem(vcl::CreateSdlWindowSystem(1));
+    Application->Initialize();
+    vcl::RegisterClass<TKalotButton>();
+
+    auto* Form = new TCounterForm(Application);
+    ReadFormFile(argv[1], *Form);
+    if (!Form->Display || !Form->Minus || !Form->Plus)
+      throw vcl::EReadError(std::string(argv[1]) + ": the form needs Display, Minus and Plus");
+    Application->SetMainForm(Form);
+
+    if (Headless) {
+      Form->Show();
+      auto& System = static_cast<vcl::TMemoryWindowSystem&>(Application->WindowSystem());
+      Click(System, *Form->Plus);
+      Click(System, *Form->Plus);
+      Click(System, *Form->Minus);
+      Post(System, vcl::weClose, *Form);
+    }
+    Application->Run();
+    if (Headless) std::printf("%s\n", Form->Display->Text().c_str());
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "form_file: %s\n", E.what());
+    return 1;
+  }
+  return 0;
+}

@@ -145,7 +145,8 @@ public:
   void ReportRuns(const std::vector<Run>& Runs) override {
     for (const Run& R : Runs)
       if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "median")
-        Medians[R.run_name.function_name] = R.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(R.time_unit) * 1e3;
+        Medians[R.run_name.function_name] =
+            R.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(R.time_unit) * 1e3;
     ConsoleReporter::ReportRuns(Runs);
   }
 };

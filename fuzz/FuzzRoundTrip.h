@@ -29,13 +29,15 @@ std::vector<uint8_t> Converted(const std::vector<uint8_t>& Input, TConvert&& Con
 }
 
 inline std::vector<uint8_t> ToText(const std::vector<uint8_t>& Binary) {
-  return Converted(Binary, [](vcl::TStream& In, vcl::TStream& Out) { vcl::ObjectBinaryToText(In, Out); },
-                   "binary written from text does not convert to text:");
+  return Converted(
+      Binary, [](vcl::TStream& In, vcl::TStream& Out) { vcl::ObjectBinaryToText(In, Out); },
+      "binary written from text does not convert to text:");
 }
 
 inline std::vector<uint8_t> ToBinary(const std::vector<uint8_t>& Text) {
-  return Converted(Text, [](vcl::TStream& In, vcl::TStream& Out) { vcl::ObjectTextToBinary(In, Out); },
-                   "text written from binary does not read back:");
+  return Converted(
+      Text, [](vcl::TStream& In, vcl::TStream& Out) { vcl::ObjectTextToBinary(In, Out); },
+      "text written from binary does not read back:");
 }
 
 // Binary that the converters produced: to text and back must give the same bytes, and the

@@ -35,8 +35,8 @@ public:
 private:
   struct TRowStep {
     long double V;  // of the released dome
-    int M;          // the widest column step
-    int LeftSign;   // the sign of NY on the left half, and on the right half (they differ only
+    int M;  // the widest column step
+    int LeftSign;  // the sign of NY on the left half, and on the right half (they differ only
     int RightSign;  // on the middle row of an odd height)
   };
   void ShadeColumns(const TRowStep& Step, int NYSign, TSpan Columns, uint32_t* Released, uint32_t* Hollow) const;
@@ -46,7 +46,7 @@ private:
   int FHeight;
   long double FRX, FRY;
   int FRight0, FLeft0;  // the columns of the column step 0 on the right and on the left
-  int FColumn0;         // the leftmost column the dome can reach, where the tables start
+  int FColumn0;  // the leftmost column the dome can reach, where the tables start
   shade::TDomeColors FColors;
   std::vector<TRowStep> FRows;
   // Per column: U * U and -K * NX of the released dome, in doubles.

@@ -108,17 +108,18 @@ void TDomeShader::ShadeRow(int Row, TSpan Columns, uint32_t* Released, uint32_t*
   const int Offset = Right.First - Columns.First;
   if (!Left.Empty()) ShadeColumns(Step, Step.LeftSign, Left, Released, Hollow);
   if (!Right.Empty())
-    ShadeColumns(Step, Step.RightSign, Right, Released ? Released + Offset : nullptr, Hollow ? Hollow + Offset : nullptr);
+    ShadeColumns(Step, Step.RightSign, Right, Released ? Released + Offset : nullptr,
+                 Hollow ? Hollow + Offset : nullptr);
 }
 
 namespace {
 
 // What the estimate of one dome row needs besides the column tables.
 struct TDomeRowEstimate {
-  double VV, YTerm;                   // V * V and -K * NY
-  double DeltaR, DeltaG, DeltaB;      // channel differences
-  double LimitR, LimitG, LimitB;      // how far from a half each product must lie
-  double DarkR, DarkG, DarkB, Dark;   // channels and colour of ColorDark
+  double VV, YTerm;  // V * V and -K * NY
+  double DeltaR, DeltaG, DeltaB;  // channel differences
+  double LimitR, LimitG, LimitB;  // how far from a half each product must lie
+  double DarkR, DarkG, DarkB, Dark;  // channels and colour of ColorDark
 };
 
 // The released and hollow colours of Count columns of a dome row, and per column a doubt that
@@ -154,23 +155,32 @@ void EstimateDomeColumns(const TDomeRowEstimate& E, const double* __restrict UU,
 void TDomeShader::ShadeColumns(const TRowStep& Step, int NYSign, TSpan Columns, uint32_t* Released,
                                uint32_t* Hollow) const {
   const double V = double(Step.V);
-  const TDomeRowEstimate E{V * V,           -KD * (NYSign * V), double(FColors.DeltaR), double(FColors.DeltaG),
-                           double(FColors.DeltaB), FLimit[0],   FLimit[1],             FLimit[2],
-                           double(FColors.DarkR),  double(FColors.DarkG), double(FColors.DarkB),
+  const TDomeRowEstimate E{V * V,
+                           -KD * (NYSign * V),
+                           double(FColors.DeltaR),
+                           double(FColors.DeltaG),
+                           double(FColors.DeltaB),
+                           FLimit[0],
+                           FLimit[1],
+                           FLimit[2],
+                           double(FColors.DarkR),
+                           double(FColors.DarkG),
+                           double(FColors.DarkB),
                            double(FColors.Dark())};
   constexpr int Block = 256;
   uint32_t ReleasedBlock[Block], HollowBlock[Block];
   double Doubt[Block];
   for (int First = Columns.First; First <= Columns.Last; First += Block) {
     const int Count = std::min(Block, Columns.Last - First + 1);
-    EstimateDomeColumns(E, FUU.data() + (First - FColumn0), FXTerm.data() + (First - FColumn0), Count, ReleasedBlock, HollowBlock,
-                        Doubt);
+    EstimateDomeColumns(E, FUU.data() + (First - FColumn0), FXTerm.data() + (First - FColumn0), Count, ReleasedBlock,
+                        HollowBlock, Doubt);
     const int At = First - Columns.First;
     if (Released) std::copy(ReleasedBlock, ReleasedBlock + Count, Released + At);
     if (Hollow) std::copy(HollowBlock, HollowBlock + Count, Hollow + At);
     for (int I = 0; I < Count; ++I)
       if (Doubt[I] > 0)
-        ShadeExactly(Step, NYSign, First + I, Released ? Released + At + I : nullptr, Hollow ? Hollow + At + I : nullptr);
+        ShadeExactly(Step, NYSign, First + I, Released ? Released + At + I : nullptr,
+                     Hollow ? Hollow + At + I : nullptr);
   }
 }
 
@@ -272,8 +282,8 @@ void TBandShader::ShadeRow(int Row, TSpan Columns, uint32_t* Out) const {
 TBandShader::TWrite TBandShader::LastWrite(int Row, int Column) const {
   const int DXRight = Column - FCXCeil, DXLeft = FCXFloor - Column;
   const int DYUpper = FCYCeil - Row, DYLower = Row - FCYFloor;
-  const TWrite Candidates[4] = {{0, DYUpper, DXRight, 1}, {0, DYLower, DXRight, 2},
-                                {0, DYLower, DXLeft, 3}, {0, DYUpper, DXLeft, 4}};
+  const TWrite Candidates[4] = {
+      {0, DYUpper, DXRight, 1}, {0, DYLower, DXRight, 2}, {0, DYLower, DXLeft, 3}, {0, DYUpper, DXLeft, 4}};
   TWrite Last{-1, 0, 0, 0};
   for (TWrite C : Candidates) {
     C.Walk = LastWalkCovering(C.DX, C.DY);
@@ -316,8 +326,9 @@ void TBandShader::ShadeSpan(int Row, TSpan Columns, uint32_t* Out) const {
   TSpan Reached[4];
   for (int S = 0; S < 4; ++S) {
     const TSpan DX = OffsetsReaching(DYs[S]);
-    Reached[S] = DX.Empty() ? DX : S < 2 ? TSpan{FCXCeil + DX.First, FCXCeil + DX.Last}
-                                         : TSpan{FCXFloor - DX.Last, FCXFloor - DX.First};
+    Reached[S] = DX.Empty() ? DX
+                 : S < 2    ? TSpan{FCXCeil + DX.First, FCXCeil + DX.Last}
+                            : TSpan{FCXFloor - DX.Last, FCXFloor - DX.First};
   }
   constexpr int Block = 256;
   TWrite Last[Block];

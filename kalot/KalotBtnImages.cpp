@@ -48,10 +48,8 @@ void TKalotButton::CreateImagesReference() {
   const bool BothBevels = FBevelOuter != kbNone && FBevelInner != kbNone;
 
   if (AnyBevel) OuterMask->Canvas().Ellipse(BW, BW, W - BW, H - BW);
-  if (BothBevels)
-    InnerMask->Canvas().Ellipse(2 * BW, 2 * BW, W - 2 * BW, H - 2 * BW);
-  else
-    InnerMask->Canvas().CopyRect(R, OuterMask->Canvas(), R);
+  if (BothBevels) InnerMask->Canvas().Ellipse(2 * BW, 2 * BW, W - 2 * BW, H - 2 * BW);
+  else InnerMask->Canvas().CopyRect(R, OuterMask->Canvas(), R);
 
   if (FBevelOuter == kbNone && FBevelInner != kbNone) {
     const int E = Ceil(BW * 0.5L);

@@ -98,9 +98,7 @@ void ForRows(int Rows, int Columns, const std::function<void(int, int)>& Work) {
     return;
   }
   const int Chunks = (Rows + RowsPerChunk - 1) / RowsPerChunk;
-  TWorkers::Instance().Run(Chunks, [&](int I) {
-    Work(I * RowsPerChunk, std::min(Rows, (I + 1) * RowsPerChunk) - 1);
-  });
+  TWorkers::Instance().Run(Chunks, [&](int I) { Work(I * RowsPerChunk, std::min(Rows, (I + 1) * RowsPerChunk) - 1); });
 }
 
 }  // namespace kalot::fast

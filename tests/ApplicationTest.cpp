@@ -34,7 +34,10 @@ public:
 };
 
 const TClassInfo& TFormsTestForm::StaticClassInfo() {
-  static const TClassInfo Info{"TFormsTestForm", &TForm::StaticClassInfo(), {}, {},
+  static const TClassInfo Info{"TFormsTestForm",
+                               &TForm::StaticClassInfo(),
+                               {},
+                               {},
                                {vcl::props::Field<TFormsTestForm>("Panel1", &TFormsTestForm::Panel1)}};
   return Info;
 }

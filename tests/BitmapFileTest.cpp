@@ -108,8 +108,8 @@ TEST(BitmapFile, WritesTheExact24BitBottomUpLayout) {
     size_t P, FileSize;
   };
   // The sizes the tester's buttons store.
-  const TCase Cases[] = {{25, 25, 76, 1954}, {17, 17, 52, 938}, {59, 25, 180, 4554}, {30, 30, 92, 2814},
-                         {59, 59, 180, 10674}};
+  const TCase Cases[] = {
+      {25, 25, 76, 1954}, {17, 17, 52, 938}, {59, 25, 180, 4554}, {30, 30, 92, 2814}, {59, 59, 180, 10674}};
   for (const TCase& C : Cases) {
     SCOPED_TRACE(std::to_string(C.W) + "x" + std::to_string(C.H));
     TBitmap B;
@@ -238,8 +238,7 @@ TEST(BitmapFile, RefusesMalformedDataAndKeepsTheBitmap) {
       {"16 bits per pixel", {.Bits = 16}, Keep, "16 bits per pixel"},
       {"run-length compressed", {.Compression = 1}, Keep, "compression 1"},
       {"24-bit bitfields", {.Compression = 3}, Keep, "compression 3"},
-      {"other masks", {.Bits = 32, .Compression = 3, .Masks = true}, [](auto& B) { Put32(B, 54, 0x7C00); },
-       "masks"},
+      {"other masks", {.Bits = 32, .Compression = 3, .Masks = true}, [](auto& B) { Put32(B, 54, 0x7C00); }, "masks"},
       {"two planes", {}, [](auto& B) { Put16(B, 26, 2); }, "planes"},
       {"truncated pixel data", {}, [](auto& B) { B.pop_back(); }, "truncated"},
       {"pixel data past the end", {}, [](auto& B) { Put32(B, 10, 4000); }, "truncated"},

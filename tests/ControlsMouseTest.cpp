@@ -41,8 +41,8 @@ protected:
   }
 
   void Add(TObject* S, const char* Kind, int X, int Y) {
-    Log.push_back(static_cast<TComponent*>(S)->Name() + ":" + Kind + "(" + std::to_string(X) + "," +
-                  std::to_string(Y) + ")");
+    Log.push_back(static_cast<TComponent*>(S)->Name() + ":" + Kind + "(" + std::to_string(X) + "," + std::to_string(Y) +
+                  ")");
   }
 
   std::vector<std::string> Take() { return std::exchange(Log, {}); }
@@ -94,14 +94,12 @@ TEST_F(ControlsMouseTest, TargetIsTheTopmostVisibleEnabledControl) {
     int X, Y;
     const char* Expected;
   } Cases[] = {
-      {5, 5, "Low:Move(5,5)"},            // under the hidden one
-      {30, 30, "High:Move(10,10)"},       // overlap: the later one
-      {70, 70, "High:Move(50,50)"},
-      {95, 5, "UnderPanel:Move(5,5)"},
-      {105, 5, "Panel:Move(5,5)"},        // the windowed panel covers the graphic control
-      {115, 15, "Inner:Move(5,5)"},       // coordinates relative to the target, not its parent
-      {150, 90, "Panel:Move(50,90)"},
-      {90, 90, "Window:Move(90,90)"},
+      {5, 5, "Low:Move(5,5)"},  // under the hidden one
+      {30, 30, "High:Move(10,10)"},  // overlap: the later one
+      {70, 70, "High:Move(50,50)"},   {95, 5, "UnderPanel:Move(5,5)"},
+      {105, 5, "Panel:Move(5,5)"},  // the windowed panel covers the graphic control
+      {115, 15, "Inner:Move(5,5)"},  // coordinates relative to the target, not its parent
+      {150, 90, "Panel:Move(50,90)"}, {90, 90, "Window:Move(90,90)"},
   };
   for (auto& C : Cases) {
     Window.DispatchMouseMove(0, C.X, C.Y);

@@ -51,7 +51,8 @@ TEST(ControlsTest, AControlNeverBecomesItsOwnAncestor) {
   P2->SetParent(P1);
   auto* P3 = new TPanel(&Window);
   P3->SetParent(P2);
-  for (TWinControl* Inside : {static_cast<TWinControl*>(P1), static_cast<TWinControl*>(P2), static_cast<TWinControl*>(P3)}) {
+  for (TWinControl* Inside :
+       {static_cast<TWinControl*>(P1), static_cast<TWinControl*>(P2), static_cast<TWinControl*>(P3)}) {
     try {
       P1->SetParent(Inside);
       ADD_FAILURE() << "P1 was placed inside itself";
@@ -72,8 +73,8 @@ TEST(ControlsTest, BoundsOutsideTheRangeAreRefusedAndChangeNothing) {
     int Left, Top, Width, Height;
     bool Accepted;
   } Cases[] = {
-      {-P, P, S, 0, true},   {P + 1, 0, 10, 10, false}, {0, -P - 1, 10, 10, false},
-      {0, 0, S + 1, 10, false}, {0, 0, 10, -1, false}, {INT_MAX, INT_MAX, INT_MAX, INT_MAX, false},
+      {-P, P, S, 0, true},         {P + 1, 0, 10, 10, false}, {0, -P - 1, 10, 10, false},
+      {0, 0, S + 1, 10, false},    {0, 0, 10, -1, false},     {INT_MAX, INT_MAX, INT_MAX, INT_MAX, false},
       {INT_MIN, 0, 10, 10, false},
   };
   for (const auto& C : Cases) {

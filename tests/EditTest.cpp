@@ -43,7 +43,8 @@ protected:
     TRect R{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     for (int Y = 2; Y < Edit->Height() - 2; ++Y)
       for (int X = 2; X < Edit->Width() - 2; ++X)
-        if (Form.Surface().Pixel(X, Y) != Back) R = {std::min(R.Left, X), std::min(R.Top, Y), std::max(R.Right, X + 1), std::max(R.Bottom, Y + 1)};
+        if (Form.Surface().Pixel(X, Y) != Back)
+          R = {std::min(R.Left, X), std::min(R.Top, Y), std::max(R.Right, X + 1), std::max(R.Bottom, Y + 1)};
     return R;
   }
   void ExpectBorder() {

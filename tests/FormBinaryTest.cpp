@@ -38,7 +38,10 @@ public:
   ~TSample() override { --LiveSamples; }
 
   int Count() const { return FCount; }
-  void SetCount(int V) { FCount = V; LoadingSeen = LoadingSeen && IsLoading(); }
+  void SetCount(int V) {
+    FCount = V;
+    LoadingSeen = LoadingSeen && IsLoading();
+  }
   int64_t Big() const { return FBig; }
   void SetBig(int64_t V) { FBig = V; }
   TSampleMode Mode() const { return FMode; }
@@ -91,18 +94,14 @@ private:
 const TClassInfo& TSample::StaticClassInfo() {
   using namespace vcl::props;
   using S = TSample;
-  static const TClassInfo Info{"TSample",
-                               &TComponent::StaticClassInfo(),
-                               {Integer<S>("Count", &S::Count, &S::SetCount, 0),
-                                Int64<S>("Big", &S::Big, &S::SetBig, 0),
-                                Enumeration<S>("Mode", SampleModeInfo(), &S::Mode, &S::SetMode, smOff),
-                                Boolean<S>("Flag", &S::Flag, &S::SetFlag),
-                                Float<S>("Ratio", &S::Ratio, &S::SetRatio),
-                                String<S>("Text", &S::Text, &S::SetText),
-                                Integer<S>("Color", &S::Color, &S::SetColor, {}, &ColorIdentMap()),
-                                Object<S>("Font", &S::Font),
-                                Component<S>("Peer", &S::Peer, &S::SetPeer),
-                                Event<S>("OnPing", &S::OnPing)}};
+  static const TClassInfo Info{
+      "TSample",
+      &TComponent::StaticClassInfo(),
+      {Integer<S>("Count", &S::Count, &S::SetCount, 0), Int64<S>("Big", &S::Big, &S::SetBig, 0),
+       Enumeration<S>("Mode", SampleModeInfo(), &S::Mode, &S::SetMode, smOff),
+       Boolean<S>("Flag", &S::Flag, &S::SetFlag), Float<S>("Ratio", &S::Ratio, &S::SetRatio),
+       String<S>("Text", &S::Text, &S::SetText), Integer<S>("Color", &S::Color, &S::SetColor, {}, &ColorIdentMap()),
+       Object<S>("Font", &S::Font), Component<S>("Peer", &S::Peer, &S::SetPeer), Event<S>("OnPing", &S::OnPing)}};
   return Info;
 }
 
@@ -158,8 +157,13 @@ protected:
 
 // The font of a new TSample as the writer stores it.
 TFormBytes& DefaultFontExceptStyle(TFormBytes& B) {
-  return B.Str("Font.Charset")({7}).Str("DEFAULT_CHARSET").Str("Font.Color")({7}).Str("clWindowText")
-      .Str("Font.Height")({2, 0xF5}).Str("Font.Name")({6}).Str("MS Sans Serif");
+  return B.Str("Font.Charset")({7})
+      .Str("DEFAULT_CHARSET")
+      .Str("Font.Color")({7})
+      .Str("clWindowText")
+      .Str("Font.Height")({2, 0xF5})
+      .Str("Font.Name")({6})
+      .Str("MS Sans Serif");
 }
 
 // Form1 (TSampleForm) with S1 and S2 (TSample): each value type the writer produces.
@@ -170,23 +174,23 @@ std::vector<uint8_t> SampleFormBytes() {
   // S1
   B.Str("TSample").Str("S1");
   B.Str("Tag")({2, 5});
-  B.Str("Count")({3, 0x2C, 0x01});                                     // 300: vaInt16
-  B.Str("Big")({19}).LE(5000000000ull, 8);                             // vaInt64
-  B.Str("Mode")({7}).Str("smAuto");                                    // enumeration: vaIdent
-  B.Str("Flag")({9});                                                  // vaTrue
-  B.Str("Ratio")({5, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x3F});          // 1.5 as extended
-  B.Str("Text")({6}).Str("Hi");                                        // vaString
-  B.Str("Color")({7}).Str("clTeal");                                   // colour with a name
+  B.Str("Count")({3, 0x2C, 0x01});  // 300: vaInt16
+  B.Str("Big")({19}).LE(5000000000ull, 8);  // vaInt64
+  B.Str("Mode")({7}).Str("smAuto");  // enumeration: vaIdent
+  B.Str("Flag")({9});  // vaTrue
+  B.Str("Ratio")({5, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x3F});  // 1.5 as extended
+  B.Str("Text")({6}).Str("Hi");  // vaString
+  B.Str("Color")({7}).Str("clTeal");  // colour with a name
   DefaultFontExceptStyle(B).Str("Font.Style")({11}).Str("fsBold").Str("fsUnderline")({0});  // vaSet
-  B.Str("Peer")({7}).Str("S2");                                        // forward reference
-  B.Str("OnPing")({7}).Str("PingHandler");                             // event
-  B.Str("Blob")({10, 3, 0, 0, 0, 1, 2, 3})({0})({0});                  // defined binary, last
+  B.Str("Peer")({7}).Str("S2");  // forward reference
+  B.Str("OnPing")({7}).Str("PingHandler");  // event
+  B.Str("Blob")({10, 3, 0, 0, 0, 1, 2, 3})({0})({0});  // defined binary, last
   // S2: defaults left out, False, zero, wide string, colour without a name
   B.Str("TSample").Str("S2");
   B.Str("Flag")({8});
   B.Str("Ratio")({5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-  B.Str("Text")({18, 3, 0, 0, 0, 'G', 0, 'r', 0, 0xFC, 0});            // "Grü": vaWString
-  B.Str("Color")({4, 0x56, 0x34, 0x12, 0});                            // vaInt32
+  B.Str("Text")({18, 3, 0, 0, 0, 'G', 0, 'r', 0, 0xFC, 0});  // "Grü": vaWString
+  B.Str("Color")({4, 0x56, 0x34, 0x12, 0});  // vaInt32
   DefaultFontExceptStyle(B).Str("Font.Style")({11, 0})({0})({0});
   B({0});
   return B.V;
@@ -377,8 +381,13 @@ TEST_F(FormBinary, ReadingIntoAGivenRootKeepsItAndItsComponents) {
 // Tools without the form class keep event names they cannot bind, and write them back.
 TEST_F(FormBinary, UnboundMethodNamesAreKeptOnRequest) {
   TFormBytes B;
-  B.Raw("TPF0").Str("TWinControl").Str("Form1")({0}).Str("TSample").Str("S1").Str("OnPing")({7}).Str("Elsewhere")(
-      {0, 0, 0});
+  B.Raw("TPF0")
+      .Str("TWinControl")
+      .Str("Form1")({0})
+      .Str("TSample")
+      .Str("S1")
+      .Str("OnPing")({7})
+      .Str("Elsewhere")({0, 0, 0});
   TMemoryStream S = StreamOf(B.V);
   TReader R(S);
   R.SetKeepUnboundMethods(true);
@@ -413,49 +422,75 @@ std::vector<TBadCase> BadCases() {
   // Offsets: the header of S1 starts at 23, its first property at 34, that one's value at 39.
   Cases.push_back({"signature", TFormBytes().Raw("TPF1").V, {"signature", "byte 0"}});
   Cases.push_back({"empty", {}, {"end of data", "byte 0"}});
-  Cases.push_back({"unknown class",
-                   TFormBytes().Raw("TPF0").Str("TSampleForm").Str("Form1")({0}).Str("TNoSuch").Str("X1")({0, 0, 0, 0}).V,
-                   {"TNoSuch", "byte 23", "component X1"},
-                   true});
-  Cases.push_back({"unknown root class", TFormBytes().Raw("TPF0").Str("TNoForm").Str("F")({0, 0}).V, {"TNoForm"}, true, false});
-  Cases.push_back({"unknown property", OneSample(TFormBytes().Str("Nope")({2, 1})),
+  Cases.push_back(
+      {"unknown class",
+       TFormBytes().Raw("TPF0").Str("TSampleForm").Str("Form1")({0}).Str("TNoSuch").Str("X1")({0, 0, 0, 0}).V,
+       {"TNoSuch", "byte 23", "component X1"},
+       true});
+  Cases.push_back(
+      {"unknown root class", TFormBytes().Raw("TPF0").Str("TNoForm").Str("F")({0, 0}).V, {"TNoForm"}, true, false});
+  Cases.push_back({"unknown property",
+                   OneSample(TFormBytes().Str("Nope")({2, 1})),
                    {"Property Nope does not exist", "byte 34", "component S1", "property Nope"}});
-  Cases.push_back({"unknown dotted property", OneSample(TFormBytes().Str("Font.Nope")({2, 1})),
+  Cases.push_back({"unknown dotted property",
+                   OneSample(TFormBytes().Str("Font.Nope")({2, 1})),
                    {"Font.Nope does not exist", "property Font.Nope"}});
-  Cases.push_back({"dotted through a non-object", OneSample(TFormBytes().Str("Count.Nope")({2, 1})),
+  Cases.push_back({"dotted through a non-object",
+                   OneSample(TFormBytes().Str("Count.Nope")({2, 1})),
                    {"Count.Nope does not exist"}});
-  Cases.push_back({"binary property stored as integer", OneSample(TFormBytes().Str("Blob")({2, 1})),
+  Cases.push_back({"binary property stored as integer",
+                   OneSample(TFormBytes().Str("Blob")({2, 1})),
                    {"Invalid property value", "byte 39", "property Blob"}});
-  Cases.push_back({"string for an integer", OneSample(TFormBytes().Str("Count")({6}).Str("x")),
+  Cases.push_back({"string for an integer",
+                   OneSample(TFormBytes().Str("Count")({6}).Str("x")),
                    {"Invalid property value", "property Count"}});
-  Cases.push_back({"unknown enumeration identifier", OneSample(TFormBytes().Str("Mode")({7}).Str("smNever")),
+  Cases.push_back({"unknown enumeration identifier",
+                   OneSample(TFormBytes().Str("Mode")({7}).Str("smNever")),
                    {"smNever", "property Mode"}});
-  Cases.push_back({"unknown set element", OneSample(TFormBytes().Str("Font.Style")({11}).Str("fsWavy")({0})),
+  Cases.push_back({"unknown set element",
+                   OneSample(TFormBytes().Str("Font.Style")({11}).Str("fsWavy")({0})),
                    {"fsWavy", "property Font.Style"}});
   Cases.push_back({"unknown colour", OneSample(TFormBytes().Str("Color")({7}).Str("clPlaid")), {"clPlaid"}});
-  Cases.push_back({"integer out of range", OneSample(TFormBytes().Str("Count")({19}).LE(1ull << 40, 8)),
+  Cases.push_back({"integer out of range",
+                   OneSample(TFormBytes().Str("Count")({19}).LE(1ull << 40, 8)),
                    {"out of range", "property Count"}});
-  Cases.push_back({"unknown method", OneSample(TFormBytes().Str("OnPing")({7}).Str("NoSuchHandler")),
+  Cases.push_back({"unknown method",
+                   OneSample(TFormBytes().Str("OnPing")({7}).Str("NoSuchHandler")),
                    {"Method NoSuchHandler not found", "property OnPing"}});
-  Cases.push_back({"unresolved reference", OneSample(TFormBytes().Str("Peer")({7}).Str("Ghost")),
+  Cases.push_back({"unresolved reference",
+                   OneSample(TFormBytes().Str("Peer")({7}).Str("Ghost")),
                    {"Unresolved reference to Ghost", "property Peer", "byte 39"}});
-  Cases.push_back({"invalid value type", OneSample(TFormBytes().Str("Count")({0x40})),
+  Cases.push_back({"invalid value type",
+                   OneSample(TFormBytes().Str("Count")({0x40})),
                    {"Invalid value type 64", "property Count"}});
-  Cases.push_back({"binary count beyond the data", OneSample(TFormBytes().Str("Blob")({10, 0xFF, 0xFF, 0, 0, 1})),
+  Cases.push_back({"binary count beyond the data",
+                   OneSample(TFormBytes().Str("Blob")({10, 0xFF, 0xFF, 0, 0, 1})),
                    {"65535 bytes exceeds", "property Blob"}});
-  Cases.push_back({"negative count", OneSample(TFormBytes().Str("Text")({12, 0xFF, 0xFF, 0xFF, 0xFF})),
+  Cases.push_back({"negative count",
+                   OneSample(TFormBytes().Str("Text")({12, 0xFF, 0xFF, 0xFF, 0xFF})),
                    {"Invalid string length -1", "property Text"}});
   Cases.push_back({"wide string count beyond the data",
-                   OneSample(TFormBytes().Str("Text")({18, 0, 0, 0, 0x40, 'a', 0})), {"exceeds", "property Text"}});
+                   OneSample(TFormBytes().Str("Text")({18, 0, 0, 0, 0x40, 'a', 0})),
+                   {"exceeds", "property Text"}});
   Cases.push_back({"truncated", std::vector<uint8_t>(Good.begin(), Good.begin() + 140), {"Unexpected end of data"}});
-  Cases.push_back({"trailing bytes", TFormBytes().Append(Good)({0, 1, 2}).V, {"3 bytes follow", "byte " + std::to_string(Good.size())}});
+  Cases.push_back({"trailing bytes",
+                   TFormBytes().Append(Good)({0, 1, 2}).V,
+                   {"3 bytes follow", "byte " + std::to_string(Good.size())}});
   Cases.push_back({"duplicate name",
-                   TFormBytes().Raw("TPF0").Str("TSampleForm").Str("Form1")({0}).Str("TSample").Str("S1")({0, 0})
-                       .Str("TSample").Str("s1")({0, 0, 0}).V,
+                   TFormBytes()
+                       .Raw("TPF0")
+                       .Str("TSampleForm")
+                       .Str("Form1")({0})
+                       .Str("TSample")
+                       .Str("S1")({0, 0})
+                       .Str("TSample")
+                       .Str("s1")({0, 0, 0})
+                       .V,
                    {"named s1 already exists"}});
-  Cases.push_back({"inherited without ancestor",
-                   TFormBytes().Raw("TPF0").Str("TSampleForm").Str("Form1")({0, 0xF1}).Str("TSample").Str("S9")({0, 0, 0}).V,
-                   {"Inherited component S9 not found"}});
+  Cases.push_back(
+      {"inherited without ancestor",
+       TFormBytes().Raw("TPF0").Str("TSampleForm").Str("Form1")({0, 0xF1}).Str("TSample").Str("S9")({0, 0, 0}).V,
+       {"Inherited component S9 not found"}});
   {
     TFormBytes Deep;
     Deep.Raw("TPF0");
@@ -521,8 +556,13 @@ TEST_F(FormBinary, FailureInLoadedUnbindsFieldsAndFreesTheComponents) {
   static const TClassInfo FailingInfo{"TFailingSample", &TSample::StaticClassInfo()};
   RegisterClass(FailingInfo, [](TComponent* Owner) -> TComponent* { return new TFailing(Owner); });
   TFormBytes B;
-  B.Raw("TPF0").Str("TSampleForm").Str("Form1")({0}).Str("TSample").Str("S1")({0, 0}).Str("TFailingSample").Str("S2")(
-      {0, 0, 0});
+  B.Raw("TPF0")
+      .Str("TSampleForm")
+      .Str("Form1")({0})
+      .Str("TSample")
+      .Str("S1")({0, 0})
+      .Str("TFailingSample")
+      .Str("S2")({0, 0, 0});
   TSampleForm Form(nullptr);
   TMemoryStream S = StreamOf(B.V);
   try {
@@ -552,13 +592,19 @@ TEST_F(FormBinary, ReadErrorsKeepTheirTypeAndCarryThePlace) {
     const TClassInfo& ClassInfo() const override { return *ThrowingInfo; }
     void SetNote(const std::string&) { Fail(); }
   };
-  static const TClassInfo Info{"TThrowingSample", &TSample::StaticClassInfo(),
+  static const TClassInfo Info{"TThrowingSample",
+                               &TSample::StaticClassInfo(),
                                {props::String<TThrowing>("Note", &TThrowing::Text, &TThrowing::SetNote)}};
   ThrowingInfo = &Info;
   RegisterClass(Info, [](TComponent* Owner) -> TComponent* { return new TThrowing(Owner); });
   TFormBytes B;
-  B.Raw("TPF0").Str("TSampleForm").Str("Form1")({0}).Str("TThrowingSample").Str("S1").Str("Note")({6}).Str("x")(
-      {0, 0, 0});
+  B.Raw("TPF0")
+      .Str("TSampleForm")
+      .Str("Form1")({0})
+      .Str("TThrowingSample")
+      .Str("S1")
+      .Str("Note")({6})
+      .Str("x")({0, 0, 0});
   const std::vector<std::pair<std::function<void()>, const std::type_info*>> Cases = {
       {[] { TResourceStream("NO SUCH RESOURCE"); }, &typeid(EResNotFound)},
       {[] { throw EInvalidGraphic("bad image"); }, &typeid(EInvalidGraphic)},
@@ -577,8 +623,7 @@ TEST_F(FormBinary, ReadErrorsKeepTheirTypeAndCarryThePlace) {
       EXPECT_EQ(E.Context()->Place, "byte 47");  // the value of Note
       EXPECT_EQ(E.Context()->Component, "S1");
       EXPECT_EQ(E.Context()->Property, "Note");
-      EXPECT_NE(std::string(E.what()).find("(at byte 47, component S1, property Note)"), std::string::npos)
-          << E.what();
+      EXPECT_NE(std::string(E.what()).find("(at byte 47, component S1, property Note)"), std::string::npos) << E.what();
     }
   }
   EXPECT_EQ(LiveSamples, 0);

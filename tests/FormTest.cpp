@@ -99,10 +99,9 @@ TEST(FormTest, EveryPropertyValueSurvivesARoundTrip) {
             Settings.push_back([Prop, V](TPersistent& O) { Prop->SetStr(O, V); });
       } else {
         const int64_t Count = Prop->Enum ? int64_t(Prop->Enum->Names.size()) : 0;
-        const std::vector<int64_t> Values =
-            Prop->Kind == tkSet ? std::vector<int64_t>{0, 1, 5}
-            : Count > 0         ? std::vector<int64_t>{}
-                                : std::vector<int64_t>{0, 1, 7, -15, 100, int64_t(clRed)};
+        const std::vector<int64_t> Values = Prop->Kind == tkSet ? std::vector<int64_t>{0, 1, 5}
+                                            : Count > 0         ? std::vector<int64_t>{}
+                                                        : std::vector<int64_t>{0, 1, 7, -15, 100, int64_t(clRed)};
         for (int64_t V : Values) Settings.push_back([Prop, V](TPersistent& O) { Prop->SetOrd(O, V); });
         if (Prop->Kind == tkEnumeration)
           for (int64_t V = 0; V < Count; ++V) Settings.push_back([Prop, V](TPersistent& O) { Prop->SetOrd(O, V); });
@@ -121,7 +120,8 @@ TEST(FormTest, EveryPropertyValueSurvivesARoundTrip) {
         ReadForm(Stream, Copy);
         TComponent* Read = Copy.FindComponent("Control");
         ASSERT_NE(Read, nullptr);
-        EXPECT_EQ(ValuesOf(*Read), ValuesOf(*Control)) << ClassName << " after setting " << Name << " (value " << I << ")";
+        EXPECT_EQ(ValuesOf(*Read), ValuesOf(*Control))
+            << ClassName << " after setting " << Name << " (value " << I << ")";
       }
     }
   }
@@ -217,10 +217,18 @@ TEST(FormTest, AFormStoresItsClientSizeNotItsSize) {
   TMemoryStream Stream;
   TWriter(Stream).WriteRootComponent(Form);
   const std::string Raw(Stream.Bytes().begin(), Stream.Bytes().end());
-  EXPECT_NE(Raw.find("\x0B" "ClientWidth"), std::string::npos);
-  EXPECT_NE(Raw.find("\x0C" "ClientHeight"), std::string::npos);
-  EXPECT_EQ(Raw.find("\x05" "Width"), std::string::npos);
-  EXPECT_EQ(Raw.find("\x06" "Height"), std::string::npos);
+  EXPECT_NE(Raw.find("\x0B"
+                     "ClientWidth"),
+            std::string::npos);
+  EXPECT_NE(Raw.find("\x0C"
+                     "ClientHeight"),
+            std::string::npos);
+  EXPECT_EQ(Raw.find("\x05"
+                     "Width"),
+            std::string::npos);
+  EXPECT_EQ(Raw.find("\x06"
+                     "Height"),
+            std::string::npos);
 }
 
 }  // namespace

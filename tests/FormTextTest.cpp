@@ -106,12 +106,15 @@ TEST(FormText, TextToBinaryToTextIsLosslessForEveryValueType) {
 TEST(FormText, TextValuesBecomeTheirBinaryEncodings) {
   std::string Lines;
   const std::string Long256(256, 'x');
-  const std::string Text = "object F: TX\n"
-                           "  A = 127\n  B = -128\n  C = 128\n  D = -32769\n  E = $FFFFFFFF\n"
-                           "  S = 'a''b'\n  L = '" + Long256 + "'\n  W = 'a'#233\n  U = 'é'\n"
-                           "  G = [x, y]\n  H = { 0a 0B\n }\n  I = True\n  K = p.q\n  M = 1.5\n  N = 2s\n"
-                           "  object C1: TY [-1]\n  end\n"
-                           "end";
+  const std::string Text =
+      "object F: TX\n"
+      "  A = 127\n  B = -128\n  C = 128\n  D = -32769\n  E = $FFFFFFFF\n"
+      "  S = 'a''b'\n  L = '" +
+      Long256 +
+      "'\n  W = 'a'#233\n  U = 'é'\n"
+      "  G = [x, y]\n  H = { 0a 0B\n }\n  I = True\n  K = p.q\n  M = 1.5\n  N = 2s\n"
+      "  object C1: TY [-1]\n  end\n"
+      "end";
   TFormBytes B;
   B.Raw("TPF0").Str("TX").Str("F");
   B.Str("A")({2, 127}).Str("B")({2, 0x80}).Str("C")({3, 128, 0}).Str("D")({4, 0xFF, 0x7F, 0xFF, 0xFF});
@@ -217,8 +220,14 @@ TEST(FormText, EveryBinaryValueReadsBackFromItsText) {
 // the same mantissa with exponent one; it is written as that value, with the digits it needs.
 TEST(FormText, PseudoDenormalExtendedIsWrittenAsItsValue) {
   const auto Form = [](int Exponent) {
-    return TFormBytes().Raw("TPF0").Str("TX").Str("F").Str("P")({vaExtended}).LE(0x8000000000000001, 8)
-        .LE(uint64_t(Exponent), 2)({0, 0}).V;
+    return TFormBytes()
+        .Raw("TPF0")
+        .Str("TX")
+        .Str("F")
+        .Str("P")({vaExtended})
+        .LE(0x8000000000000001, 8)
+        .LE(uint64_t(Exponent), 2)({0, 0})
+        .V;
   };
   const std::string Text = ToText(Form(0));
   EXPECT_EQ(Text, ToText(Form(1)));
@@ -262,8 +271,8 @@ TEST(FormText, MalformedBinaryNamesOffsetComponentAndProperty) {
 
 TEST(FormText, FormatIsRecognisedByContent) {
   const std::vector<std::pair<std::string, TStreamOriginalFormat>> Cases = {
-      {"TPF0\x02TX", sofBinary},       {"object F: TX\nend", sofText}, {"\xEF\xBB\xBF  Inherited F: TX", sofText},
-      {"\n\tINLINE F: TX", sofText},   {"objection", sofUnknown},      {"", sofUnknown},
+      {"TPF0\x02TX", sofBinary},     {"object F: TX\nend", sofText}, {"\xEF\xBB\xBF  Inherited F: TX", sofText},
+      {"\n\tINLINE F: TX", sofText}, {"objection", sofUnknown},      {"", sofUnknown},
       {"BM6\x00\x00", sofUnknown},
   };
   for (const auto& [Text, Format] : Cases) {

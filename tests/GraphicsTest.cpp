@@ -25,12 +25,28 @@ TEST(Colours, NamesAndValuesBothWays) {
   struct {
     const char* Name;
     TColor Value;
-  } Cases[] = {{"clBlack", 0x000000},  {"clMaroon", 0x000080}, {"clGreen", 0x008000},  {"clOlive", 0x008080},
-               {"clNavy", 0x800000},   {"clPurple", 0x800080}, {"clTeal", 0x808000},   {"clGray", 0x808080},
-               {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF},    {"clLime", 0x00FF00},   {"clYellow", 0x00FFFF},
-               {"clBlue", 0xFF0000},   {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},  {"clWhite", 0xFFFFFF},
-               {"clWindowText", clWindowText}, {"clBtnFace", clBtnFace}, {"clBtnHighlight", clBtnHighlight},
-               {"clBtnShadow", clBtnShadow}, {"clWindow", clWindow}, {"clInfoBk", clInfoBk},
+  } Cases[] = {{"clBlack", 0x000000},
+               {"clMaroon", 0x000080},
+               {"clGreen", 0x008000},
+               {"clOlive", 0x008080},
+               {"clNavy", 0x800000},
+               {"clPurple", 0x800080},
+               {"clTeal", 0x808000},
+               {"clGray", 0x808080},
+               {"clSilver", 0xC0C0C0},
+               {"clRed", 0x0000FF},
+               {"clLime", 0x00FF00},
+               {"clYellow", 0x00FFFF},
+               {"clBlue", 0xFF0000},
+               {"clFuchsia", 0xFF00FF},
+               {"clAqua", 0xFFFF00},
+               {"clWhite", 0xFFFFFF},
+               {"clWindowText", clWindowText},
+               {"clBtnFace", clBtnFace},
+               {"clBtnHighlight", clBtnHighlight},
+               {"clBtnShadow", clBtnShadow},
+               {"clWindow", clWindow},
+               {"clInfoBk", clInfoBk},
                {"clInfoText", clInfoText}};
   for (auto& C : Cases) {
     EXPECT_EQ(ColorToIdent(C.Value), C.Name);
@@ -44,8 +60,8 @@ TEST(Colours, NamesAndValuesBothWays) {
 TEST(Colours, SystemColoursDrawWithTheClassicPalette) {
   struct {
     TColor System, Rgb;
-  } Cases[] = {{clBtnFace, 0xC0C0C0}, {clBtnHighlight, 0xFFFFFF}, {clBtnShadow, 0x808080}, {clWindow, 0xFFFFFF},
-               {clWindowText, 0x000000}, {clInfoBk, 0xE1FFFF}, {clInfoText, 0x000000}, {clTeal, clTeal}};
+  } Cases[] = {{clBtnFace, 0xC0C0C0},    {clBtnHighlight, 0xFFFFFF}, {clBtnShadow, 0x808080}, {clWindow, 0xFFFFFF},
+               {clWindowText, 0x000000}, {clInfoBk, 0xE1FFFF},       {clInfoText, 0x000000},  {clTeal, clTeal}};
   for (auto& C : Cases) EXPECT_EQ(ColorToRGB(C.System), C.Rgb) << std::hex << C.System;
 }
 
@@ -66,7 +82,7 @@ TEST(Bitmap, NewlySizedBitmapIsWhite) {
   EXPECT_EQ(B.Height(), 2);
   for (uint32_t P : B.Surface().Pixels()) EXPECT_EQ(P, 0xFFFFFFu);
   B.Canvas().SetPixel(-1, 0, clBlack);  // ignored
-  B.Canvas().SetPixel(3, 1, clBlack);   // ignored
+  B.Canvas().SetPixel(3, 1, clBlack);  // ignored
   B.Canvas().SetPixel(1, 1, clBtnShadow);
   EXPECT_EQ(B.Canvas().Pixel(1, 1), 0x808080u);
   EXPECT_THROW(B.SetSize(MaxBitmapDimension + 1, 1), EInvalidGraphic);
@@ -78,9 +94,8 @@ TEST(Ellipse, FilledOddSize) {
   B.Canvas().Ellipse(2, 2, 23, 23);
   struct {
     int Row, First, Last;
-  } Rows[] = {{2, 9, 15},  {3, 7, 17},  {4, 6, 18},  {5, 5, 19},   {6, 4, 20},   {7, 3, 21},  {8, 3, 21},
-              {9, 2, 22},  {12, 2, 22}, {15, 2, 22}, {16, 3, 21},  {20, 6, 18},  {22, 9, 15}, {1, 1, 0},
-              {23, 1, 0}};
+  } Rows[] = {{2, 9, 15},  {3, 7, 17},  {4, 6, 18},  {5, 5, 19},  {6, 4, 20},  {7, 3, 21}, {8, 3, 21}, {9, 2, 22},
+              {12, 2, 22}, {15, 2, 22}, {16, 3, 21}, {20, 6, 18}, {22, 9, 15}, {1, 1, 0},  {23, 1, 0}};
   for (auto& R : Rows) ExpectRow(B, R.Row, R.First, R.Last, clBlack);
 }
 
@@ -90,7 +105,7 @@ TEST(Ellipse, FilledEvenSize) {
   B.Canvas().Ellipse(4, 4, 26, 26);
   struct {
     int Row, First, Last;
-  } Rows[] = {{4, 11, 18}, {5, 9, 20},  {6, 8, 21},  {7, 7, 22},  {8, 6, 23},  {9, 5, 24},
+  } Rows[] = {{4, 11, 18}, {5, 9, 20},  {6, 8, 21},  {7, 7, 22},  {8, 6, 23},   {9, 5, 24},
               {10, 5, 24}, {11, 4, 25}, {18, 4, 25}, {19, 5, 24}, {25, 11, 18}, {26, 1, 0}};
   for (auto& R : Rows) ExpectRow(B, R.Row, R.First, R.Last, clBlack);
 }
@@ -100,18 +115,19 @@ TEST(Ellipse, OutlineOnlyWithAClearBrush) {
   Sized(B, 17, 17).Canvas().Brush.Style = bsClear;
   B.Canvas().Pen.Color = 0x606060;
   B.Canvas().Ellipse(2, 2, 15, 15);
-  const std::vector<std::vector<int>> Columns = {
-      {6, 7, 8, 9, 10}, {5, 11}, {4, 12}, {3, 13}, {2, 14}, {2, 14}, {2, 14}, {2, 14}, {2, 14},
-      {3, 13},          {4, 12}, {5, 11}, {6, 7, 8, 9, 10}};
+  const std::vector<std::vector<int>> Columns = {{6, 7, 8, 9, 10}, {5, 11}, {4, 12},         {3, 13}, {2, 14},
+                                                 {2, 14},          {2, 14}, {2, 14},         {2, 14}, {3, 13},
+                                                 {4, 12},          {5, 11}, {6, 7, 8, 9, 10}};
   for (int Y = 0; Y < 17; ++Y)
     for (int X = 0; X < 17; ++X) {
-      const bool Outline = Y >= 2 && Y <= 14 && std::count(Columns[size_t(Y - 2)].begin(), Columns[size_t(Y - 2)].end(), X);
+      const bool Outline =
+          Y >= 2 && Y <= 14 && std::count(Columns[size_t(Y - 2)].begin(), Columns[size_t(Y - 2)].end(), X);
       EXPECT_EQ(B.Surface().Pixel(X, Y), Outline ? 0x606060u : 0xFFFFFFu) << X << "," << Y;
     }
 }
 
 TEST(Ellipse, SmallAndInvertedRectanglesStayInside) {
-  const int Rects[][4] = {{3, 3, 4, 4}, {3, 3, 5, 5}, {2, 3, 9, 4}, {2, 3, 9, 5}, {3, 2, 4, 9},
+  const int Rects[][4] = {{3, 3, 4, 4}, {3, 3, 5, 5}, {2, 3, 9, 4}, {2, 3, 9, 5},    {3, 2, 4, 9},
                           {5, 5, 3, 3}, {5, 5, 5, 9}, {6, 2, 4, 9}, {-5, -5, 20, 20}};
   for (auto& R : Rects) {
     TBitmap B;
@@ -136,8 +152,8 @@ TEST(CopyRect, CombinesByTheDestinationsCopyMode) {
   struct {
     TCopyMode Mode;
     uint32_t Result;
-  } Cases[] = {{SRCCOPY, S}, {SRCAND, S & D}, {SRCPAINT, S | D}, {SRCERASE, S & ~D & 0xFFFFFF},
-               {NOTSRCCOPY, ~S & 0xFFFFFF}};
+  } Cases[] = {
+      {SRCCOPY, S}, {SRCAND, S & D}, {SRCPAINT, S | D}, {SRCERASE, S & ~D & 0xFFFFFF}, {NOTSRCCOPY, ~S & 0xFFFFFF}};
   for (auto& C : Cases) {
     TBitmap Src, Dst;
     Sized(Src, 2, 2).Canvas().Brush.Color = S;

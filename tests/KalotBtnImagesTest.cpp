@@ -110,16 +110,31 @@ TEST(KalotBtnImages, RingsAndMasksForEachBevelCombination) {
   };
   const TCase Cases[] = {
       {"25x25 lowered, width 2", 25, 25, 2, kbLowered, kbNone, {2, 2, 23, 23}, {2, 2, 23, 23}, TRing{1, false}, {}},
-      {"59x25 raised and lowered, width 1", 59, 25, 1, kbRaised, kbLowered, {1, 1, 58, 24}, {2, 2, 57, 23},
-       TRing{0, true}, TRing{2, false}},
+      {"59x25 raised and lowered, width 1",
+       59,
+       25,
+       1,
+       kbRaised,
+       kbLowered,
+       {1, 1, 58, 24},
+       {2, 2, 57, 23},
+       TRing{0, true},
+       TRing{2, false}},
       {"outer only, width 1", 30, 22, 1, kbRaised, kbNone, {1, 1, 29, 21}, {1, 1, 29, 21}, TRing{0, true}, {}},
       {"inner only, width 1", 30, 22, 1, kbNone, kbRaised, {1, 1, 29, 21}, {1, 1, 29, 21}, TRing{1, true}, {}},
       {"outer only, width 3", 31, 26, 3, kbLowered, kbNone, {3, 3, 28, 23}, {3, 3, 28, 23}, TRing{1, false}, {}},
       {"inner only, width 3", 31, 26, 3, kbNone, kbLowered, {3, 3, 28, 23}, {3, 3, 28, 23}, TRing{2, false}, {}},
-      {"both, width 2", 40, 36, 2, kbLowered, kbRaised, {2, 2, 38, 34}, {4, 4, 36, 32}, TRing{1, false},
+      {"both, width 2",
+       40,
+       36,
+       2,
+       kbLowered,
+       kbRaised,
+       {2, 2, 38, 34},
+       {4, 4, 36, 32},
+       TRing{1, false},
        TRing{3, true}},
-      {"both, width 3", 44, 40, 3, kbRaised, kbRaised, {3, 3, 41, 37}, {6, 6, 38, 34}, TRing{1, true},
-       TRing{5, true}},
+      {"both, width 3", 44, 40, 3, kbRaised, kbRaised, {3, 3, 41, 37}, {6, 6, 38, 34}, TRing{1, true}, TRing{5, true}},
       {"no bevel", 26, 21, 2, kbNone, kbNone, {}, {}, {}, {}},
   };
   for (const TCase& C : Cases) {
@@ -172,9 +187,9 @@ TEST(KalotBtnImages, SingleRing25x25HasTheDomeInItsEllipseAndWhiteCorners) {
 
 TEST(KalotBtnImages, BorderIsDrawnOnTheBoundaryOfTheInnermostRing) {
   // 17x17, one ring of width 2: the outline of Ellipse(2, 2, 15, 15), row by row.
-  const std::vector<std::vector<int>> Rows = {
-      {6, 7, 8, 9, 10}, {5, 11}, {4, 12}, {3, 13}, {2, 14}, {2, 14}, {2, 14}, {2, 14},
-      {2, 14},          {3, 13}, {4, 12}, {5, 11}, {6, 7, 8, 9, 10}};
+  const std::vector<std::vector<int>> Rows = {{6, 7, 8, 9, 10}, {5, 11}, {4, 12},         {3, 13}, {2, 14},
+                                              {2, 14},          {2, 14}, {2, 14},         {2, 14}, {3, 13},
+                                              {4, 12},          {5, 11}, {6, 7, 8, 9, 10}};
   std::vector<bool> Listed(17 * 17, false);
   for (size_t I = 0; I < Rows.size(); ++I)
     for (int X : Rows[I]) Listed[(I + 2) * 17 + size_t(X)] = true;

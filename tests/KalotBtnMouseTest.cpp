@@ -96,9 +96,8 @@ TEST_F(KalotBtnMouseTest, HitTestFollowsTheEllipseInsideTheRings) {
     B.SetBevelWidth(C.BevelWidth);
     B.SetBevelOuter(C.Outer);
     B.SetBevelInner(C.Inner);
-    EXPECT_EQ(A.InEllipse(C.X, C.Y), C.Inside)
-        << C.W << "x" << C.H << " bevels " << int(C.Outer) << "/" << int(C.Inner) << " width " << C.BevelWidth
-        << " at (" << C.X << "," << C.Y << ")";
+    EXPECT_EQ(A.InEllipse(C.X, C.Y), C.Inside) << C.W << "x" << C.H << " bevels " << int(C.Outer) << "/" << int(C.Inner)
+                                               << " width " << C.BevelWidth << " at (" << C.X << "," << C.Y << ")";
   }
 }
 
@@ -351,10 +350,8 @@ TEST(KalotBtnMouseFreeTest, AHandlerMayFreeItsButtonOrItsWindow) {
     bool Double, FreeWindow;
     int GroupIndex;
   } Cases[] = {
-      {"OnClick frees the button", false, false, 0},
-      {"OnClick frees a group member", false, false, 1},
-      {"OnDblClick frees the button", true, false, 0},
-      {"OnClick frees the window", false, true, 1},
+      {"OnClick frees the button", false, false, 0},   {"OnClick frees a group member", false, false, 1},
+      {"OnDblClick frees the button", true, false, 0}, {"OnClick frees the window", false, true, 1},
       {"OnDblClick frees the window", true, true, 0},
   };
   for (const auto& C : Cases) {

@@ -64,12 +64,11 @@ TEST_F(KalotBtnPaintTest, EllipseShowsTheCurrentImageAndCornersTheBackdrop) {
   auto Check = [&](const TBitmap& Image) {
     for (int Y = 0; Y < 25; ++Y)
       for (int X = 0; X < 25; ++X)
-        ASSERT_EQ(Screen(10 + X, 5 + Y), InEllipse(X, Y) ? Image.Surface().Pixel(X, Y) : Face)
-            << X << "," << Y;
+        ASSERT_EQ(Screen(10 + X, 5 + Y), InEllipse(X, Y) ? Image.Surface().Pixel(X, Y) : Face) << X << "," << Y;
   };
   Check(B->ImageOut());
   EXPECT_EQ(Screen(10, 5), Face);  // the image's own corner is white
-  B->SetPressed(true);               // a direct paint
+  B->SetPressed(true);  // a direct paint
   Check(B->ImageIn());
   Host.Repaint();
   Check(B->ImageIn());
@@ -149,16 +148,15 @@ TEST_F(KalotBtnPaintTest, UpperButtonShowsTheLowerOneThroughItsCorners) {
     for (int Y = 0; Y < 17; ++Y)
       for (int X = 0; X < 17; ++X) {
         const uint32_t Under = Below[size_t(21 + Y) * 80 + size_t(21 + X)];
-        ASSERT_EQ(Screen(21 + X, 21 + Y), InEllipse(X, Y) ? Image.Surface().Pixel(X, Y) : Under)
-            << X << "," << Y;
+        ASSERT_EQ(Screen(21 + X, 21 + Y), InEllipse(X, Y) ? Image.Surface().Pixel(X, Y) : Under) << X << "," << Y;
       }
   };
   Host.Repaint();
   Check(Option->ImageOut());
   EXPECT_NE(Below[21 * 80 + 21], Face);  // the corner shows the tray's dome, not the face
-  Option->SetPressed(true);              // a direct repaint
+  Option->SetPressed(true);  // a direct repaint
   Check(Option->ImageIn());
-  Option->SetColorDark(clBlue);          // rebuild and direct repaint
+  Option->SetColorDark(clBlue);  // rebuild and direct repaint
   Check(Option->ImageIn());
 }
 

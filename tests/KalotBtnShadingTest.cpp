@@ -45,8 +45,8 @@ TEST(UnitFunctions, CeilFloorRound) {
   struct {
     long double X;
     int Ceil, Floor, Round;
-  } Cases[] = {{2.5L, 3, 2, 2}, {-2.5L, -2, -3, -2}, {3.0L, 3, 3, 3},  {0.5L, 1, 0, 0},
-               {1.5L, 2, 1, 2}, {-0.5L, 0, -1, 0},  {-1.5L, -1, -2, -2}, {-3.0L, -3, -3, -3}};
+  } Cases[] = {{2.5L, 3, 2, 2}, {-2.5L, -2, -3, -2}, {3.0L, 3, 3, 3},     {0.5L, 1, 0, 0},
+               {1.5L, 2, 1, 2}, {-0.5L, 0, -1, 0},   {-1.5L, -1, -2, -2}, {-3.0L, -3, -3, -3}};
   for (auto& C : Cases) {
     EXPECT_EQ(Ceil(C.X), C.Ceil) << double(C.X);
     EXPECT_EQ(Floor(C.X), C.Floor) << double(C.X);
@@ -129,13 +129,11 @@ protected:
 };
 
 TEST_F(DomeTest, SamplePixelsOfBothStates) {
-  const TCase Released[] = {{12, 0, 147, 201, 201}, {3, 3, 208, 231, 231},  {9, 2, 177, 216, 216},
+  const TCase Released[] = {{12, 0, 147, 201, 201},  {3, 3, 208, 231, 231},  {9, 2, 177, 216, 216},
                             {12, 12, 135, 195, 195}, {0, 12, 141, 198, 198}, {24, 12, 0, 128, 128},
                             {12, 24, 0, 128, 128}};
-  const TCase Hollow[] = {{12, 12, 0, 128, 128},
-                          {21, 21, 185, 220, 220},
-                          {12, 24, 124, 190, 190},
-                          {24, 12, 106, 181, 181}};
+  const TCase Hollow[] = {
+      {12, 12, 0, 128, 128}, {21, 21, 185, 220, 220}, {12, 24, 124, 190, 190}, {24, 12, 106, 181, 181}};
   const TMarkedBitmap R = Draw(false), H = Draw(true);
   for (auto& C : Released)
     EXPECT_EQ(R.At(C.X, C.Y), RGB(uint8_t(C.Red), uint8_t(C.Green), uint8_t(C.Blue))) << C.X << "," << C.Y;
@@ -222,16 +220,33 @@ protected:
 
 TEST_F(RingTest, Lowered25) {
   const TMarkedBitmap M = Ring(25, 1, 1, 24, 24, 2, false);
-  ExpectGreys(M, {{12, 0, 128}, {12, 1, 128}, {0, 12, 128}, {1, 12, 128}, {4, 4, 128}, {12, 23, 233},
-                  {12, 24, 233}, {23, 12, 233}, {24, 12, 233}, {20, 20, 254}, {20, 4, 180}, {4, 20, 180},
-                  {13, 0, 133}, {21, 0, 170}});
+  ExpectGreys(M, {{12, 0, 128},
+                  {12, 1, 128},
+                  {0, 12, 128},
+                  {1, 12, 128},
+                  {4, 4, 128},
+                  {12, 23, 233},
+                  {12, 24, 233},
+                  {23, 12, 233},
+                  {24, 12, 233},
+                  {20, 20, 254},
+                  {20, 4, 180},
+                  {4, 20, 180},
+                  {13, 0, 133},
+                  {21, 0, 170}});
   for (auto [X, Y] : {std::pair{0, 0}, {24, 24}, {12, 12}}) EXPECT_FALSE(M.IsWritten(X, Y));
   EXPECT_EQ(M.Written(), 468);
 }
 
 TEST_F(RingTest, Raised25) {
-  ExpectGreys(Ring(25, 1, 1, 24, 24, 2, true), {{12, 1, 233}, {1, 12, 233}, {12, 23, 128}, {23, 12, 128},
-                                                {4, 4, 254}, {20, 20, 128}, {20, 4, 180}, {4, 20, 180}});
+  ExpectGreys(Ring(25, 1, 1, 24, 24, 2, true), {{12, 1, 233},
+                                                {1, 12, 233},
+                                                {12, 23, 128},
+                                                {23, 12, 128},
+                                                {4, 4, 254},
+                                                {20, 20, 128},
+                                                {20, 4, 180},
+                                                {4, 20, 180}});
 }
 
 TEST_F(RingTest, Raised30WithCentreBetweenPixels) {
@@ -247,8 +262,8 @@ TEST_F(RingTest, PixelsWrittenPerCase) {
     int Written;
   } Cases[] = {
       {59, 25, 0, 0, 59, 25, 1, false, 830},  // runs off all four edges
-      {5, 5, 0, 0, 3, 3, 1, true, 25},        // reaches the centre
-      {10, 10, 6, 6, 4, 4, 4, true, 100},     // negative half axes: a single stamp
+      {5, 5, 0, 0, 3, 3, 1, true, 25},  // reaches the centre
+      {10, 10, 6, 6, 4, 4, 4, true, 100},  // negative half axes: a single stamp
   };
   for (auto& C : Cases)
     EXPECT_EQ(Ring(C.W, C.H, C.X1, C.Y1, C.X2, C.Y2, C.RingWidth, C.Raised).Written(), C.Written) << C.W;
@@ -262,8 +277,22 @@ TEST_F(RingTest, WalkPoints) {
     W Walk;
   } Cases[] = {
       {25, 1, 1, 24, 24, 2, false,
-       W{{0, 11}, {1, 11}, {2, 11}, {3, 11}, {4, 10}, {5, 10}, {6, 9}, {7, 8}, {8, 7}, {9, 6}, {10, 5}, {10, 4},
-         {11, 3}, {11, 2}, {11, 1}, {11, 0}}},
+       W{{0, 11},
+         {1, 11},
+         {2, 11},
+         {3, 11},
+         {4, 10},
+         {5, 10},
+         {6, 9},
+         {7, 8},
+         {8, 7},
+         {9, 6},
+         {10, 5},
+         {10, 4},
+         {11, 3},
+         {11, 2},
+         {11, 1},
+         {11, 0}}},
       // Half-integral rows round to even: 13.5, 12.5, 11.5, ... stamp at 14, 12, 12, ...
       {30, 1, 1, 29, 29, 2, true,
        W{{0, 14}, {1, 14}, {2, 14}, {3, 14}, {4, 12}, {5, 12}, {6, 12}, {7, 12}, {8, 10}, {9, 10}, {10, 10},
@@ -309,8 +338,8 @@ TEST_F(RingTest, CentreReachedGetsTheFlatNormal) {
 }
 
 TEST_F(RingTest, OnlyGreysInRangeForAnyRectangleAndRedrawIsStable) {
-  const int Rects[][4] = {{1, 1, 24, 24}, {0, 0, 25, 25}, {3, 5, 20, 9}, {6, 6, 4, 4}, {2, 2, 3, 20},
-                          {-3, -3, 28, 28}, {10, 10, 10, 10}, {0, 0, 1, 1}, {4, 0, 21, 25}};
+  const int Rects[][4] = {{1, 1, 24, 24},   {0, 0, 25, 25},   {3, 5, 20, 9}, {6, 6, 4, 4},  {2, 2, 3, 20},
+                          {-3, -3, 28, 28}, {10, 10, 10, 10}, {0, 0, 1, 1},  {4, 0, 21, 25}};
   for (auto& R : Rects)
     for (int Width : {1, 2, 5})
       for (bool Raised : {false, true}) {

@@ -116,17 +116,18 @@ TEST_F(KalotForm, ButtonStoresItsPropertiesInDeclaredOrderThenBothImages) {
   auto Form = ButtonForm();
   const std::vector<uint8_t> Binary = Write(*Form);
   const std::string FormText = Text(Binary);
-  EXPECT_EQ(PropertyNames(FormText, "KalotButton10"),
-            (std::vector<std::string>{"Tag", "Left", "Top", "Width", "Height", "AllowAllUp", "BevelInner",
-                                      "BevelOuter", "BevelWidth", "BorderColor", "BorderStyle", "Caption",
-                                      "ColorBright", "ColorDark", "Font.Charset", "Font.Color", "Font.Height",
-                                      "Font.Name", "Font.Style", "GroupIndex", "OnClick", "Pressed", "ImageOut",
-                                      "ImageIn"}));
-  EXPECT_EQ(PropertyNames(FormText, "KalotButton3"),
-            (std::vector<std::string>{"Left", "Top", "Width", "Height", "Hint", "AllowAllUp", "BevelInner",
-                                      "BevelOuter", "BevelWidth", "BorderColor", "BorderStyle", "ColorBright",
-                                      "ColorDark", "Enabled", "Font.Charset", "Font.Color", "Font.Height",
-                                      "Font.Name", "Font.Style", "GroupIndex", "Pressed", "ImageOut", "ImageIn"}));
+  EXPECT_EQ(
+      PropertyNames(FormText, "KalotButton10"),
+      (std::vector<std::string>{"Tag",         "Left",       "Top",          "Width",       "Height",      "AllowAllUp",
+                                "BevelInner",  "BevelOuter", "BevelWidth",   "BorderColor", "BorderStyle", "Caption",
+                                "ColorBright", "ColorDark",  "Font.Charset", "Font.Color",  "Font.Height", "Font.Name",
+                                "Font.Style",  "GroupIndex", "OnClick",      "Pressed",     "ImageOut",    "ImageIn"}));
+  EXPECT_EQ(
+      PropertyNames(FormText, "KalotButton3"),
+      (std::vector<std::string>{"Left",       "Top",        "Width",        "Height",      "Hint",        "AllowAllUp",
+                                "BevelInner", "BevelOuter", "BevelWidth",   "BorderColor", "BorderStyle", "ColorBright",
+                                "ColorDark",  "Enabled",    "Font.Charset", "Font.Color",  "Font.Height", "Font.Name",
+                                "Font.Style", "GroupIndex", "Pressed",      "ImageOut",    "ImageIn"}));
   for (const char* Line : {"    AllowAllUp = False\n", "    GroupIndex = 0\n", "    Pressed = False\n",
                            "    BorderColor = 5263440\n", "    ColorDark = clTeal\n", "    OnClick = OnDigitClick\n",
                            "    Enabled = False\n", "    Pressed = True\n", "    Font.Style = []\n"})
@@ -177,7 +178,8 @@ TEST_F(KalotForm, EmptyImagesAreStoredAsZeroCountsAndReadBackEmpty) {
   auto* B = new TKalotButton(&Form);
   B->SetName("B");
   const std::vector<uint8_t> Binary = Write(Form);
-  const std::vector<uint8_t> Tail = TFormBytes().Str("ImageOut")({10, 0, 0, 0, 0}).Str("ImageIn")({10, 0, 0, 0, 0})({0}).V;
+  const std::vector<uint8_t> Tail =
+      TFormBytes().Str("ImageOut")({10, 0, 0, 0, 0}).Str("ImageIn")({10, 0, 0, 0, 0})({0}).V;
   ASSERT_GE(Binary.size(), Tail.size() + 2);
   EXPECT_TRUE(std::equal(Tail.begin(), Tail.end(), Binary.end() - ptrdiff_t(Tail.size() + 2)));
   auto Root = Read(Binary);
@@ -188,8 +190,15 @@ TEST_F(KalotForm, EmptyImagesAreStoredAsZeroCountsAndReadBackEmpty) {
 
 TEST_F(KalotForm, BadStoredImagesFailNamingButtonAndProperty) {
   const auto Form = [](std::initializer_list<int> Value) {
-    return TFormBytes().Raw("TPF0").Str("TWinControl").Str("Form1")({0}).Str("TKalotButton").Str("KalotButton1")
-        .Str("Width")({2, 25}).Str("ImageOut")(Value)({0, 0, 0}).V;
+    return TFormBytes()
+        .Raw("TPF0")
+        .Str("TWinControl")
+        .Str("Form1")({0})
+        .Str("TKalotButton")
+        .Str("KalotButton1")
+        .Str("Width")({2, 25})
+        .Str("ImageOut")(Value)({0, 0, 0})
+        .V;
   };
   try {
     Read(Form({2, 5}));
@@ -236,9 +245,9 @@ protected:
   // Runs kalot-form with the words of Args; the exit status, with stdout and stderr in Out and Err.
   int Run(const std::string& Args, int FileSizeLimit = 0) {
     std::istringstream Words(Args);
-    const TCommandRun R = RunCommand(BuiltProgram("tools/kalot-form"),
-                                     {std::istream_iterator<std::string>(Words), std::istream_iterator<std::string>()},
-                                     FileSizeLimit);
+    const TCommandRun R =
+        RunCommand(BuiltProgram("tools/kalot-form"),
+                   {std::istream_iterator<std::string>(Words), std::istream_iterator<std::string>()}, FileSizeLimit);
     Out = R.Out;
     Err = R.Err;
     return R.Status;
@@ -311,8 +320,9 @@ TEST_F(KalotFormTool, BuildsTheImagesOfATextFormIntoABinaryFormAndBack) {
   EXPECT_EQ(GetBytes("keypad4.bin"), Binary);
 
   ASSERT_EQ(Run("dump " + Path("keypad.bin")), 0) << Err;
-  EXPECT_EQ(Out, "Form1: TWinControl\n  KalotButton10: TKalotButton\n  KalotButton7: TKalotButton\n"
-                 "  KalotButton3: TKalotButton\n");
+  EXPECT_EQ(Out,
+            "Form1: TWinControl\n  KalotButton10: TKalotButton\n  KalotButton7: TKalotButton\n"
+            "  KalotButton3: TKalotButton\n");
 }
 
 // The root's class may be an application's form class that the tool does not know.
@@ -327,22 +337,27 @@ TEST_F(KalotFormTool, KeepsAnUnknownRootClass) {
 TEST_F(KalotFormTool, FailuresExitWithOneLineNamingFilePlaceComponentAndProperty) {
   struct TCase {
     std::string Input;  // text, or "bin:" and a form in text that is converted and cut short
-    std::string Args;   // IN and OUT are replaced
+    std::string Args;  // IN and OUT are replaced
     std::vector<std::string> Parts;
   };
   const std::string Head = "object Form1: TWinControl\n  object B1: TKalotButton\n";
   const std::vector<TCase> Cases = {
-      {"object Form1: TWinControl\n  object B1: TNoSuch\n  end\nend\n", "to-binary --build-images IN OUT",
+      {"object Form1: TWinControl\n  object B1: TNoSuch\n  end\nend\n",
+       "to-binary --build-images IN OUT",
        {"TNoSuch not found", "line 2, column 3", "component B1"}},
-      {Head + "    Width = 25\n    Colour = 5\n  end\nend\n", "to-binary --build-images IN OUT",
+      {Head + "    Width = 25\n    Colour = 5\n  end\nend\n",
+       "to-binary --build-images IN OUT",
        {"Property Colour does not exist", "line 4, column 5", "component B1", "property Colour"}},
-      {Head + "    ImageOut = 5\n  end\nend\n", "to-binary --build-images IN OUT",
+      {Head + "    ImageOut = 5\n  end\nend\n",
+       "to-binary --build-images IN OUT",
        {"Invalid property value", "line 3, column 16", "component B1", "property ImageOut"}},
-      {Head + "    ImageOut = {424D00}\n  end\nend\n", "to-binary --build-images IN OUT",
+      {Head + "    ImageOut = {424D00}\n  end\nend\n",
+       "to-binary --build-images IN OUT",
        {"line 3, column 16", "component B1", "property ImageOut"}},
       {Head + "    Caption = 'x\n  end\nend\n", "to-text IN OUT", {"Unterminated string", "line 3, column 17"}},
       {Head + "    Caption = 'x'\n", "dump IN", {"end of file found", "line 4, column 1"}},
-      {"bin:" + Head + "    Caption = 'x'\n  end\nend\n", "to-text IN OUT",
+      {"bin:" + Head + "    Caption = 'x'\n  end\nend\n",
+       "to-text IN OUT",
        {"Unexpected end of data", "byte ", "component B1"}},
       {"hello", "to-text IN OUT", {"Not a form"}},
   };

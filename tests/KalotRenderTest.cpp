@@ -20,16 +20,17 @@ namespace {
 const std::string Tool = BuiltProgram("tools/kalot-render");
 
 std::string TempFile(const std::string& Name) {
-  return (std::filesystem::path(testing::TempDir()) / ("kalot_render_" + std::to_string(getpid()) + "_" + Name)).string();
+  return (std::filesystem::path(testing::TempDir()) / ("kalot_render_" + std::to_string(getpid()) + "_" + Name))
+      .string();
 }
 
 TCommandRun RunTool(const std::vector<std::string>& Args) { return RunCommand(Tool, Args); }
 
 // The "Clear" button of the keypad, with a border and wider rings.
 const std::vector<std::string> ClearOptions = {
-    "--size", "59x25", "--color-dark", "clNavy", "--bevel-outer", "raised", "--bevel-inner", "lowered",
-    "--bevel-width", "2", "--border", "single", "--border-color", "0x606060", "--caption", "Clear",
-    "--font-name", "Arial", "--font-height", "-12", "--font-color", "clWhite", "--font-style", "bold"};
+    "--size",        "59x25", "--color-dark",  "clNavy", "--bevel-outer",  "raised",   "--bevel-inner", "lowered",
+    "--bevel-width", "2",     "--border",      "single", "--border-color", "0x606060", "--caption",     "Clear",
+    "--font-name",   "Arial", "--font-height", "-12",    "--font-color",   "clWhite",  "--font-style",  "bold"};
 
 // The same button built here, as a form would set it.
 std::unique_ptr<TKalotButton> ClearButton() {
@@ -169,8 +170,9 @@ TEST(KalotRender, BadOptionsExitWithStatus2NamingTheOption) {
   EXPECT_NE(Help.Out.find("--bevel-outer none|lowered|raised"), std::string::npos);
 
   // System colours are colours.
-  ASSERT_EQ(RunTool({"--size", "25x25", "--out-released", Out, "--color-dark", "clBtnFace", "--backdrop",
-                     "0x80000018"}).Status, 0);
+  ASSERT_EQ(RunTool({"--size", "25x25", "--out-released", Out, "--color-dark", "clBtnFace", "--backdrop", "0x80000018"})
+                .Status,
+            0);
   std::filesystem::remove(Out);
 
   // A file that cannot be written is no usage error.

@@ -74,10 +74,10 @@ TEST_F(TesterTest, KeypadDelAndClearEditTheDisplay) {
     TKalotButton* Key;
     const char* Display;
   } Steps[] = {
-      {F.KalotButton10, "1"}, {F.KalotButton11, "12"}, {F.KalotButton12, "123"}, {F.KalotButton8, "12"},
-      {F.KalotButton7, ""},   {F.KalotButton8, ""},    {F.KalotButton20, "0"},  {F.KalotButton18, "09"},
-      {F.KalotButton13, "094"}, {F.KalotButton15, "0946"}, {F.KalotButton17, "09468"},
-      {F.KalotButton14, "094685"}, {F.KalotButton16, "0946857"},
+      {F.KalotButton10, "1"},       {F.KalotButton11, "12"},   {F.KalotButton12, "123"},   {F.KalotButton8, "12"},
+      {F.KalotButton7, ""},         {F.KalotButton8, ""},      {F.KalotButton20, "0"},     {F.KalotButton18, "09"},
+      {F.KalotButton13, "094"},     {F.KalotButton15, "0946"}, {F.KalotButton17, "09468"}, {F.KalotButton14, "094685"},
+      {F.KalotButton16, "0946857"},
   };
   EXPECT_EQ(F.Edit1->Text(), "");
   for (const auto& S : Steps) {
@@ -119,8 +119,11 @@ TEST_F(TesterTest, ColourButtonsFormAnExclusiveSetAndRecolourTheText) {
   const struct {
     TKalotButton* Button;
     TColor Color;
-  } Cases[] = {{F.KalotButton5, clSilver}, {F.KalotButton6, clLime}, {F.KalotButton4, clYellow},
-               {F.KalotButton3, clWhite}, {F.KalotButton5, 0xC0C0C0}};
+  } Cases[] = {{F.KalotButton5, clSilver},
+               {F.KalotButton6, clLime},
+               {F.KalotButton4, clYellow},
+               {F.KalotButton3, clWhite},
+               {F.KalotButton5, 0xC0C0C0}};
   for (const auto& C : Cases) {
     Click(C.Button);
     EXPECT_EQ(F.Edit1->Font().Color(), C.Color) << C.Button->Hint();
@@ -158,7 +161,8 @@ TEST_F(TesterTest, TheTrayShowsThroughTheCornersOfTheColourButtons) {
   const auto Check = [&](const char* When) {
     for (TKalotButton* B : {F.KalotButton3, F.KalotButton4, F.KalotButton5, F.KalotButton6}) {
       const TPoint P = B->SurfaceOrigin(), T = F.KalotButton2->SurfaceOrigin();
-      for (auto [X, Y] : {std::pair{0, 0}, {B->Width() - 1, 0}, {0, B->Height() - 1}, {B->Width() - 1, B->Height() - 1}}) {
+      for (auto [X, Y] :
+           {std::pair{0, 0}, {B->Width() - 1, 0}, {0, B->Height() - 1}, {B->Width() - 1, B->Height() - 1}}) {
         const uint32_t Under = Tray.Surface().Pixel(P.X + X - T.X, P.Y + Y - T.Y);
         EXPECT_EQ(Screen().Pixel(P.X + X, P.Y + Y), Under) << When << " " << B->Hint() << " corner " << X << "," << Y;
         EXPECT_NE(B->ImageOut().Surface().Pixel(X, Y), Under) << "the corner would not tell";

@@ -18,13 +18,10 @@ const TFontKey Arial12{"Arial", -12};
 std::string FileName(const std::string& Path) { return Path.substr(Path.find_last_of('/') + 1); }
 
 bool SameCoverage(const TCoverage& A, const TCoverage& B) {
-  return A.Left == B.Left && A.Top == B.Top && A.Width == B.Width && A.Height == B.Height &&
-         A.Alpha == B.Alpha;
+  return A.Left == B.Left && A.Top == B.Top && A.Width == B.Width && A.Height == B.Height && A.Alpha == B.Alpha;
 }
 
-uint8_t At(const TCoverage& C, int X, int Y) {
-  return C.Alpha[size_t(Y) * size_t(C.Width) + size_t(X)];
-}
+uint8_t At(const TCoverage& C, int X, int Y) { return C.Alpha[size_t(Y) * size_t(C.Width) + size_t(X)]; }
 
 }  // namespace
 
@@ -33,13 +30,11 @@ TEST(TextEngine, ArialMatchesTheLiberationSansFaceOfItsStyle) {
     bool Bold, Italic;
     const char* File;
   };
-  for (const TCase& Case : {TCase{false, false, "LiberationSans-Regular.ttf"},
-                            TCase{true, false, "LiberationSans-Bold.ttf"},
-                            TCase{false, true, "LiberationSans-Italic.ttf"},
-                            TCase{true, true, "LiberationSans-BoldItalic.ttf"}}) {
+  for (const TCase& Case :
+       {TCase{false, false, "LiberationSans-Regular.ttf"}, TCase{true, false, "LiberationSans-Bold.ttf"},
+        TCase{false, true, "LiberationSans-Italic.ttf"}, TCase{true, true, "LiberationSans-BoldItalic.ttf"}}) {
     const TFontKey Key{"Arial", -11, Case.Bold, Case.Italic};
-    EXPECT_EQ(FileName(MatchedFile(Key)), Case.File)
-        << "bold " << Case.Bold << " italic " << Case.Italic;
+    EXPECT_EQ(FileName(MatchedFile(Key)), Case.File) << "bold " << Case.Bold << " italic " << Case.Italic;
   }
 }
 
@@ -82,8 +77,7 @@ TEST(TextEngine, TextWidthIsTheSumOfTheCharacterWidths) {
       {"M", "i", "x", "\xC3\xA9", "d", " ", "\xE2\x82\xAC", "1", "."},  // two and three bytes
       {"W", "W", "i", "i", " ", " "},
   };
-  for (const TFontKey& Key :
-       {Arial11, Arial12, TFontKey{"Arial", -16, true}, TFontKey{"MS Sans Serif", -11}}) {
+  for (const TFontKey& Key : {Arial11, Arial12, TFontKey{"Arial", -16, true}, TFontKey{"MS Sans Serif", -11}}) {
     for (const auto& Characters : Texts) {
       std::string Text;
       int Sum = 0;
@@ -130,9 +124,9 @@ TEST(TextEngine, DigitOneSitsOnTheBaselineInsideItsAdvance) {
     const int Em = -Key.Height;
     EXPECT_GE(One.Left, 0);
     EXPECT_LE(One.Left + One.Width, TextWidth(Key, "1"));
-    EXPECT_GT(One.Top, 0);                           // below the cell top
-    EXPECT_EQ(One.Top + One.Height, Ascent(Key));    // no descender: ends on the baseline
-    EXPECT_GE(One.Height, Em * 6 / 10);              // figure height is about 0.72 em
+    EXPECT_GT(One.Top, 0);  // below the cell top
+    EXPECT_EQ(One.Top + One.Height, Ascent(Key));  // no descender: ends on the baseline
+    EXPECT_GE(One.Height, Em * 6 / 10);  // figure height is about 0.72 em
     EXPECT_LE(One.Height, Em * 8 / 10 + 1);
     // Hinting snaps the foot to the pixel grid, so its row is nearly solid.
     const auto Foot = std::max_element(One.Alpha.end() - One.Width, One.Alpha.end());
@@ -161,20 +155,25 @@ TEST(TextEngine, MalformedUtf8BecomesReplacementCharacters) {
     std::string Bytes, Same;
   };
   const std::vector<TCase> Cases = {
-      {"a\x80" "b", "a" + R + "b"},                // stray continuation byte
-      {"\xFF\xFE", R + R},                         // bytes that never occur
-      {"\xC0\xAF", R + R},                         // overlong '/'
-      {"\xED\xA0\x80", R + R + R},                 // surrogate half
-      {"\xF4\x90\x80\x80", R + R + R + R},         // past U+10FFFF
-      {"\xE2\x82", R},                             // truncated at the end
-      {"\xE2\x82" "A", R + "A"},                   // truncated before a valid character
-      {"\xF0\x9F\x98" "\xC3\xA9", R + "\xC3\xA9"}, // truncated before a two-byte character
+      {"a\x80"
+       "b",
+       "a" + R + "b"},  // stray continuation byte
+      {"\xFF\xFE", R + R},  // bytes that never occur
+      {"\xC0\xAF", R + R},  // overlong '/'
+      {"\xED\xA0\x80", R + R + R},  // surrogate half
+      {"\xF4\x90\x80\x80", R + R + R + R},  // past U+10FFFF
+      {"\xE2\x82", R},  // truncated at the end
+      {"\xE2\x82"
+       "A",
+       R + "A"},  // truncated before a valid character
+      {"\xF0\x9F\x98"
+       "\xC3\xA9",
+       R + "\xC3\xA9"},  // truncated before a two-byte character
   };
   for (const TCase& Case : Cases) {
     const std::string Shown = testing::PrintToString(Case.Bytes);
     EXPECT_EQ(TextWidth(Arial11, Case.Bytes), TextWidth(Arial11, Case.Same)) << Shown;
-    EXPECT_TRUE(SameCoverage(RenderText(Arial11, Case.Bytes), RenderText(Arial11, Case.Same)))
-        << Shown;
+    EXPECT_TRUE(SameCoverage(RenderText(Arial11, Case.Bytes), RenderText(Arial11, Case.Same))) << Shown;
   }
   // A well-formed multi-byte character is its own glyph, not a replacement.
   EXPECT_FALSE(SameCoverage(RenderText(Arial11, "\xE2\x82\xAC"), RenderText(Arial11, R)));

@@ -44,7 +44,9 @@ TEST(Unicode, Utf16RoundTripsAndUnpairedSurrogatesBecomeReplacements) {
   EXPECT_EQ(Utf8ToUtf16(Text), u"x\u00E9\U0001F600");
   EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(Text)), Text);
   EXPECT_EQ(Utf8ToUtf16("\xFF"), u"\u00FF");  // legacy 8-bit text survives
-  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"a"), "\xEF\xBF\xBD" "a");
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"a"),
+            "\xEF\xBF\xBD"
+            "a");
 }
 
 }  // namespace

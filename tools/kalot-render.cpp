@@ -52,9 +52,7 @@ constexpr const char* Usage =
     "A .bmp file holds the 24-bit image exactly; .png is 8-bit RGB.\n";
 
 // An RGB colour (top byte 0) or a system colour (0x80 in the top byte, an index in the low one).
-bool IsColorOrSystemColor(TColor Color) {
-  return (Color & 0xFF000000u) == 0 || (Color & 0xFFFFFF00u) == 0x80000000u;
-}
+bool IsColorOrSystemColor(TColor Color) { return (Color & 0xFF000000u) == 0 || (Color & 0xFFFFFF00u) == 0x80000000u; }
 
 TColor ParseColor(std::string_view Option, std::string_view Text) {
   TColor Color = 0;

@@ -20,8 +20,8 @@ extern char** environ;
 namespace {
 
 struct TLaunch {
-  double Seconds = 0;    // process start to first present
-  long PeakRssKb = 0;    // ru_maxrss of the whole run
+  double Seconds = 0;  // process start to first present
+  long PeakRssKb = 0;  // ru_maxrss of the whole run
 };
 
 int64_t MonotonicNs() {
@@ -94,5 +94,11 @@ constexpr int Launches = 40;
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Startup, BareSdlWindow, BARE_SDL_WINDOW)->UseManualTime()->Iterations(Launches)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Startup, KalotTester, KALOT_TESTER)->UseManualTime()->Iterations(Launches)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Startup, BareSdlWindow, BARE_SDL_WINDOW)
+    ->UseManualTime()
+    ->Iterations(Launches)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Startup, KalotTester, KALOT_TESTER)
+    ->UseManualTime()
+    ->Iterations(Launches)
+    ->Unit(benchmark::kMillisecond);

@@ -17,7 +17,6 @@ namespace kalot::crosscheck {
 
 using namespace vcl;
 
-
 struct TButtonProps {
   int Width = 2, Height = 2;
   TColor Dark = 0, Bright = 0;
@@ -39,7 +38,9 @@ public:
   int Between(int Lo, int Hi) { return Lo + int(FEngine() % uint64_t(Hi - Lo + 1)); }
   bool Chance(int Percent) { return Between(1, 100) <= Percent; }
   template <typename T>
-  const T& Pick(const std::vector<T>& Items) { return Items[size_t(Between(0, int(Items.size()) - 1))]; }
+  const T& Pick(const std::vector<T>& Items) {
+    return Items[size_t(Between(0, int(Items.size()) - 1))];
+  }
 
 private:
   std::mt19937_64 FEngine;
@@ -137,8 +138,8 @@ inline std::optional<std::string> FirstDifference(const std::vector<uint32_t>& R
     const size_t Image = I / (size_t(W) * size_t(H)), At = I % (size_t(W) * size_t(H));
     std::ostringstream S;
     if (Reference.size() > size_t(W) * size_t(H)) S << (Image == 0 ? "released " : "pressed ");
-    S << "pixel (" << At % size_t(W) << ", " << At / size_t(W)
-      << "): reference " << std::hex << Reference[I] << ", fast " << Fast[I];
+    S << "pixel (" << At % size_t(W) << ", " << At / size_t(W) << "): reference " << std::hex << Reference[I]
+      << ", fast " << Fast[I];
     return S.str();
   }
   return std::nullopt;
@@ -146,7 +147,8 @@ inline std::optional<std::string> FirstDifference(const std::vector<uint32_t>& R
 
 inline std::optional<std::string> CheckButton(uint64_t Seed, int Large) {
   const TButtonProps P = RandomButton(Seed, Large);
-  const auto Difference = FirstDifference(Images(P, TImagePath::Reference), Images(P, TImagePath::Fast), P.Width, P.Height);
+  const auto Difference =
+      FirstDifference(Images(P, TImagePath::Reference), Images(P, TImagePath::Fast), P.Width, P.Height);
   if (!Difference) return std::nullopt;
   return "button seed " + std::to_string(Seed) + ": " + *Difference + "\n  kalot-render " + Describe(P);
 }

@@ -17,8 +17,7 @@ inline TMemoryWindowSystem* UseMemoryWindowSystem() {
 }
 
 // Posts an event at a client point of the first window.
-inline void PostEvent(TMemoryWindowSystem& System, TWindowEventKind Kind, int X = 0, int Y = 0,
-                      TShiftState Shift = 0) {
+inline void PostEvent(TMemoryWindowSystem& System, TWindowEventKind Kind, int X = 0, int Y = 0, TShiftState Shift = 0) {
   TWindowEvent E;
   E.Kind = Kind;
   E.X = X;

@@ -32,13 +32,14 @@ inline std::string BuiltProgram(const std::string& Path) { return std::string(KA
 
 // Runs Program with Args; with a FileSizeLimit (in 512-byte blocks, as ulimit -f counts them)
 // through sh -c 'ulimit -f N; exec ...'.
-inline TCommandRun RunCommand(const std::string& Program, const std::vector<std::string>& Args,
-                              int FileSizeLimit = 0) {
+inline TCommandRun RunCommand(const std::string& Program, const std::vector<std::string>& Args, int FileSizeLimit = 0) {
   const std::filesystem::path Dir(testing::TempDir());
   const std::string Tag = std::to_string(getpid());
-  const std::string Out = (Dir / ("run_" + Tag + ".stdout")).string(), Err = (Dir / ("run_" + Tag + ".stderr")).string();
+  const std::string Out = (Dir / ("run_" + Tag + ".stdout")).string(),
+                    Err = (Dir / ("run_" + Tag + ".stderr")).string();
   std::vector<std::string> Line;
-  if (FileSizeLimit > 0) Line = {"/bin/sh", "-c", "ulimit -f " + std::to_string(FileSizeLimit) + "; exec \"$0\" \"$@\""};
+  if (FileSizeLimit > 0)
+    Line = {"/bin/sh", "-c", "ulimit -f " + std::to_string(FileSizeLimit) + "; exec \"$0\" \"$@\""};
   Line.push_back(Program);
   Line.insert(Line.end(), Args.begin(), Args.end());
   std::vector<char*> Argv;

@@ -31,7 +31,8 @@ public:
     for (int Attempt = 0; FDescriptor < 0; ++Attempt) {
       // Cut so that the temporary name stays within the length a folder entry may have.
       FPath = (Folder / ("." + Target.filename().string().substr(0, 200) + "." + std::to_string(getpid()) + "." +
-                         std::to_string(Attempt) + ".tmp")).string();
+                         std::to_string(Attempt) + ".tmp"))
+                  .string();
       FDescriptor = open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (FDescriptor < 0 && (errno != EEXIST || Attempt == 99)) CannotWrite(FileName, errno);
     }

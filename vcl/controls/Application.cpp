@@ -90,8 +90,7 @@ void TApplication::ProcessMessages() {
 
 TForm* TApplication::FormOf(const TNativeWindow* Window) const {
   for (int I = 0; I < ComponentCount(); ++I)
-    if (auto* Form = dynamic_cast<TForm*>(Components(I)); Form && Window && Form->NativeWindow() == Window)
-      return Form;
+    if (auto* Form = dynamic_cast<TForm*>(Components(I)); Form && Window && Form->NativeWindow() == Window) return Form;
   return nullptr;
 }
 

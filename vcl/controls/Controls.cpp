@@ -30,8 +30,7 @@ public:
 protected:
   TBinding Bind() override {
     TWinControl* Window = FControl.TopWindow();
-    if (!Window)
-      throw EInvalidOperation("Control '" + FControl.Name() + "' has no parent window");
+    if (!Window) throw EInvalidOperation("Control '" + FControl.Name() + "' has no parent window");
     const TPoint Origin = FControl.SurfaceOrigin();
     TRect Clip = Bounds(Origin.X, Origin.Y, FControl.Width(), FControl.Height());
     // Each parent cuts the control at the parent's client area.
@@ -75,10 +74,8 @@ const TClassInfo& TControl::StaticClassInfo() {
       &TComponent::StaticClassInfo(),
       {Integer<TControl>("Left", &TControl::Left, &TControl::SetLeft),
        Integer<TControl>("Top", &TControl::Top, &TControl::SetTop),
-       Integer<TControl>("Width", &TControl::Width, &TControl::SetWidth)
-           .StoredWhen(SizeStored),
-       Integer<TControl>("Height", &TControl::Height, &TControl::SetHeight)
-           .StoredWhen(SizeStored),
+       Integer<TControl>("Width", &TControl::Width, &TControl::SetWidth).StoredWhen(SizeStored),
+       Integer<TControl>("Height", &TControl::Height, &TControl::SetHeight).StoredWhen(SizeStored),
        Integer<TControl>("Cursor", &TControl::Cursor, &TControl::SetCursor, crDefault, &CursorIdentMap()),
        String<TControl>("Hint", &TControl::Hint, &TControl::SetHint)}};
   return Info;
@@ -121,8 +118,7 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
                             " to " + std::to_string(MaxControlPosition));
   if (Outside(AWidth, 0, MaxControlSize) || Outside(AHeight, 0, MaxControlSize))
     throw EInvalidOperation(ControlTitle(*this) + " cannot be " + std::to_string(AWidth) + " by " +
-                            std::to_string(AHeight) + " pixels: sizes go from 0 to " +
-                            std::to_string(MaxControlSize));
+                            std::to_string(AHeight) + " pixels: sizes go from 0 to " + std::to_string(MaxControlSize));
   Invalidate();
   FLeft = ALeft;
   FTop = ATop;
@@ -154,9 +150,7 @@ void TControl::RealignInParent() {
   if (FParent && FAlign == alClient && !IsLoading()) FParent->AlignControls();
 }
 
-bool TControl::ShowHint() const {
-  return FParentShowHint && FParent ? FParent->ShowHint() : FShowHint;
-}
+bool TControl::ShowHint() const { return FParentShowHint && FParent ? FParent->ShowHint() : FShowHint; }
 
 bool TControl::IsShowHintStored(const TPersistent& Control) {
   return !static_cast<const TControl&>(Control).ParentShowHint();
@@ -296,8 +290,8 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   const bool Resized = AWidth != Width() || AHeight != Height();
   if (!Parent() && Resized && (AWidth > MaxWindowSize || AHeight > MaxWindowSize))
     throw EInvalidOperation(ControlTitle(*this) + " cannot be a window of " + std::to_string(AWidth) + " by " +
-                            std::to_string(AHeight) + " pixels: a window is at most " +
-                            std::to_string(MaxWindowSize) + " by " + std::to_string(MaxWindowSize));
+                            std::to_string(AHeight) + " pixels: a window is at most " + std::to_string(MaxWindowSize) +
+                            " by " + std::to_string(MaxWindowSize));
   TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
   if (!Parent() && Resized) {
     FSurface.SetSize(std::max(AWidth, 0), std::max(AHeight, 0));
@@ -393,8 +387,7 @@ TControl* TWinControl::ControlAtPos(int X, int Y, bool AllowDisabled) {
     TControl* C = *It;
     if (!C->Visible() || !C->BoundsRect().Contains(X, Y)) continue;
     if (!C->Enabled() && !AllowDisabled) return this;
-    if (C->IsWindowed())
-      return static_cast<TWinControl*>(C)->ControlAtPos(X - C->Left(), Y - C->Top(), AllowDisabled);
+    if (C->IsWindowed()) return static_cast<TWinControl*>(C)->ControlAtPos(X - C->Left(), Y - C->Top(), AllowDisabled);
     return C;
   }
   return this;

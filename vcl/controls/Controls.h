@@ -28,8 +28,8 @@ const TIdentMap& CursorIdentMap();
 // The positions and sizes a control accepts; others raise EInvalidOperation naming the control.
 // Within them no sum of a position and a size overflows, and a control is never larger than a
 // bitmap can be (its images and its window's surface are bitmaps of its size).
-constexpr int MaxControlPosition = 1 << 24;            // Left and Top within +- this
-constexpr int MaxControlSize = MaxBitmapDimension;     // Width and Height from 0 to this
+constexpr int MaxControlPosition = 1 << 24;  // Left and Top within +- this
+constexpr int MaxControlSize = MaxBitmapDimension;  // Width and Height from 0 to this
 // A window's surface (the client area of a form) is at most this wide and high.
 constexpr int MaxWindowSize = 8192;
 

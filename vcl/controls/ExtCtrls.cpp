@@ -34,12 +34,10 @@ const TClassInfo& TPanel::StaticClassInfo() {
        String<P>("Caption", &P::Caption, &P::SetCaption),
        Integer<P>("Color", &P::Color, &P::SetColor, int32_t(clBtnFace), &ColorIdentMap()),
        Boolean<P>("Enabled", &P::Enabled, &P::SetEnabled, true),
-       Object<P>("Font", static_cast<TFont& (P::*)()>(&P::Font))
-           .StoredWhen(&TWinControl::IsFontStored),
+       Object<P>("Font", static_cast<TFont& (P::*)()>(&P::Font)).StoredWhen(&TWinControl::IsFontStored),
        Boolean<P>("ParentFont", &P::ParentFont, &P::SetParentFont, true),
        Boolean<P>("ParentShowHint", &P::ParentShowHint, &P::SetParentShowHint, true),
-       Boolean<P>("ShowHint", &P::ShowHint, &P::SetShowHint)
-           .StoredWhen(&TControl::IsShowHintStored),
+       Boolean<P>("ShowHint", &P::ShowHint, &P::SetShowHint).StoredWhen(&TControl::IsShowHintStored),
        Integer<P>("TabOrder", &P::TabOrder, &P::SetTabOrder),
        Boolean<P>("Visible", &P::Visible, &P::SetVisible, true)}};
   return Info;

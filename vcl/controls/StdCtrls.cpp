@@ -24,17 +24,13 @@ const TClassInfo& TEdit::StaticClassInfo() {
       &TWinControl::StaticClassInfo(),
       {Integer<E>("Color", &E::Color, &E::SetColor, int32_t(clWindow), &ColorIdentMap()),
        Boolean<E>("Enabled", &E::Enabled, &E::SetEnabled, true),
-       Object<E>("Font", static_cast<TFont& (E::*)()>(&E::Font))
-           .StoredWhen(&TWinControl::IsFontStored),
+       Object<E>("Font", static_cast<TFont& (E::*)()>(&E::Font)).StoredWhen(&TWinControl::IsFontStored),
        Boolean<E>("ParentFont", &E::ParentFont, &E::SetParentFont, true),
        Boolean<E>("ParentShowHint", &E::ParentShowHint, &E::SetParentShowHint, true),
        Boolean<E>("ReadOnly", &E::ReadOnly, &E::SetReadOnly, false),
-       Boolean<E>("ShowHint", &E::ShowHint, &E::SetShowHint)
-           .StoredWhen(&TControl::IsShowHintStored),
-       Integer<E>("TabOrder", &E::TabOrder, &E::SetTabOrder),
-       Boolean<E>("TabStop", &E::TabStop, &E::SetTabStop, true),
-       String<E>("Text", &E::Text, &E::SetText),
-       Boolean<E>("Visible", &E::Visible, &E::SetVisible, true)}};
+       Boolean<E>("ShowHint", &E::ShowHint, &E::SetShowHint).StoredWhen(&TControl::IsShowHintStored),
+       Integer<E>("TabOrder", &E::TabOrder, &E::SetTabOrder), Boolean<E>("TabStop", &E::TabStop, &E::SetTabStop, true),
+       String<E>("Text", &E::Text, &E::SetText), Boolean<E>("Visible", &E::Visible, &E::SetVisible, true)}};
   return Info;
 }
 

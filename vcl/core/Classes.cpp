@@ -93,11 +93,10 @@ void TPersistent::DefineProperties(TFiler&) {}
 
 const TClassInfo& TComponent::StaticClassInfo() {
   using namespace vcl::props;
-  static const TClassInfo Info{
-      "TComponent",
-      &TPersistent::StaticClassInfo(),
-      {String<TComponent>("Name", &TComponent::Name, &TComponent::SetName),
-       Integer<TComponent>("Tag", &TComponent::Tag, &TComponent::SetTag, 0)}};
+  static const TClassInfo Info{"TComponent",
+                               &TPersistent::StaticClassInfo(),
+                               {String<TComponent>("Name", &TComponent::Name, &TComponent::SetName),
+                                Integer<TComponent>("Tag", &TComponent::Tag, &TComponent::SetTag, 0)}};
   return Info;
 }
 
@@ -140,8 +139,7 @@ void TComponent::InsertComponent(TComponent* Component) {
 }
 
 std::unique_ptr<TComponent> TComponent::RemoveComponent(TComponent* Component) {
-  auto It = std::find_if(FComponents.begin(), FComponents.end(),
-                         [Component](auto& P) { return P.get() == Component; });
+  auto It = std::find_if(FComponents.begin(), FComponents.end(), [Component](auto& P) { return P.get() == Component; });
   if (It == FComponents.end()) return nullptr;
   std::unique_ptr<TComponent> Result = std::move(*It);
   FComponents.erase(It);
@@ -263,8 +261,8 @@ void TMemoryStream::SaveToFile(const std::string& FileName) const {
 TFileStream::TFileStream(const std::string& FileName, TFileMode Mode) : FFileName(FileName) {
   FFile = std::fopen(FileName.c_str(), Mode == fmCreate ? "wb" : "rb");
   if (!FFile)
-    throw EStreamError(std::string(Mode == fmCreate ? "Cannot create file " : "Cannot open file ") + FileName +
-                       ": " + std::strerror(errno));
+    throw EStreamError(std::string(Mode == fmCreate ? "Cannot create file " : "Cannot open file ") + FileName + ": " +
+                       std::strerror(errno));
   // Unbuffered writes report a full disk at the write that fails, not at a close whose
   // error a destructor could only swallow.
   if (Mode == fmCreate) std::setvbuf(FFile, nullptr, _IONBF, 0);

@@ -25,15 +25,15 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 // ---- Published properties ------------------------------------------------------------------
 
 enum TTypeKind : uint8_t {
-  tkInteger,      // 32-bit integer, optionally with identifiers for some values (colours)
+  tkInteger,  // 32-bit integer, optionally with identifiers for some values (colours)
   tkInt64,
   tkEnumeration,  // ordinal with a name per value; Boolean is one too (False, True)
-  tkSet,          // bit set of an enumeration
+  tkSet,  // bit set of an enumeration
   tkFloat,
   tkString,
-  tkClass,        // an owned object whose own properties are streamed as dotted names
-  tkComponent,    // a reference to another component, streamed by name
-  tkMethod,       // an event, streamed as the name of a published method of the root
+  tkClass,  // an owned object whose own properties are streamed as dotted names
+  tkComponent,  // a reference to another component, streamed by name
+  tkMethod,  // an event, streamed as the name of a published method of the root
 };
 
 // Names of an enumeration's values, ordinal = index.
@@ -51,9 +51,9 @@ struct TIdentMap {
 struct TPropInfo {
   std::string Name;
   TTypeKind Kind = tkInteger;
-  const TEnumInfo* Enum = nullptr;     // tkEnumeration, and the elements of a tkSet
-  const TIdentMap* Idents = nullptr;   // tkInteger values with names
-  std::optional<int64_t> Default;      // declared default of an ordinal property
+  const TEnumInfo* Enum = nullptr;  // tkEnumeration, and the elements of a tkSet
+  const TIdentMap* Idents = nullptr;  // tkInteger values with names
+  std::optional<int64_t> Default;  // declared default of an ordinal property
   // Accessors; only those of the property's kind are set.
   std::function<int64_t(const TPersistent&)> GetOrd;
   std::function<void(TPersistent&, int64_t)> SetOrd;
@@ -61,11 +61,11 @@ struct TPropInfo {
   std::function<void(TPersistent&, long double)> SetFloat;
   std::function<std::string(const TPersistent&)> GetStr;
   std::function<void(TPersistent&, const std::string&)> SetStr;
-  std::function<TPersistent*(TPersistent&)> GetObject;                  // tkClass
-  std::function<TComponent*(const TPersistent&)> GetComponent;          // tkComponent
-  std::function<void(TPersistent&, TComponent*)> SetComponent;          // tkComponent
-  std::function<void(TPersistent&, const TNotifyEvent&)> SetMethod;     // tkMethod
-  std::function<bool(const TPersistent&)> IsAssigned;                    // tkMethod
+  std::function<TPersistent*(TPersistent&)> GetObject;  // tkClass
+  std::function<TComponent*(const TPersistent&)> GetComponent;  // tkComponent
+  std::function<void(TPersistent&, TComponent*)> SetComponent;  // tkComponent
+  std::function<void(TPersistent&, const TNotifyEvent&)> SetMethod;  // tkMethod
+  std::function<bool(const TPersistent&)> IsAssigned;  // tkMethod
   // Whether the current value is written at all (unset: always, subject to the default).
   std::function<bool(const TPersistent&)> IsStored;
 
@@ -90,8 +90,11 @@ struct TFieldInfo {
 struct TClassInfo {
   TClassInfo(std::string Name, const TClassInfo* ParentClass = nullptr, std::vector<TPropInfo> Properties = {},
              std::vector<TMethodInfo> PublishedMethods = {}, std::vector<TFieldInfo> PublishedFields = {})
-      : ClassName(std::move(Name)), Parent(ParentClass), Props(std::move(Properties)),
-        Methods(std::move(PublishedMethods)), Fields(std::move(PublishedFields)) {}
+      : ClassName(std::move(Name)),
+        Parent(ParentClass),
+        Props(std::move(Properties)),
+        Methods(std::move(PublishedMethods)),
+        Fields(std::move(PublishedFields)) {}
 
   std::string ClassName;
   const TClassInfo* Parent = nullptr;
@@ -102,15 +105,15 @@ struct TClassInfo {
   bool InheritsFrom(const TClassInfo& Other) const;
   // Published properties of the whole chain, the base classes' first.
   std::vector<const TPropInfo*> AllProps() const;
-  const TPropInfo* FindProp(std::string_view Name) const;      // case-insensitive
+  const TPropInfo* FindProp(std::string_view Name) const;  // case-insensitive
   const TMethodInfo* FindMethod(std::string_view Name) const;  // case-insensitive
-  const TFieldInfo* FindField(std::string_view Name) const;    // case-insensitive
+  const TFieldInfo* FindField(std::string_view Name) const;  // case-insensitive
 };
 
 // In a class body: the class's table of published properties.
-#define KALOT_DECLARE_CLASS_INFO(T)                                                     \
-public:                                                                          \
-  static const ::vcl::TClassInfo& StaticClassInfo();                             \
+#define KALOT_DECLARE_CLASS_INFO(T)                  \
+public:                                              \
+  static const ::vcl::TClassInfo& StaticClassInfo(); \
   const ::vcl::TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
 
 // ---- Objects -------------------------------------------------------------------------------
@@ -189,15 +192,21 @@ template <class T>
 void RegisterClass() {
   RegisterClass(T::StaticClassInfo(), [](TComponent* Owner) -> TComponent* { return new T(Owner); });
 }
-const TClassInfo* FindClass(std::string_view ClassName);        // nullptr when unknown
+const TClassInfo* FindClass(std::string_view ClassName);  // nullptr when unknown
 TComponent* CreateComponent(std::string_view ClassName, TComponent* Owner);  // EClassNotFound
 
 // ---- Builders for property tables ----------------------------------------------------------
 
 namespace props {
 
-template <class T> const T& As(const TPersistent& O) { return static_cast<const T&>(O); }
-template <class T> T& As(TPersistent& O) { return static_cast<T&>(O); }
+template <class T>
+const T& As(const TPersistent& O) {
+  return static_cast<const T&>(O);
+}
+template <class T>
+T& As(TPersistent& O) {
+  return static_cast<T&>(O);
+}
 
 template <class T, class G, class S>
 TPropInfo Ordinal(std::string Name, TTypeKind Kind, G Get, S Set, std::optional<int64_t> Default = {},
@@ -222,8 +231,7 @@ TPropInfo Integer(std::string Name, G Get, S Set, std::optional<int64_t> Default
   return Ordinal<T>(std::move(Name), tkInteger, Get, Set, Default, nullptr, Idents);
 }
 template <class T, class G, class S>
-TPropInfo Enumeration(std::string Name, const TEnumInfo& Enum, G Get, S Set,
-                      std::optional<int64_t> Default = {}) {
+TPropInfo Enumeration(std::string Name, const TEnumInfo& Enum, G Get, S Set, std::optional<int64_t> Default = {}) {
   return Ordinal<T>(std::move(Name), tkEnumeration, Get, Set, Default, &Enum);
 }
 const TEnumInfo& BooleanInfo();
@@ -341,8 +349,14 @@ public:
   int64_t Write(const void* Buffer, int64_t Count) override;
   int64_t Seek(int64_t Offset, TSeekOrigin Origin) override;
   const std::vector<uint8_t>& Bytes() const { return FBytes; }
-  void SetBytes(std::vector<uint8_t> Bytes) { FBytes = std::move(Bytes); FPosition = 0; }
-  void Clear() { FBytes.clear(); FPosition = 0; }
+  void SetBytes(std::vector<uint8_t> Bytes) {
+    FBytes = std::move(Bytes);
+    FPosition = 0;
+  }
+  void Clear() {
+    FBytes.clear();
+    FPosition = 0;
+  }
   void LoadFromFile(const std::string& FileName);
   void SaveToFile(const std::string& FileName) const;
 

@@ -8,11 +8,24 @@
 namespace vcl {
 
 namespace detail {
-template <size_t Size> struct TUnsignedOfSize;
-template <> struct TUnsignedOfSize<1> { using Type = uint8_t; };
-template <> struct TUnsignedOfSize<2> { using Type = uint16_t; };
-template <> struct TUnsignedOfSize<4> { using Type = uint32_t; };
-template <> struct TUnsignedOfSize<8> { using Type = uint64_t; };
+template <size_t Size>
+struct TUnsignedOfSize;
+template <>
+struct TUnsignedOfSize<1> {
+  using Type = uint8_t;
+};
+template <>
+struct TUnsignedOfSize<2> {
+  using Type = uint16_t;
+};
+template <>
+struct TUnsignedOfSize<4> {
+  using Type = uint32_t;
+};
+template <>
+struct TUnsignedOfSize<8> {
+  using Type = uint64_t;
+};
 }  // namespace detail
 
 // The T stored in the sizeof(T) bytes at Bytes.

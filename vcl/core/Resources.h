@@ -11,7 +11,9 @@
 
 namespace vcl {
 
-class EResNotFound : public Exception { using Exception::Exception; };
+class EResNotFound : public Exception {
+  using Exception::Exception;
+};
 
 // Registers Data (which must outlive the program) under Name; names are compared without
 // regard to case and a later registration of the same name replaces the earlier one.

@@ -12,9 +12,9 @@ bool SameText(std::string_view A, std::string_view B);
 
 // Where in outside input a failure happened, named by the reader it passed through.
 struct TErrorContext {
-  std::string Place;      // "byte 12", "line 3, column 5", a file name
+  std::string Place;  // "byte 12", "line 3, column 5", a file name
   std::string Component;  // the component being read, if any
-  std::string Property;   // the property being read, dotted, if any
+  std::string Property;  // the property being read, dotted, if any
 };
 
 class Exception : public std::runtime_error {
@@ -43,20 +43,36 @@ private:
 };
 
 // A call that is not valid in the object's current state (a control without a parent window).
-class EInvalidOperation : public Exception { using Exception::Exception; };
+class EInvalidOperation : public Exception {
+  using Exception::Exception;
+};
 // Malformed or unexpected data while reading a form.
-class EReadError : public Exception { using Exception::Exception; };
+class EReadError : public Exception {
+  using Exception::Exception;
+};
 // Failure while writing a form.
-class EWriteError : public Exception { using Exception::Exception; };
+class EWriteError : public Exception {
+  using Exception::Exception;
+};
 // A class name in a form that nobody registered.
-class EClassNotFound : public EReadError { using EReadError::EReadError; };
+class EClassNotFound : public EReadError {
+  using EReadError::EReadError;
+};
 // A bitmap file that cannot be read.
-class EInvalidGraphic : public Exception { using Exception::Exception; };
+class EInvalidGraphic : public Exception {
+  using Exception::Exception;
+};
 // Malformed text form.
-class EParserError : public Exception { using Exception::Exception; };
+class EParserError : public Exception {
+  using Exception::Exception;
+};
 // A value that cannot be converted (an unknown colour name).
-class EConvertError : public Exception { using Exception::Exception; };
+class EConvertError : public Exception {
+  using Exception::Exception;
+};
 // A stream read or write past what the stream holds.
-class EStreamError : public Exception { using Exception::Exception; };
+class EStreamError : public Exception {
+  using Exception::Exception;
+};
 
 }  // namespace vcl

@@ -15,9 +15,7 @@ constexpr int FileHeaderSize = 14;
 constexpr int InfoHeaderSize = 40;
 constexpr uint32_t BI_RGB = 0, BI_BITFIELDS = 3;
 
-[[noreturn]] void Invalid(const std::string& Reason) {
-  throw EInvalidGraphic("Bitmap image is not valid: " + Reason);
-}
+[[noreturn]] void Invalid(const std::string& Reason) { throw EInvalidGraphic("Bitmap image is not valid: " + Reason); }
 
 // Bytes of one stored row: whole 32-bit words.
 uint64_t RowBytes(uint64_t Width, uint64_t BitsPerPixel) { return (Width * BitsPerPixel + 31) / 32 * 4; }

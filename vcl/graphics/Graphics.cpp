@@ -18,21 +18,33 @@ struct TColorName {
 };
 
 constexpr TColorName ColorNames[] = {
-    {clBlack, "clBlack"},         {clMaroon, "clMaroon"},
-    {clGreen, "clGreen"},         {clOlive, "clOlive"},
-    {clNavy, "clNavy"},           {clPurple, "clPurple"},
-    {clTeal, "clTeal"},           {clGray, "clGray"},
-    {clSilver, "clSilver"},       {clRed, "clRed"},
-    {clLime, "clLime"},           {clYellow, "clYellow"},
-    {clBlue, "clBlue"},           {clFuchsia, "clFuchsia"},
-    {clAqua, "clAqua"},           {clWhite, "clWhite"},
-    {clScrollBar, "clScrollBar"}, {clWindow, "clWindow"},
-    {clWindowText, "clWindowText"}, {clBtnFace, "clBtnFace"},
-    {clBtnShadow, "clBtnShadow"}, {clBtnHighlight, "clBtnHighlight"},
-    {clInfoText, "clInfoText"},   {clInfoBk, "clInfoBk"},
-    {clNone, "clNone"},           {clDefault, "clDefault"},
+    {clBlack, "clBlack"},
+    {clMaroon, "clMaroon"},
+    {clGreen, "clGreen"},
+    {clOlive, "clOlive"},
+    {clNavy, "clNavy"},
+    {clPurple, "clPurple"},
+    {clTeal, "clTeal"},
+    {clGray, "clGray"},
+    {clSilver, "clSilver"},
+    {clRed, "clRed"},
+    {clLime, "clLime"},
+    {clYellow, "clYellow"},
+    {clBlue, "clBlue"},
+    {clFuchsia, "clFuchsia"},
+    {clAqua, "clAqua"},
+    {clWhite, "clWhite"},
+    {clScrollBar, "clScrollBar"},
+    {clWindow, "clWindow"},
+    {clWindowText, "clWindowText"},
+    {clBtnFace, "clBtnFace"},
+    {clBtnShadow, "clBtnShadow"},
+    {clBtnHighlight, "clBtnHighlight"},
+    {clInfoText, "clInfoText"},
+    {clInfoBk, "clInfoBk"},
+    {clNone, "clNone"},
+    {clDefault, "clDefault"},
 };
-
 
 // The classic system palette, indexed by the low byte of a system colour.
 TColor SystemColor(uint32_t Index) {
@@ -131,12 +143,11 @@ const TIdentMap& ColorIdents() {
 
 const TIdentMap& CharsetIdents() {
   static const std::pair<int, const char*> Names[] = {
-      {0, "ANSI_CHARSET"},       {1, "DEFAULT_CHARSET"},     {2, "SYMBOL_CHARSET"},
-      {77, "MAC_CHARSET"},       {128, "SHIFTJIS_CHARSET"},  {129, "HANGEUL_CHARSET"},
-      {134, "GB2312_CHARSET"},   {136, "CHINESEBIG5_CHARSET"}, {161, "GREEK_CHARSET"},
-      {162, "TURKISH_CHARSET"},  {177, "HEBREW_CHARSET"},    {178, "ARABIC_CHARSET"},
-      {186, "BALTIC_CHARSET"},   {204, "RUSSIAN_CHARSET"},   {222, "THAI_CHARSET"},
-      {238, "EASTEUROPE_CHARSET"}, {255, "OEM_CHARSET"}};
+      {0, "ANSI_CHARSET"},       {1, "DEFAULT_CHARSET"},   {2, "SYMBOL_CHARSET"},   {77, "MAC_CHARSET"},
+      {128, "SHIFTJIS_CHARSET"}, {129, "HANGEUL_CHARSET"}, {134, "GB2312_CHARSET"}, {136, "CHINESEBIG5_CHARSET"},
+      {161, "GREEK_CHARSET"},    {162, "TURKISH_CHARSET"}, {177, "HEBREW_CHARSET"}, {178, "ARABIC_CHARSET"},
+      {186, "BALTIC_CHARSET"},   {204, "RUSSIAN_CHARSET"}, {222, "THAI_CHARSET"},   {238, "EASTEUROPE_CHARSET"},
+      {255, "OEM_CHARSET"}};
   static const TIdentMap Map{[](int64_t V) -> std::optional<std::string> {
                                for (auto& [N, S] : Names)
                                  if (N == V) return std::string(S);
@@ -156,14 +167,13 @@ const TIdentMap& ColorIdentMap() { return ColorIdents(); }
 
 const TClassInfo& TFont::StaticClassInfo() {
   using namespace vcl::props;
-  static const TClassInfo Info{
-      "TFont",
-      &TPersistent::StaticClassInfo(),
-      {Integer<TFont>("Charset", &TFont::Charset, &TFont::SetCharset, {}, &CharsetIdents()),
-       Integer<TFont>("Color", &TFont::Color, &TFont::SetColor, {}, &ColorIdents()),
-       Integer<TFont>("Height", &TFont::Height, &TFont::SetHeight),
-       String<TFont>("Name", &TFont::Name, &TFont::SetName),
-       Set<TFont>("Style", FontStyleInfo(), &TFont::Style, &TFont::SetStyle)}};
+  static const TClassInfo Info{"TFont",
+                               &TPersistent::StaticClassInfo(),
+                               {Integer<TFont>("Charset", &TFont::Charset, &TFont::SetCharset, {}, &CharsetIdents()),
+                                Integer<TFont>("Color", &TFont::Color, &TFont::SetColor, {}, &ColorIdents()),
+                                Integer<TFont>("Height", &TFont::Height, &TFont::SetHeight),
+                                String<TFont>("Name", &TFont::Name, &TFont::SetName),
+                                Set<TFont>("Style", FontStyleInfo(), &TFont::Style, &TFont::SetStyle)}};
   return Info;
 }
 
@@ -181,8 +191,7 @@ void TFont::Assign(const TPersistent& Source) {
 }
 
 bool TFont::operator==(const TFont& F) const {
-  return FName == F.FName && FHeight == F.FHeight && FColor == F.FColor && FStyle == F.FStyle &&
-         FCharset == F.FCharset;
+  return FName == F.FName && FHeight == F.FHeight && FColor == F.FColor && FStyle == F.FStyle && FCharset == F.FCharset;
 }
 
 // ---- Canvas --------------------------------------------------------------------------------
@@ -311,14 +320,20 @@ void TCanvas::CopyRect(const TRect& Dest, TCanvas& SourceCanvas, const TRect& So
     }
   }
   for (int Y = DR.Top; Y < DR.Bottom; ++Y) {
-    const uint32_t* Src = Same ? Copy.data() + size_t(Y - DR.Top) * size_t(DR.Width())
-                               : S.Surface->Row(Y + ShiftY) + DR.Left + ShiftX;
+    const uint32_t* Src =
+        Same ? Copy.data() + size_t(Y - DR.Top) * size_t(DR.Width()) : S.Surface->Row(Y + ShiftY) + DR.Left + ShiftX;
     uint32_t* Dst = D.Surface->Row(Y) + DR.Left;
     switch (Mode) {
       case SRCCOPY: std::copy(Src, Src + DR.Width(), Dst); break;
-      case SRCAND: for (int X = 0; X < DR.Width(); ++X) Dst[X] &= Src[X]; break;
-      case SRCPAINT: for (int X = 0; X < DR.Width(); ++X) Dst[X] |= Src[X]; break;
-      default: for (int X = 0; X < DR.Width(); ++X) Dst[X] = Combine(Mode, Src[X], Dst[X]); break;
+      case SRCAND:
+        for (int X = 0; X < DR.Width(); ++X) Dst[X] &= Src[X];
+        break;
+      case SRCPAINT:
+        for (int X = 0; X < DR.Width(); ++X) Dst[X] |= Src[X];
+        break;
+      default:
+        for (int X = 0; X < DR.Width(); ++X) Dst[X] = Combine(Mode, Src[X], Dst[X]);
+        break;
     }
   }
 }
@@ -329,8 +344,7 @@ int TCanvas::TextHeight(std::string_view Text) { return vcl::text::TextHeight(Ke
 
 void TCanvas::TextOut(int X, int Y, std::string_view Text) {
   const vcl::text::TFontKey Key = KeyOf(Font);
-  if (Brush.Style != bsClear)
-    FillRect(Bounds(X, Y, vcl::text::TextWidth(Key, Text), vcl::text::TextHeight(Key, Text)));
+  if (Brush.Style != bsClear) FillRect(Bounds(X, Y, vcl::text::TextWidth(Key, Text), vcl::text::TextHeight(Key, Text)));
   if (Text.empty()) return;
   const vcl::text::TCoverage Glyphs = vcl::text::RenderText(Key, Text);
   const TBinding B = Clipped(Bind());
@@ -344,8 +358,8 @@ void TCanvas::TextOut(int X, int Y, std::string_view Text) {
       if (A == 0 || !B.Clip.Contains(SX, SY)) continue;
       const uint32_t D = B.Surface->Pixel(SX, SY);
       auto Mix = [A](uint32_t F, uint32_t Bk) { return (F * A + Bk * (255 - A) + 127) / 255; };
-      B.Surface->SetPixel(SX, SY, Mix(CR, D & 0xFF) | (Mix(CG, (D >> 8) & 0xFF) << 8) |
-                                      (Mix(CB, (D >> 16) & 0xFF) << 16));
+      B.Surface->SetPixel(SX, SY,
+                          Mix(CR, D & 0xFF) | (Mix(CG, (D >> 8) & 0xFF) << 8) | (Mix(CB, (D >> 16) & 0xFF) << 16));
     }
   }
 }

@@ -17,16 +17,15 @@ namespace vcl {
 // 0x00BBGGRR; a set top byte marks a system colour whose RGB comes from ColorToRGB.
 using TColor = uint32_t;
 
-constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clOlive = 0x008080,
-                 clNavy = 0x800000, clPurple = 0x800080, clTeal = 0x808000, clGray = 0x808080,
-                 clSilver = 0xC0C0C0, clRed = 0x0000FF, clLime = 0x00FF00, clYellow = 0x00FFFF,
-                 clBlue = 0xFF0000, clFuchsia = 0xFF00FF, clAqua = 0xFFFF00, clWhite = 0xFFFFFF;
+constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clOlive = 0x008080, clNavy = 0x800000,
+                 clPurple = 0x800080, clTeal = 0x808000, clGray = 0x808080, clSilver = 0xC0C0C0, clRed = 0x0000FF,
+                 clLime = 0x00FF00, clYellow = 0x00FFFF, clBlue = 0xFF0000, clFuchsia = 0xFF00FF, clAqua = 0xFFFF00,
+                 clWhite = 0xFFFFFF;
 
 // System colours: index of the classic system colour table in the low byte.
-constexpr TColor clScrollBar = 0x80000000, clBtnFace = 0x8000000F, clBtnShadow = 0x80000010,
-                 clWindowText = 0x80000008, clWindow = 0x80000005, clBtnHighlight = 0x80000014,
-                 clInfoText = 0x80000017, clInfoBk = 0x80000018, clNone = 0x1FFFFFFF,
-                 clDefault = 0x20000000;
+constexpr TColor clScrollBar = 0x80000000, clBtnFace = 0x8000000F, clBtnShadow = 0x80000010, clWindowText = 0x80000008,
+                 clWindow = 0x80000005, clBtnHighlight = 0x80000014, clInfoText = 0x80000017, clInfoBk = 0x80000018,
+                 clNone = 0x1FFFFFFF, clDefault = 0x20000000;
 
 // The RGB value a colour draws with: system colours through the classic palette.
 TColor ColorToRGB(TColor Color);
@@ -115,22 +114,40 @@ public:
   TFont();
   // A copy takes the settings, not the change notification of the original's owner.
   TFont(const TFont& Source) : TPersistent() { Assign(Source); }
-  TFont& operator=(const TFont& Source) { Assign(Source); return *this; }
+  TFont& operator=(const TFont& Source) {
+    Assign(Source);
+    return *this;
+  }
   void Assign(const TPersistent& Source) override;
 
   // Called after each change of a setting (once for Assign), so that a control can repaint.
   TNotifyEvent OnChange;
 
   const std::string& Name() const { return FName; }
-  void SetName(const std::string& Value) { FName = Value; Changed(); }
+  void SetName(const std::string& Value) {
+    FName = Value;
+    Changed();
+  }
   int Height() const { return FHeight; }
-  void SetHeight(int Value) { FHeight = Value; Changed(); }
+  void SetHeight(int Value) {
+    FHeight = Value;
+    Changed();
+  }
   TColor Color() const { return FColor; }
-  void SetColor(TColor Value) { FColor = Value; Changed(); }
+  void SetColor(TColor Value) {
+    FColor = Value;
+    Changed();
+  }
   TFontStyles Style() const { return FStyle; }
-  void SetStyle(TFontStyles Value) { FStyle = Value; Changed(); }
+  void SetStyle(TFontStyles Value) {
+    FStyle = Value;
+    Changed();
+  }
   TFontCharset Charset() const { return FCharset; }
-  void SetCharset(TFontCharset Value) { FCharset = Value; Changed(); }
+  void SetCharset(TFontCharset Value) {
+    FCharset = Value;
+    Changed();
+  }
 
   bool operator==(const TFont& F) const;
 
@@ -149,8 +166,8 @@ private:
 // ---- Copy modes ----------------------------------------------------------------------------
 
 using TCopyMode = uint32_t;
-constexpr TCopyMode SRCCOPY = 0x00CC0020, SRCAND = 0x008800C6, SRCPAINT = 0x00EE0086,
-                    SRCERASE = 0x00440328, NOTSRCCOPY = 0x00330008;
+constexpr TCopyMode SRCCOPY = 0x00CC0020, SRCAND = 0x008800C6, SRCPAINT = 0x00EE0086, SRCERASE = 0x00440328,
+                    NOTSRCCOPY = 0x00330008;
 
 // ---- Canvas --------------------------------------------------------------------------------
 
@@ -179,7 +196,7 @@ public:
   struct TBinding {
     TSurface* Surface = nullptr;
     TPoint Origin;  // surface position of canvas (0, 0)
-    TRect Clip;     // in surface coordinates, within the surface
+    TRect Clip;  // in surface coordinates, within the surface
   };
 
   // Direct pixel access for one drawing operation: valid while the canvas's surface and

@@ -34,8 +34,7 @@ constexpr const char* ClassicSansFamily = "Liberation Sans";
 
 template <class TVisit>
 void ForEachCodePoint(std::string_view Text, TVisit&& Visit) {
-  for (size_t Pos = 0; Pos < Text.size();)
-    Visit(NextCodePoint(Text, Pos, buReplace));
+  for (size_t Pos = 0; Pos < Text.size();) Visit(NextCodePoint(Text, Pos, buReplace));
 }
 
 // ---- Keys ----------------------------------------------------------------------------------
@@ -46,8 +45,7 @@ bool IsNormal(const TFontKey& Key) {
 
 // The key the caches use: the default height made explicit, absurd heights clamped.
 TFontKey Normalised(TFontKey Key) {
-  if (Key.Height == 0)
-    Key.Height = DefaultHeight;
+  if (Key.Height == 0) Key.Height = DefaultHeight;
   Key.Height = std::clamp(Key.Height, -MaxPixelHeight, MaxPixelHeight);
   return Key;
 }
@@ -66,8 +64,7 @@ using TPatternPtr = std::unique_ptr<FcPattern, TPatternDeleter>;
 
 TPatternPtr QueryPattern(const std::string& Family, bool Bold, bool Italic) {
   TPatternPtr Pattern(FcPatternCreate());
-  if (!Pattern)
-    return nullptr;
+  if (!Pattern) return nullptr;
   const std::string Name = Family.empty() ? std::string(DefaultFamily) : Family;
   FcPatternAddString(Pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(Name.c_str()));
   FcPatternAddString(Pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(ClassicSansFamily));
@@ -78,18 +75,15 @@ TPatternPtr QueryPattern(const std::string& Family, bool Bold, bool Italic) {
 
 // The file fontconfig picks for the family and style. An unknown family gets the configured
 // default face, as the substitution rules append the generic families to every query.
-std::optional<TFontFile> MatchFont(FcConfig* Config, const std::string& Family, bool Bold,
-                                   bool Italic) {
+std::optional<TFontFile> MatchFont(FcConfig* Config, const std::string& Family, bool Bold, bool Italic) {
   TPatternPtr Pattern = QueryPattern(Family, Bold, Italic);
-  if (!Config || !Pattern)
-    return std::nullopt;
+  if (!Config || !Pattern) return std::nullopt;
   FcConfigSubstitute(Config, Pattern.get(), FcMatchPattern);
   FcDefaultSubstitute(Pattern.get());
   FcResult Result = FcResultNoMatch;
   TPatternPtr Font(FcFontMatch(Config, Pattern.get(), &Result));
   FcChar8* Path = nullptr;
-  if (!Font || FcPatternGetString(Font.get(), FC_FILE, 0, &Path) != FcResultMatch || !Path)
-    return std::nullopt;
+  if (!Font || FcPatternGetString(Font.get(), FC_FILE, 0, &Path) != FcResultMatch || !Path) return std::nullopt;
   int Index = 0;
   FcPatternGetInteger(Font.get(), FC_INDEX, 0, &Index);
   return TFontFile{reinterpret_cast<const char*>(Path), Index};
@@ -106,43 +100,32 @@ struct TExtent {
 // The face's design extent in font units: the OS/2 win metrics (what the classic desktop
 // measures cells by), else the hhea ones. None for faces without an outline em square.
 std::optional<TExtent> DesignExtent(FT_Face Face) {
-  if (!FT_IS_SCALABLE(Face) || Face->units_per_EM == 0)
-    return std::nullopt;
+  if (!FT_IS_SCALABLE(Face) || Face->units_per_EM == 0) return std::nullopt;
   const auto* Os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(Face, FT_SFNT_OS2));
   if (Os2 && Os2->version != 0xFFFF && Os2->usWinAscent + Os2->usWinDescent > 0)
     return TExtent{Os2->usWinAscent, Os2->usWinDescent};
   const auto* Hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(Face, FT_SFNT_HHEA));
-  if (Hhea && Hhea->Ascender - Hhea->Descender > 0)
-    return TExtent{Hhea->Ascender, -Hhea->Descender};
-  if (Face->ascender - Face->descender > 0)
-    return TExtent{Face->ascender, -Face->descender};
+  if (Hhea && Hhea->Ascender - Hhea->Descender > 0) return TExtent{Hhea->Ascender, -Hhea->Descender};
+  if (Face->ascender - Face->descender > 0) return TExtent{Face->ascender, -Face->descender};
   return std::nullopt;
 }
 
 // Divisions of non-negative numerators by positive denominators.
-long RoundDiv(long Numerator, long Denominator) {
-  return (std::max(0L, Numerator) + Denominator / 2) / Denominator;
-}
-long CeilDiv(long Numerator, long Denominator) {
-  return (std::max(0L, Numerator) + Denominator - 1) / Denominator;
-}
+long RoundDiv(long Numerator, long Denominator) { return (std::max(0L, Numerator) + Denominator / 2) / Denominator; }
+long CeilDiv(long Numerator, long Denominator) { return (std::max(0L, Numerator) + Denominator - 1) / Denominator; }
 
 // Pixels per em for a (normalised) height: a character height is the em itself; a cell
 // height is scaled by em / (ascender + descender).
 int PixelsPerEm(int Height, const std::optional<TExtent>& Extent, FT_Face Face) {
-  if (Height < 0)
-    return -Height;
-  if (!Extent)
-    return Height;
+  if (Height < 0) return -Height;
+  if (!Extent) return Height;
   return std::max(1, int(RoundDiv(long(Height) * Face->units_per_EM, Extent->Total())));
 }
 
 // Sets the pixel size; a bitmap-only face takes its nearest strike instead.
 bool SetPixelSize(FT_Face Face, int PixelsPerEm) {
-  if (FT_Set_Pixel_Sizes(Face, 0, FT_UInt(PixelsPerEm)) == 0)
-    return true;
-  if (Face->num_fixed_sizes <= 0)
-    return false;
+  if (FT_Set_Pixel_Sizes(Face, 0, FT_UInt(PixelsPerEm)) == 0) return true;
+  if (Face->num_fixed_sizes <= 0) return false;
   int Best = 0;
   for (int I = 1; I < Face->num_fixed_sizes; ++I)
     if (std::abs(Face->available_sizes[I].height - PixelsPerEm) <
@@ -158,8 +141,7 @@ struct TCellMetrics {
 // Splits a requested cell height in the proportion of the ascender to the descender, so the
 // cell is exactly as tall as asked.
 TCellMetrics SplitCell(int Cell, long Ascender, long Descender) {
-  if (Ascender < 0 || Descender < 0 || Ascender + Descender <= 0)
-    return {Cell, 0};
+  if (Ascender < 0 || Descender < 0 || Ascender + Descender <= 0) return {Cell, 0};
   const int Ascent = int(RoundDiv(long(Cell) * Ascender, Ascender + Descender));
   return {Ascent, Cell - Ascent};
 }
@@ -169,14 +151,12 @@ TCellMetrics SplitCell(int Cell, long Ascender, long Descender) {
 // design extent FreeType's (already rounded) size metrics stand in.
 TCellMetrics CellMetrics(FT_Face Face, int Height, const std::optional<TExtent>& Extent) {
   if (Height > 0) {
-    if (Extent)
-      return SplitCell(Height, Extent->Ascender, Extent->Descender);
+    if (Extent) return SplitCell(Height, Extent->Ascender, Extent->Descender);
     return SplitCell(Height, Face->size->metrics.ascender, -Face->size->metrics.descender);
   }
   if (Extent) {
     const long Em = -Height, Units = Face->units_per_EM;
-    return {int(CeilDiv(Extent->Ascender * Em, Units)),
-            int(CeilDiv(Extent->Descender * Em, Units))};
+    return {int(CeilDiv(Extent->Ascender * Em, Units)), int(CeilDiv(Extent->Descender * Em, Units))};
   }
   const FT_Size_Metrics& Metrics = Face->size->metrics;
   return {int(CeilDiv(Metrics.ascender, 64)), int(CeilDiv(-Metrics.descender, 64))};
@@ -193,8 +173,7 @@ struct TGlyph {
 
 // The top row of a bitmap; a negative pitch means the rows are stored bottom-up.
 const unsigned char* TopRow(const FT_Bitmap& Bitmap) {
-  if (Bitmap.pitch >= 0)
-    return Bitmap.buffer;
+  if (Bitmap.pitch >= 0) return Bitmap.buffer;
   return Bitmap.buffer + long(-Bitmap.pitch) * long(Bitmap.rows - 1);
 }
 
@@ -203,40 +182,32 @@ void CopyGrayRow(const unsigned char* Row, unsigned Width, unsigned Grays, uint8
     std::memcpy(Out, Row, Width);
     return;
   }
-  for (unsigned X = 0; X < Width; ++X)
-    Out[X] = uint8_t(Row[X] * 255u / (Grays - 1));
+  for (unsigned X = 0; X < Width; ++X) Out[X] = uint8_t(Row[X] * 255u / (Grays - 1));
 }
 
 void CopyMonoRow(const unsigned char* Row, unsigned Width, uint8_t* Out) {
-  for (unsigned X = 0; X < Width; ++X)
-    Out[X] = (Row[X >> 3] & (0x80 >> (X & 7))) ? 255 : 0;
+  for (unsigned X = 0; X < Width; ++X) Out[X] = (Row[X >> 3] & (0x80 >> (X & 7))) ? 255 : 0;
 }
 
 void CopyBgraRow(const unsigned char* Row, unsigned Width, uint8_t* Out) {
-  for (unsigned X = 0; X < Width; ++X)
-    Out[X] = Row[X * 4 + 3];
+  for (unsigned X = 0; X < Width; ++X) Out[X] = Row[X * 4 + 3];
 }
 
 // Copies a rendered bitmap into the glyph as 0..255 coverage. Outlines render to 8-bit gray;
 // embedded bitmaps may also be 1-bit or colour (whose alpha is the coverage).
 void CopyCoverage(const FT_Bitmap& Bitmap, TGlyph& Glyph) {
-  const bool Known = Bitmap.pixel_mode == FT_PIXEL_MODE_GRAY ||
-                     Bitmap.pixel_mode == FT_PIXEL_MODE_MONO ||
+  const bool Known = Bitmap.pixel_mode == FT_PIXEL_MODE_GRAY || Bitmap.pixel_mode == FT_PIXEL_MODE_MONO ||
                      Bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
-  if (!Known || Bitmap.width == 0 || Bitmap.rows == 0 || !Bitmap.buffer)
-    return;
+  if (!Known || Bitmap.width == 0 || Bitmap.rows == 0 || !Bitmap.buffer) return;
   Glyph.Width = int(Bitmap.width);
   Glyph.Height = int(Bitmap.rows);
   Glyph.Alpha.resize(size_t(Bitmap.width) * Bitmap.rows);
   for (unsigned Y = 0; Y < Bitmap.rows; ++Y) {
     const unsigned char* Row = TopRow(Bitmap) + long(Y) * Bitmap.pitch;
     uint8_t* Out = Glyph.Alpha.data() + size_t(Y) * Bitmap.width;
-    if (Bitmap.pixel_mode == FT_PIXEL_MODE_GRAY)
-      CopyGrayRow(Row, Bitmap.width, unsigned(Bitmap.num_grays), Out);
-    else if (Bitmap.pixel_mode == FT_PIXEL_MODE_MONO)
-      CopyMonoRow(Row, Bitmap.width, Out);
-    else
-      CopyBgraRow(Row, Bitmap.width, Out);
+    if (Bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) CopyGrayRow(Row, Bitmap.width, unsigned(Bitmap.num_grays), Out);
+    else if (Bitmap.pixel_mode == FT_PIXEL_MODE_MONO) CopyMonoRow(Row, Bitmap.width, Out);
+    else CopyBgraRow(Row, Bitmap.width, Out);
   }
 }
 
@@ -245,12 +216,10 @@ void CopyCoverage(const FT_Bitmap& Bitmap, TGlyph& Glyph) {
 TGlyph RenderGlyph(FT_Face Face, char32_t CodePoint) {
   TGlyph Glyph;
   const FT_UInt Index = FT_Get_Char_Index(Face, FT_ULong(CodePoint));
-  if (FT_Load_Glyph(Face, Index, FT_LOAD_DEFAULT) != 0)
-    return Glyph;
+  if (FT_Load_Glyph(Face, Index, FT_LOAD_DEFAULT) != 0) return Glyph;
   FT_GlyphSlot Slot = Face->glyph;
   Glyph.Advance = int((Slot->advance.x + 32) / 64);  // hinted advances are whole pixels already
-  if (Slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(Slot, FT_RENDER_MODE_NORMAL) != 0)
-    return Glyph;
+  if (Slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(Slot, FT_RENDER_MODE_NORMAL) != 0) return Glyph;
   Glyph.Left = Slot->bitmap_left;
   Glyph.Top = Slot->bitmap_top;
   CopyCoverage(Slot->bitmap, Glyph);
@@ -266,8 +235,7 @@ public:
   TFace(FT_Face Face, std::string File, TCellMetrics Metrics)
       : FFace(Face), FFile(std::move(File)), FMetrics(Metrics) {}
   ~TFace() {
-    if (FFace)
-      FT_Done_Face(FFace);
+    if (FFace) FT_Done_Face(FFace);
   }
   TFace(const TFace&) = delete;
   TFace& operator=(const TFace&) = delete;
@@ -282,8 +250,7 @@ public:
   // Rendered once per code point; the reference stays valid while the face lives.
   const TGlyph& Glyph(char32_t CodePoint) {
     auto It = FGlyphs.find(CodePoint);
-    if (It == FGlyphs.end())
-      It = FGlyphs.emplace(CodePoint, FFace ? RenderGlyph(FFace, CodePoint) : TGlyph{}).first;
+    if (It == FGlyphs.end()) It = FGlyphs.emplace(CodePoint, FFace ? RenderGlyph(FFace, CodePoint) : TGlyph{}).first;
     return It->second;
   }
 
@@ -296,8 +263,7 @@ private:
 
 std::unique_ptr<TFace> TFace::Open(FT_Library Library, const TFontFile& File, int Height) {
   FT_Face Face = nullptr;
-  if (!Library || FT_New_Face(Library, File.Path.c_str(), File.Index, &Face) != 0)
-    return nullptr;
+  if (!Library || FT_New_Face(Library, File.Path.c_str(), File.Index, &Face) != 0) return nullptr;
   const std::optional<TExtent> Extent = DesignExtent(Face);
   if (!SetPixelSize(Face, PixelsPerEm(Height, Extent, Face))) {
     FT_Done_Face(Face);
@@ -313,16 +279,13 @@ std::unique_ptr<TFace> TFace::Open(FT_Library Library, const TFontFile& File, in
 class TEngine {
 public:
   TEngine() {
-    if (FT_Init_FreeType(&FLibrary) != 0)
-      FLibrary = nullptr;
+    if (FT_Init_FreeType(&FLibrary) != 0) FLibrary = nullptr;
     FConfig = FcInitLoadConfigAndFonts();
   }
   ~TEngine() {
     Clear();
-    if (FLibrary)
-      FT_Done_FreeType(FLibrary);
-    if (FConfig)
-      FcConfigDestroy(FConfig);
+    if (FLibrary) FT_Done_FreeType(FLibrary);
+    if (FConfig) FcConfigDestroy(FConfig);
   }
   TEngine(const TEngine&) = delete;
   TEngine& operator=(const TEngine&) = delete;
@@ -333,11 +296,9 @@ public:
   }
 
   TFace& Face(const TFontKey& Key) {
-    if (!IsNormal(Key))
-      return Face(Normalised(Key));
+    if (!IsNormal(Key)) return Face(Normalised(Key));
     auto It = FFaces.find(Key);
-    if (It == FFaces.end())
-      It = FFaces.emplace(Key, OpenFace(Key)).first;
+    if (It == FFaces.end()) It = FFaces.emplace(Key, OpenFace(Key)).first;
     return *It->second;
   }
 
@@ -361,10 +322,8 @@ private:
   std::unique_ptr<TFace> OpenFace(const TFontKey& Key) {
     for (const std::string& Family : {Key.Name, std::string(DefaultFamily)}) {
       const std::optional<TFontFile>& File = Match(Family, Key.Bold, Key.Italic);
-      if (!File)
-        continue;
-      if (std::unique_ptr<TFace> Face = TFace::Open(FLibrary, *File, Key.Height))
-        return Face;
+      if (!File) continue;
+      if (std::unique_ptr<TFace> Face = TFace::Open(FLibrary, *File, Key.Height)) return Face;
     }
     return std::make_unique<TFace>();
   }
@@ -388,8 +347,7 @@ std::vector<TPlacedGlyph> Layout(TFace& Face, std::string_view Utf8) {
   int Pen = 0;
   ForEachCodePoint(Utf8, [&](char32_t CodePoint) {
     const TGlyph& Glyph = Face.Glyph(CodePoint);
-    if (!Glyph.Alpha.empty())
-      Placed.push_back({&Glyph, Pen + Glyph.Left, Face.Ascent() - Glyph.Top});
+    if (!Glyph.Alpha.empty()) Placed.push_back({&Glyph, Pen + Glyph.Left, Face.Ascent() - Glyph.Top});
     Pen += Glyph.Advance;
   });
   return Placed;
@@ -398,8 +356,7 @@ std::vector<TPlacedGlyph> Layout(TFace& Face, std::string_view Utf8) {
 // The mask covering every placed glyph, still blank.
 TCoverage EmptyMask(const std::vector<TPlacedGlyph>& Placed) {
   TCoverage Mask;
-  if (Placed.empty())
-    return Mask;
+  if (Placed.empty()) return Mask;
   int Left = INT_MAX, Top = INT_MAX, Right = INT_MIN, Bottom = INT_MIN;
   for (const TPlacedGlyph& P : Placed) {
     Left = std::min(Left, P.X);
@@ -419,10 +376,8 @@ void Stamp(TCoverage& Mask, const TPlacedGlyph& P) {
   const TGlyph& Glyph = *P.Glyph;
   for (int Y = 0; Y < Glyph.Height; ++Y) {
     const uint8_t* Source = Glyph.Alpha.data() + size_t(Y) * size_t(Glyph.Width);
-    uint8_t* Dest = Mask.Alpha.data() + size_t(P.Y - Mask.Top + Y) * size_t(Mask.Width) +
-                    size_t(P.X - Mask.Left);
-    for (int X = 0; X < Glyph.Width; ++X)
-      Dest[X] = std::max(Dest[X], Source[X]);
+    uint8_t* Dest = Mask.Alpha.data() + size_t(P.Y - Mask.Top + Y) * size_t(Mask.Width) + size_t(P.X - Mask.Left);
+    for (int X = 0; X < Glyph.Width; ++X) Dest[X] = std::max(Dest[X], Source[X]);
   }
 }
 
@@ -435,17 +390,14 @@ int TextWidth(const TFontKey& Font, std::string_view Utf8) {
   return Width;
 }
 
-int TextHeight(const TFontKey& Font, std::string_view /*Utf8*/) {
-  return TEngine::Instance().Face(Font).CellHeight();
-}
+int TextHeight(const TFontKey& Font, std::string_view /*Utf8*/) { return TEngine::Instance().Face(Font).CellHeight(); }
 
 int Ascent(const TFontKey& Font) { return TEngine::Instance().Face(Font).Ascent(); }
 
 TCoverage RenderText(const TFontKey& Font, std::string_view Utf8) {
   const std::vector<TPlacedGlyph> Placed = Layout(TEngine::Instance().Face(Font), Utf8);
   TCoverage Mask = EmptyMask(Placed);
-  for (const TPlacedGlyph& P : Placed)
-    Stamp(Mask, P);
+  for (const TPlacedGlyph& P : Placed) Stamp(Mask, P);
   return Mask;
 }
 

@@ -45,8 +45,7 @@ void TMemoryWindowSystem::ShowMessage(const std::string& Title, const std::strin
   FMessages.push_back({Title, Text, Shown == FWindows.end() ? TSurface() : (*Shown)->Screen()});
 }
 
-void TMemoryWindowSystem::ShowPopup(TNativeWindow& Owner, const TSurface& Box, const std::string& Text, int X,
-                                    int Y) {
+void TMemoryWindowSystem::ShowPopup(TNativeWindow& Owner, const TSurface& Box, const std::string& Text, int X, int Y) {
   FPopup = {true, &Owner, Box, Text, X, Y};
 }
 

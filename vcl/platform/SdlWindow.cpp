@@ -103,9 +103,9 @@ public:
     if (Params.BorderStyle == bsToolWindow || Params.BorderStyle == bsSizeToolWin) Flags |= SDL_WINDOW_UTILITY;
     if (Params.BorderStyle == bsSizeable || Params.BorderStyle == bsSizeToolWin) Flags |= SDL_WINDOW_RESIZABLE;
     if (Params.BorderStyle == bsNone) Flags |= SDL_WINDOW_BORDERLESS;
-    SDL_Window* Handle = SDL_CreateWindow(Params.Caption.c_str(), Params.Left, Params.Top,
-                                          std::max(Params.ClientWidth, 1) * FScale,
-                                          std::max(Params.ClientHeight, 1) * FScale, Flags);
+    SDL_Window* Handle =
+        SDL_CreateWindow(Params.Caption.c_str(), Params.Left, Params.Top, std::max(Params.ClientWidth, 1) * FScale,
+                         std::max(Params.ClientHeight, 1) * FScale, Flags);
     if (!Handle) throw EInvalidOperation(std::string("Cannot create a window: ") + SDL_GetError());
     auto Window = std::make_unique<TSdlWindow>(*this, Handle);
     FWindows.push_back(Window.get());
@@ -140,8 +140,8 @@ public:
         Lines += Text[I];
       }
     }
-    const SDL_MessageBoxButtonData Ok{
-        SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"};
+    const SDL_MessageBoxButtonData Ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                                      0, "OK"};
     // No parent window: the box is centred on the screen.
     const SDL_MessageBoxData Box{0, nullptr, Title.c_str(), Lines.c_str(), 1, &Ok, nullptr};
     int Pressed = 0;
@@ -156,10 +156,9 @@ public:
     HidePopup();
     int OwnerX = 0, OwnerY = 0;
     SDL_GetWindowPosition(static_cast<TSdlWindow&>(Owner).Handle(), &OwnerX, &OwnerY);
-    FPopup = SDL_CreateWindow("", OwnerX + X * FScale, OwnerY + Y * FScale, Box.Width() * FScale,
-                              Box.Height() * FScale,
-                              SDL_WINDOW_TOOLTIP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR |
-                                  SDL_WINDOW_ALWAYS_ON_TOP);
+    FPopup = SDL_CreateWindow(
+        "", OwnerX + X * FScale, OwnerY + Y * FScale, Box.Width() * FScale, Box.Height() * FScale,
+        SDL_WINDOW_TOOLTIP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP);
     if (!FPopup) return;  // a hint that cannot be shown is no error
     if (SDL_Surface* Screen = SDL_GetWindowSurface(FPopup)) {
       Blit(Box, Screen, FScale, {0, 0, Box.Width(), Box.Height()});
@@ -228,9 +227,18 @@ private:
         if (!(Event.Window = Find(E.button.windowID))) return std::nullopt;
         TShiftState Flag;
         switch (E.button.button) {
-          case SDL_BUTTON_LEFT: Event.Button = mbLeft; Flag = ssLeft; break;
-          case SDL_BUTTON_RIGHT: Event.Button = mbRight; Flag = ssRight; break;
-          case SDL_BUTTON_MIDDLE: Event.Button = mbMiddle; Flag = ssMiddle; break;
+          case SDL_BUTTON_LEFT:
+            Event.Button = mbLeft;
+            Flag = ssLeft;
+            break;
+          case SDL_BUTTON_RIGHT:
+            Event.Button = mbRight;
+            Flag = ssRight;
+            break;
+          case SDL_BUTTON_MIDDLE:
+            Event.Button = mbMiddle;
+            Flag = ssMiddle;
+            break;
           default: return std::nullopt;
         }
         const bool Down = E.type == SDL_MOUSEBUTTONDOWN;

@@ -20,9 +20,9 @@ enum TWindowEventKind : uint8_t {
   weMouseMove,
   weMouseUp,
   weMouseLeave,  // the pointer left the window
-  weExpose,      // the window's contents were lost and must be shown again
-  weClose,       // the user asked to close the window
-  weQuit,        // the session asks the whole program to end
+  weExpose,  // the window's contents were lost and must be shown again
+  weClose,  // the user asked to close the window
+  weQuit,  // the session asks the whole program to end
 };
 
 struct TWindowEvent {

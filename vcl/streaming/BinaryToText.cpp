@@ -140,12 +140,18 @@ private:
       case vaTrue: Text += "True"; return;
       case vaNil: Text += "nil"; return;
       case vaIdent: Text += EscapedIdentValue(Ident(R.ReadStr(), true)); return;
-      case vaInt8: case vaInt16: case vaInt32: case vaInt64: Text += std::to_string(R.ReadIntegerData(T)); return;
+      case vaInt8:
+      case vaInt16:
+      case vaInt32:
+      case vaInt64: Text += std::to_string(R.ReadIntegerData(T)); return;
       case vaExtended: Text += Real(R.ReadFloatData(T)); return;
       case vaSingle: Text += Real(static_cast<float>(R.ReadFloatData(T))) + "s"; return;
       case vaDate: Text += Real(static_cast<double>(R.ReadFloatData(T))) + "d"; return;
       case vaCurrency: Text += std::to_string(static_cast<int64_t>(R.ReadFloatData(T))) + "c"; return;
-      case vaString: case vaLString: case vaWString: case vaUTF8String: WriteString(R.ReadStringData(T)); return;
+      case vaString:
+      case vaLString:
+      case vaWString:
+      case vaUTF8String: WriteString(R.ReadStringData(T)); return;
       case vaBinary: WriteBinary(R.ReadBinaryData()); return;
       case vaSet: {
         Text += '[';

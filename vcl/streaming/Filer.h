@@ -14,8 +14,27 @@ namespace vcl {
 
 // The type byte in front of every stored value.
 enum TValueType : uint8_t {
-  vaNull, vaList, vaInt8, vaInt16, vaInt32, vaExtended, vaString, vaIdent, vaFalse, vaTrue, vaBinary,
-  vaSet, vaLString, vaNil, vaCollection, vaSingle, vaCurrency, vaDate, vaWString, vaInt64, vaUTF8String
+  vaNull,
+  vaList,
+  vaInt8,
+  vaInt16,
+  vaInt32,
+  vaExtended,
+  vaString,
+  vaIdent,
+  vaFalse,
+  vaTrue,
+  vaBinary,
+  vaSet,
+  vaLString,
+  vaNil,
+  vaCollection,
+  vaSingle,
+  vaCurrency,
+  vaDate,
+  vaWString,
+  vaInt64,
+  vaUTF8String
 };
 constexpr TValueType vaLast = vaUTF8String;
 // "vaInt8" for vaInt8, for messages.
@@ -77,11 +96,11 @@ public:
   uint8_t ReadByte();
   std::string ReadStr();  // a short string: length byte and bytes, no type byte
   // Payloads after the type byte, each for the value types named.
-  int64_t ReadIntegerData(TValueType Type);            // vaInt8, vaInt16, vaInt32, vaInt64
-  long double ReadFloatData(TValueType Type);          // vaExtended, vaSingle, vaDate; vaCurrency unscaled
-  std::u16string ReadStringData(TValueType Type);      // vaString, vaLString, vaWString, vaUTF8String
-  std::vector<uint8_t> ReadBinaryData();               // vaBinary
-  std::vector<std::string> ReadSetData();              // vaSet
+  int64_t ReadIntegerData(TValueType Type);  // vaInt8, vaInt16, vaInt32, vaInt64
+  long double ReadFloatData(TValueType Type);  // vaExtended, vaSingle, vaDate; vaCurrency unscaled
+  std::u16string ReadStringData(TValueType Type);  // vaString, vaLString, vaWString, vaUTF8String
+  std::vector<uint8_t> ReadBinaryData();  // vaBinary
+  std::vector<std::string> ReadSetData();  // vaSet
   // Whole values, type byte included.
   int64_t ReadInteger();
   void SkipValue();
@@ -113,13 +132,13 @@ private:
     TComponent* Root = nullptr;
     bool RootCreated = false;
     std::vector<TComponent*> Created;  // creation order
-    std::vector<TComponent*> Loaded;   // every component that is in the loading state
+    std::vector<TComponent*> Loaded;  // every component that is in the loading state
     std::vector<TFixup> Fixups;
     std::vector<const TFieldInfo*> BoundFields;
     std::vector<std::string> ComponentPath;  // names of the components being read, outermost first
-    std::string PropName;                    // the stored property being read, dotted
-    std::string DefinedName;                 // the defined property looked for, until found
-    int64_t ItemOffset = 0;                  // start of the item being read
+    std::string PropName;  // the stored property being read, dotted
+    std::string DefinedName;  // the defined property looked for, until found
+    int64_t ItemOffset = 0;  // start of the item being read
   };
   TReadState* FRead = nullptr;  // during ReadRootComponent
 };
@@ -155,10 +174,10 @@ public:
   // are not UTF-8 are taken as Latin-1 characters.
   void WriteString(std::string_view Utf8);
   void WriteUnits(std::u16string_view Units);  // the same choice for UTF-16 units
-  void WriteFloat(long double Value);           // vaExtended
+  void WriteFloat(long double Value);  // vaExtended
   void WriteSingle(float Value);
   void WriteDate(double Value);
-  void WriteCurrency(int64_t Scaled);           // value times 10000
+  void WriteCurrency(int64_t Scaled);  // value times 10000
   void WriteBinary(const std::vector<uint8_t>& Bytes);
   void WriteSet(const std::vector<std::string>& Names);
 

@@ -80,8 +80,8 @@ void TParser::Advance() {
 }
 
 void TParser::SkipBlanks() {
-  while (FPos < FSource.size() && (FSource[FPos] == ' ' || FSource[FPos] == '\t' || FSource[FPos] == '\r' ||
-                                    FSource[FPos] == '\n'))
+  while (FPos < FSource.size() &&
+         (FSource[FPos] == ' ' || FSource[FPos] == '\t' || FSource[FPos] == '\r' || FSource[FPos] == '\n'))
     Advance();
 }
 
@@ -142,7 +142,8 @@ void TParser::NextToken() {
             if ((Code = Code * 16 + uint32_t(H)) > 0x10FFFF) ErrorAt("Character code out of range", CodeStart);
         } else {
           for (; IsDigit(At(FPos)); ++FPos, ++Digits)
-            if ((Code = Code * 10 + uint32_t(At(FPos) - '0')) > 0x10FFFF) ErrorAt("Character code out of range", CodeStart);
+            if ((Code = Code * 10 + uint32_t(At(FPos) - '0')) > 0x10FFFF)
+              ErrorAt("Character code out of range", CodeStart);
         }
         if (Digits == 0) ErrorAt("Character code expected", CodeStart);
         AppendUtf16(FString, Code);

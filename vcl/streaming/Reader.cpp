@@ -31,17 +31,16 @@ long double ExtendedFromBits(uint64_t Mantissa, uint16_t SignExponent) {
   if (Exponent == 0x7FFF)
     V = (Mantissa << 1) == 0 ? std::numeric_limits<long double>::infinity()
                              : std::numeric_limits<long double>::quiet_NaN();
-  else
-    V = std::ldexp(static_cast<long double>(Mantissa), std::max(Exponent, 1) - 16383 - 63);
+  else V = std::ldexp(static_cast<long double>(Mantissa), std::max(Exponent, 1) - 16383 - 63);
   return (SignExponent & 0x8000) ? -V : V;
 }
 
 }  // namespace
 
 std::string ValueTypeName(uint8_t Value) {
-  static const char* const Names[] = {"vaNull",  "vaList",   "vaInt8",       "vaInt16",  "vaInt32", "vaExtended",
-                                      "vaString", "vaIdent", "vaFalse",      "vaTrue",   "vaBinary", "vaSet",
-                                      "vaLString", "vaNil",  "vaCollection", "vaSingle", "vaCurrency", "vaDate",
+  static const char* const Names[] = {"vaNull",    "vaList",  "vaInt8",       "vaInt16",  "vaInt32",    "vaExtended",
+                                      "vaString",  "vaIdent", "vaFalse",      "vaTrue",   "vaBinary",   "vaSet",
+                                      "vaLString", "vaNil",   "vaCollection", "vaSingle", "vaCurrency", "vaDate",
                                       "vaWString", "vaInt64", "vaUTF8String"};
   if (Value <= vaLast) return Names[Value];
   return "unknown value type " + std::to_string(Value);
@@ -213,10 +212,22 @@ void TReader::SkipValue() { SkipValueAt(0); }
 void TReader::SkipValueAt(int Depth) {
   if (Depth > MaxFormNesting) Error("Values nested too deeply");
   switch (const TValueType T = ReadValue()) {
-    case vaNull: case vaFalse: case vaTrue: case vaNil: return;
-    case vaInt8: case vaInt16: case vaInt32: case vaInt64: ReadIntegerData(T); return;
-    case vaExtended: case vaSingle: case vaDate: case vaCurrency: ReadFloatData(T); return;
-    case vaString: case vaLString: case vaWString: case vaUTF8String: ReadStringData(T); return;
+    case vaNull:
+    case vaFalse:
+    case vaTrue:
+    case vaNil: return;
+    case vaInt8:
+    case vaInt16:
+    case vaInt32:
+    case vaInt64: ReadIntegerData(T); return;
+    case vaExtended:
+    case vaSingle:
+    case vaDate:
+    case vaCurrency: ReadFloatData(T); return;
+    case vaString:
+    case vaLString:
+    case vaWString:
+    case vaUTF8String: ReadStringData(T); return;
     case vaIdent: ReadStr(); return;
     case vaBinary: ReadBinaryData(); return;
     case vaSet: ReadSetData(); return;
@@ -428,8 +439,7 @@ void TReader::ReadPropValue(TComponent& Instance, TPersistent& Target, const TPr
       }
       return;
     }
-    case tkClass:
-      InvalidValue(T, "");  // an owned object is stored by its own properties (dotted names)
+    case tkClass: InvalidValue(T, "");  // an owned object is stored by its own properties (dotted names)
   }
 }
 
@@ -463,7 +473,8 @@ void TReader::Finish() {
     }
     Targets.push_back(C);
   }
-  for (size_t I = 0; I < FRead->Fixups.size(); ++I) FRead->Fixups[I].Prop->SetComponent(*FRead->Fixups[I].Target, Targets[I]);
+  for (size_t I = 0; I < FRead->Fixups.size(); ++I)
+    FRead->Fixups[I].Prop->SetComponent(*FRead->Fixups[I].Target, Targets[I]);
 
   FRead->PropName.clear();
   for (int I = 0; I < FRead->Root->ComponentCount(); ++I) {
@@ -500,7 +511,8 @@ void TReader::Cleanup() {
 }
 
 TErrorContext TReader::ErrorContext() const {
-  return {PositionText(FRead->ItemOffset), FRead->ComponentPath.empty() ? "" : FRead->ComponentPath.back(), FRead->PropName};
+  return {PositionText(FRead->ItemOffset), FRead->ComponentPath.empty() ? "" : FRead->ComponentPath.back(),
+          FRead->PropName};
 }
 
 }  // namespace vcl

@@ -143,8 +143,7 @@ private:
         W.WriteIdent(Ident);
         return;
       }
-      default:
-        break;
+      default: break;
     }
     if (P.IsSymbol('[')) {
       std::vector<std::string> Names;
@@ -222,8 +221,8 @@ void ObjectTextToBinary(TStream& Input, TStream& Output, TTextSourceMap* Map) {
 }
 
 std::string TextPositionOf(const TTextSourceMap& Map, int64_t Offset) {
-  auto It = std::upper_bound(Map.begin(), Map.end(), Offset,
-                             [](int64_t O, const TTextPosition& P) { return O < P.Offset; });
+  auto It =
+      std::upper_bound(Map.begin(), Map.end(), Offset, [](int64_t O, const TTextPosition& P) { return O < P.Offset; });
   if (It == Map.begin()) return "line 1, column 1";
   --It;
   return "line " + std::to_string(It->Line) + ", column " + std::to_string(It->Column);

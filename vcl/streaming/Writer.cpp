@@ -35,7 +35,8 @@ int64_t TWriter::Position() const { return FStream.Position(); }
 void TWriter::WriteBytes(const void* Buffer, int64_t Count) { FStream.WriteBuffer(Buffer, Count); }
 
 void TWriter::WriteCount(int64_t Count) {
-  if (Count < 0 || Count > INT32_MAX) throw EWriteError("Value too large for a form: " + std::to_string(Count) + " bytes");
+  if (Count < 0 || Count > INT32_MAX)
+    throw EWriteError("Value too large for a form: " + std::to_string(Count) + " bytes");
   uint8_t B[4];
   PutLE(B, uint32_t(Count));
   WriteBytes(B, 4);

@@ -94,7 +94,7 @@ public:
     FExitAfterFirstPresent = std::getenv(ExitAfterFirstPresentVariable) != nullptr;
   }
   ~TSdlWindowSystem() override {
-    HidePopup();
+    if (FPopup) SDL_DestroyWindow(FPopup);
     SDL_Quit();
   }
 
@@ -152,14 +152,23 @@ public:
     FButtons = 0;
   }
 
+  // One popup window serves every hint: it is moved, resized and shown again rather than
+  // destroyed and created anew, so that no request of the X11 backend can reach a window that
+  // is already gone (which ends the program with BadWindow).
   void ShowPopup(TNativeWindow& Owner, const TSurface& Box, const std::string&, int X, int Y) override {
-    HidePopup();
     int OwnerX = 0, OwnerY = 0;
     SDL_GetWindowPosition(static_cast<TSdlWindow&>(Owner).Handle(), &OwnerX, &OwnerY);
-    FPopup = SDL_CreateWindow(
-        "", OwnerX + X * FScale, OwnerY + Y * FScale, Box.Width() * FScale, Box.Height() * FScale,
-        SDL_WINDOW_TOOLTIP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP);
-    if (!FPopup) return;  // a hint that cannot be shown is no error
+    const int W = Box.Width() * FScale, H = Box.Height() * FScale;
+    if (!FPopup) {
+      FPopup = SDL_CreateWindow("", OwnerX + X * FScale, OwnerY + Y * FScale, W, H,
+                                SDL_WINDOW_HIDDEN | SDL_WINDOW_TOOLTIP | SDL_WINDOW_BORDERLESS |
+                                    SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP);
+      if (!FPopup) return;  // a hint that cannot be shown is no error
+    } else {
+      SDL_SetWindowSize(FPopup, W, H);
+      SDL_SetWindowPosition(FPopup, OwnerX + X * FScale, OwnerY + Y * FScale);
+    }
+    SDL_ShowWindow(FPopup);
     if (SDL_Surface* Screen = SDL_GetWindowSurface(FPopup)) {
       Blit(Box, Screen, FScale, {0, 0, Box.Width(), Box.Height()});
       SDL_UpdateWindowSurface(FPopup);
@@ -167,8 +176,7 @@ public:
   }
 
   void HidePopup() override {
-    if (FPopup) SDL_DestroyWindow(FPopup);
-    FPopup = nullptr;
+    if (FPopup) SDL_HideWindow(FPopup);
   }
 
   int Scale() const { return FScale; }

@@ -10,10 +10,6 @@ install(TARGETS ${libraries} EXPORT KalotButtonTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 install(EXPORT KalotButtonTargets NAMESPACE KalotButton:: DESTINATION ${package_dir} COMPONENT Development)
 
-# The version header, generated from kalot/Version.h.in by the build.
-install(FILES ${PROJECT_BINARY_DIR}/generated/kalot/Version.h
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/kalot COMPONENT Development OPTIONAL)
-
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/KalotButtonConfig.cmake.in
   ${PROJECT_BINARY_DIR}/package/KalotButtonConfig.cmake INSTALL_DESTINATION ${package_dir})
 # Minor versions may still change the interface while the major version is 0.

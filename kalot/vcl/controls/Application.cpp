@@ -1,4 +1,6 @@
 // The application: its forms, the window system, the message loop and the message box.
+#include <kalot/vcl/controls/Application.h>
+
 #include <kalot/vcl/controls/Forms.h>
 
 #include <algorithm>

@@ -22,6 +22,8 @@
 //   press, message box, ShowHint off     | any            | Done    | hides the box
 //   pointer leaves the window, or the    | any            | Done    | hides the box; forgets the
 //     window goes                        |                |         |   control (any next is new)
+#include <kalot/vcl/controls/Application.h>
+
 #include <kalot/vcl/controls/Forms.h>
 
 #include <algorithm>

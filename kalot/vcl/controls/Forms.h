@@ -1,0 +1,78 @@
+#pragma once
+// Forms and reading them from resources. The application (Application.h) comes with them.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <kalot/vcl/controls/Application.h>
+#include <kalot/vcl/controls/Controls.h>
+#include <kalot/vcl/platform/WindowSystem.h>
+
+namespace vcl {
+
+const TEnumInfo& FormBorderStyleInfo();
+
+// A top-level window. Its client area is its surface, painted whether or not a native window
+// shows it; Show opens the native window through the application's window system.
+class TForm : public TWinControl {
+  KALOT_DECLARE_CLASS_INFO(TForm)
+public:
+  explicit TForm(TComponent* AOwner);
+  ~TForm() override;
+
+  TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TFormBorderStyle Value) { FBorderStyle = Value; }
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& Value);
+  // The surface has the size of the client area; the window system adds any frame.
+  int ClientWidth() const { return Width(); }
+  void SetClientWidth(int Value) { SetWidth(Value); }
+  int ClientHeight() const { return Height(); }
+  void SetClientHeight(int Value) { SetHeight(Value); }
+  // Design metrics, kept as read: the form is never scaled.
+  int PixelsPerInch() const { return FPixelsPerInch; }
+  void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
+  int TextHeight() const { return FTextHeight; }
+  void SetTextHeight(int Value) { FTextHeight = Value; }
+
+  // Opens the native window (once), paints the whole client area and presents it.
+  void Show();
+  void Hide();
+  // Closing the main form ends the application; any other form is hidden.
+  void Close();
+  bool Showing() const { return FShowing; }
+  TNativeWindow* NativeWindow() const { return FWindow.get(); }
+  // Runs the paint cycle for what is invalid and puts the whole surface on the screen.
+  void Present();
+  // Runs the paint cycle for what is invalid and puts what changed on the screen.
+  void PresentChanges();
+  // Whether PresentChanges has anything to show.
+  bool HasChanges() const { return !ChangedRect().IsEmpty() || !UpdateRect().IsEmpty(); }
+  // Lets go of the native window; the next Show opens a new one.
+  void DestroyHandle();
+
+protected:
+  // Aligns the children once their bounds have been read.
+  void Loaded() override;
+  bool IsSizeStored() const override { return false; }
+  void PresentChangedRect() override;
+
+private:
+  TFormBorderStyle FBorderStyle = bsSizeable;
+  std::string FCaption;
+  int FPixelsPerInch = 96;
+  int FTextHeight = 13;
+  bool FShowing = false;
+  std::unique_ptr<TNativeWindow> FWindow;
+};
+
+// Registers TForm, TPanel and TEdit with the class registry (again is harmless).
+void RegisterControlClasses();
+
+// Reads a component's stored data (binary form format) from the resource of that name into
+// Instance; see TReader::ReadRootComponent for what a failure leaves.
+void ReadComponentRes(const std::string& ResName, TComponent& Instance);
+
+}  // namespace vcl

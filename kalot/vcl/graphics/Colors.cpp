@@ -1,0 +1,105 @@
+// Colours: names, the system palette, conversions from text.
+#include <kalot/vcl/graphics/Graphics.h>
+
+#include <charconv>
+
+namespace vcl {
+
+namespace {
+
+struct TColorName {
+  TColor Value;
+  const char* Name;
+};
+
+constexpr TColorName ColorNames[] = {
+    {clBlack, "clBlack"},
+    {clMaroon, "clMaroon"},
+    {clGreen, "clGreen"},
+    {clOlive, "clOlive"},
+    {clNavy, "clNavy"},
+    {clPurple, "clPurple"},
+    {clTeal, "clTeal"},
+    {clGray, "clGray"},
+    {clSilver, "clSilver"},
+    {clRed, "clRed"},
+    {clLime, "clLime"},
+    {clYellow, "clYellow"},
+    {clBlue, "clBlue"},
+    {clFuchsia, "clFuchsia"},
+    {clAqua, "clAqua"},
+    {clWhite, "clWhite"},
+    {clScrollBar, "clScrollBar"},
+    {clWindow, "clWindow"},
+    {clWindowText, "clWindowText"},
+    {clBtnFace, "clBtnFace"},
+    {clBtnShadow, "clBtnShadow"},
+    {clBtnHighlight, "clBtnHighlight"},
+    {clInfoText, "clInfoText"},
+    {clInfoBk, "clInfoBk"},
+    {clNone, "clNone"},
+    {clDefault, "clDefault"},
+};
+
+// The classic system palette, indexed by the low byte of a system colour.
+TColor SystemColor(uint32_t Index) {
+  switch (Index) {
+    case 0x05: return 0xFFFFFF;  // clWindow
+    case 0x08: return 0x000000;  // clWindowText
+    case 0x0F: return 0xC0C0C0;  // clBtnFace
+    case 0x10: return 0x808080;  // clBtnShadow
+    case 0x14: return 0xFFFFFF;  // clBtnHighlight
+    case 0x17: return 0x000000;  // clInfoText
+    case 0x18: return 0xE1FFFF;  // clInfoBk
+    default: return 0xC0C0C0;
+  }
+}
+
+}  // namespace
+
+TColor ColorToRGB(TColor Color) {
+  if (Color & 0x80000000u) return SystemColor(Color & 0xFF);
+  return Color & 0xFFFFFF;
+}
+
+std::optional<std::string> ColorToIdent(TColor Color) {
+  for (const TColorName& C : ColorNames)
+    if (C.Value == Color) return std::string(C.Name);
+  return std::nullopt;
+}
+
+std::optional<TColor> IdentToColor(std::string_view Ident) {
+  for (const TColorName& C : ColorNames)
+    if (SameText(C.Name, Ident)) return C.Value;
+  return std::nullopt;
+}
+
+TColor StringToColor(std::string_view Text) {
+  if (auto C = IdentToColor(Text)) return *C;
+  std::string_view Digits = Text;
+  int Base = 10;
+  if (Digits.starts_with("$")) {
+    Digits.remove_prefix(1);
+    Base = 16;
+  } else if (Digits.starts_with("0x") || Digits.starts_with("0X")) {
+    Digits.remove_prefix(2);
+    Base = 16;
+  }
+  int64_t Value = 0;
+  auto [End, Error] = std::from_chars(Digits.data(), Digits.data() + Digits.size(), Value, Base);
+  if (Digits.empty() || Error != std::errc() || End != Digits.data() + Digits.size() || Value < INT32_MIN ||
+      Value > int64_t(UINT32_MAX))
+    throw EConvertError("'" + std::string(Text) + "' is not a valid colour");
+  return TColor(uint32_t(Value));
+}
+
+const TIdentMap& ColorIdentMap() {
+  static const TIdentMap Map{[](int64_t V) { return ColorToIdent(TColor(uint32_t(V))); },
+                             [](std::string_view N) -> std::optional<int64_t> {
+                               if (auto C = IdentToColor(N)) return int64_t(int32_t(*C));
+                               return std::nullopt;
+                             }};
+  return Map;
+}
+
+}  // namespace vcl

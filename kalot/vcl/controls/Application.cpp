@@ -70,6 +70,7 @@ void TApplication::ForgetHint(TForm* Form) {
   CancelHint();
   FHintForm = nullptr;
   FHintControl = nullptr;
+  FHintControlAlive = {};
 }
 
 void TApplication::Run() {

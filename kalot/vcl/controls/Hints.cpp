@@ -96,6 +96,14 @@ void TApplication::CancelHint() {
   FHintState = hsDone;  // until the pointer reaches another control
 }
 
+void TApplication::ForgetHint(TForm* Form) {
+  if (FHintForm != Form) return;
+  CancelHint();
+  FHintForm = nullptr;
+  FHintControl = nullptr;
+  FHintControlAlive = {};
+}
+
 int TApplication::MillisecondsToNextTimer() {
   if (FHintState != hsWaiting && FHintState != hsShowing) return -1;
   const uint64_t Now = WindowSystem().TickCount();

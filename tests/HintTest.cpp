@@ -2,7 +2,6 @@
 // (Hints.cpp), each from every state it names, and where a hint's text comes from.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,128 +76,126 @@ public:
   TControl* Grey = nullptr;
 };
 
+// The events of the table's rows.
+enum TEvent {
+  MoveToOff,  // another hint control
+  MoveElsewhere,  // where no control shows hints
+  ShowTime,
+  ShowTimeNoText,  // Grey's hint is cleared first
+  ShowTimeFreed,  // Grey is freed first
+  ShowTimeMoved,  // Grey is taken off the form first
+  HideTime,
+  Press,
+  MessageBox,
+  ShowHintOff,
+  Leave,  // the pointer leaves the window
+  WindowGoes
+};
+
+void Perform(HintTest& T, TEvent E) {
+  switch (E) {
+    case MoveToOff: T.Move(HintTest::AtOff); break;
+    case MoveElsewhere: T.Move(HintTest::Elsewhere); break;
+    case ShowTime: T.Wait(500); break;
+    case ShowTimeNoText:
+      T.Grey->SetHint("");
+      T.Wait(500);
+      break;
+    case HideTime: T.Wait(2500); break;
+    case Press:
+      T.System->PostEvent(weMouseDown, HintTest::AtGrey.X, HintTest::AtGrey.Y);
+      T.System->PostEvent(weMouseUp, HintTest::AtGrey.X, HintTest::AtGrey.Y);
+      Application->ProcessMessages();
+      break;
+    case MessageBox: Application->ShowMessage("Saved"); break;
+    case ShowHintOff: Application->SetShowHint(false); break;
+    case Leave:
+      T.System->PostEvent(weMouseLeave);
+      Application->ProcessMessages();
+      break;
+    case WindowGoes: T.Form->Hide(); break;
+    case ShowTimeFreed:
+      delete T.Grey;
+      T.Wait(500);
+      break;
+    case ShowTimeMoved:
+      T.Grey->SetParent(nullptr);
+      T.Wait(500);
+      break;
+  }
+}
+
+// Each row from every state it names: the state after the event and the box then, and what
+// the timer does next: when the message loop waits for it, the time it waited and the box
+// after (Next -1: no timer is left, and nothing shows however long the loop waits).
 TEST_F(HintTest, EveryRowOfTheTimersTable) {
   const std::vector<THintState> Any{hsIdle, hsWaiting, hsShowing, hsDone};
-  struct TRow {
-    const char* Event;
+  const struct {
+    const char* Row;
+    TEvent Event;
     std::vector<THintState> From;
-    std::function<void(HintTest&, THintState From)> Do;
-    // The state after the event (Same: the state before) and the box then.
-    int To;
-    const char* BoxAfter;
-    // The box that comes next (nullptr: it hides), when the message loop waits for it; no
-    // timer is left when After is -1.
-    int After;
-    const char* BoxNext;
-    bool Forgets = false;  // the hint control
+    THintState To;
+    const char* Box;
+    int Next;
+    const char* NextBox;
+  } Rows[] = {
+      {"move to another hint control", MoveToOff, {hsShowing}, hsWaiting, nullptr, 50, "Off"},
+      {"move to another hint control", MoveToOff, {hsIdle, hsWaiting, hsDone}, hsWaiting, nullptr, 500, "Off"},
+      {"move to where no control shows hints", MoveElsewhere, Any, hsIdle, nullptr, -1, nullptr},
+      {"show time reached", ShowTime, {hsWaiting}, hsShowing, "Grey", 2500, nullptr},
+      {"show time reached, no hint text", ShowTimeNoText, {hsWaiting}, hsIdle, nullptr, -1, nullptr},
+      {"show time reached, the control is gone (freed)", ShowTimeFreed, {hsWaiting}, hsIdle, nullptr, -1, nullptr},
+      {"show time reached, the control is gone (moved)", ShowTimeMoved, {hsWaiting}, hsIdle, nullptr, -1, nullptr},
+      {"hide time reached", HideTime, {hsShowing}, hsDone, nullptr, -1, nullptr},
+      {"press", Press, Any, hsDone, nullptr, -1, nullptr},
+      {"message box", MessageBox, Any, hsDone, nullptr, -1, nullptr},
+      {"ShowHint off", ShowHintOff, Any, hsDone, nullptr, -1, nullptr},
+      {"pointer leaves the window", Leave, Any, hsDone, nullptr, -1, nullptr},
+      {"the window goes", WindowGoes, Any, hsDone, nullptr, -1, nullptr},
   };
-  constexpr int Same = -1;
-  const TRow Rows[] = {
-      {"move, same hint control as before", Any,
-       [](HintTest& T, THintState S) {
-         T.Move(S == hsIdle ? TPoint{41, 81} : TPoint{16, 16});
-       },
-       Same, "", 0, ""},
-      {"move to another hint control",
-       {hsShowing},
-       [](HintTest& T, THintState) { T.Move(AtOff); },
-       hsWaiting,
-       nullptr,
-       50,
-       "Off"},
-      {"move to another hint control",
-       {hsIdle, hsWaiting, hsDone},
-       [](HintTest& T, THintState) { T.Move(AtOff); },
-       hsWaiting,
-       nullptr,
-       500,
-       "Off"},
-      {"move to where no control shows hints", Any, [](HintTest& T, THintState) { T.Move(Elsewhere); }, hsIdle, nullptr,
-       -1, nullptr},
-      {"show time reached",
-       {hsWaiting},
-       [](HintTest& T, THintState) { T.Wait(500); },
-       hsShowing,
-       "Grey",
-       2500,
-       nullptr},
-      {"show time reached, no hint text",
-       {hsWaiting},
-       [](HintTest& T, THintState) {
-         T.Grey->SetHint("");
-         T.Wait(500);
-       },
-       hsIdle,
-       nullptr,
-       -1,
-       nullptr},
-      {"show time reached, the control is gone (freed)",
-       {hsWaiting},
-       [](HintTest& T, THintState) {
-         delete T.Grey;
-         T.Wait(500);
-       },
-       hsIdle,
-       nullptr,
-       -1,
-       nullptr},
-      {"show time reached, the control is gone (off the form)",
-       {hsWaiting},
-       [](HintTest& T, THintState) {
-         T.Grey->SetParent(nullptr);
-         T.Wait(500);
-       },
-       hsIdle,
-       nullptr,
-       -1,
-       nullptr},
-      {"hide time reached", {hsShowing}, [](HintTest& T, THintState) { T.Wait(2500); }, hsDone, nullptr, -1, nullptr},
-      {"press", Any,
-       [](HintTest& T, THintState) {
-         T.System->PostEvent(weMouseDown, AtGrey.X, AtGrey.Y);
-         T.System->PostEvent(weMouseUp, AtGrey.X, AtGrey.Y);
-         Application->ProcessMessages();
-       },
-       hsDone, nullptr, -1, nullptr},
-      {"message box", Any, [](HintTest&, THintState) { Application->ShowMessage("Saved"); }, hsDone, nullptr, -1,
-       nullptr},
-      {"ShowHint off", Any, [](HintTest&, THintState) { Application->SetShowHint(false); }, hsDone, nullptr, -1,
-       nullptr},
-      {"pointer leaves the window", Any,
-       [](HintTest& T, THintState) {
-         T.System->PostEvent(weMouseLeave);
-         Application->ProcessMessages();
-       },
-       hsDone, nullptr, -1, nullptr, true},
-      {"the window goes", Any, [](HintTest& T, THintState) { T.Form->Hide(); }, hsDone, nullptr, -1, nullptr, true},
-  };
-  for (const TRow& Row : Rows) {
+  for (const auto& Row : Rows) {
     for (THintState From : Row.From) {
-      SCOPED_TRACE(std::string(Row.Event) + " from " + StateName(From));
+      SCOPED_TRACE(std::string(Row.Row) + " from " + StateName(From));
       SetUp();
       Reach(From);
-      const bool Shown = From == hsShowing;
-      Row.Do(*this, From);
-      const THintState To = Row.To == Same ? From : THintState(Row.To);
-      EXPECT_EQ(StateName(Application->HintState()), StateName(To));
-      const char* Expected = Row.To == Same ? (Shown ? "Grey" : nullptr) : Row.BoxAfter;
-      EXPECT_STREQ(Box(), Expected);
-      if (To == hsShowing || To == hsWaiting) {
+      Perform(*this, Row.Event);
+      EXPECT_STREQ(StateName(Application->HintState()), StateName(Row.To));
+      EXPECT_STREQ(Box(), Row.Box);
+      if (Row.Next >= 0) {
         const uint64_t Before = System->TickCount();
         Application->HandleMessage();  // nothing to do but wait for the timer
-        const uint64_t Due = Row.To == Same ? (From == hsWaiting ? 500 : 2500) : uint64_t(Row.After);
-        EXPECT_EQ(System->TickCount() - Before, Due);
-        EXPECT_STREQ(Box(), Row.To == Same ? (Shown ? nullptr : "Grey") : Row.BoxNext);
+        EXPECT_EQ(System->TickCount() - Before, uint64_t(Row.Next));
+        EXPECT_STREQ(Box(), Row.NextBox);
       } else {
         Wait(10000);
         EXPECT_STREQ(Box(), nullptr);
-        EXPECT_EQ(StateName(Application->HintState()), StateName(To));
+        EXPECT_STREQ(StateName(Application->HintState()), StateName(Row.To));
       }
-      if (Row.Forgets) {
+      if (Row.Event == Leave || Row.Event == WindowGoes) {
         EXPECT_EQ(Application->HintControl(), nullptr) << "forgets the control";
       }
       TearDown();
     }
+  }
+}
+
+// The first row: a move within the hint control (or where none is) changes nothing, not even
+// the time of the timer's next step.
+TEST_F(HintTest, AMoveOverTheSameHintControlChangesNothing) {
+  for (THintState From : {hsIdle, hsWaiting, hsShowing, hsDone}) {
+    SCOPED_TRACE(StateName(From));
+    SetUp();
+    Reach(From);
+    const uint64_t Start = System->TickCount();
+    Move(From == hsIdle ? TPoint{41, 81} : TPoint{16, 16});
+    EXPECT_STREQ(StateName(Application->HintState()), StateName(From));
+    EXPECT_EQ(Box() != nullptr, From == hsShowing);
+    if (From == hsWaiting || From == hsShowing) {
+      Application->HandleMessage();
+      EXPECT_EQ(System->TickCount() - Start, From == hsWaiting ? 500u : 2500u);
+      EXPECT_EQ(Box() != nullptr, From == hsWaiting);
+    }
+    TearDown();
   }
 }
 

@@ -254,7 +254,7 @@ TEST(FormText, MalformedBinaryNamesOffsetComponentAndProperty) {
        "Real value that the text format cannot hold (at byte 11, component F, property A)"},
       {Form(TFormBytes().Str("A")({12, 0x10, 0, 0, 0, 'x'})),
        "string length of 16 bytes exceeds the 3 bytes left (at byte 11, component F, property A)"},
-      {Deep.V, "Values nested too deeply (at byte 76, component F, property P)"},
+      {Deep.V, "Values nested too deeply: at most 64 levels (at byte 76, component F, property P)"},
       {TFormBytes().Raw("TPF0")({0xF5, 2, 0}).Str("TX").Str("F")({0, 0}).V,
        "A component both inherited and inline has no text form (at byte 4)"},
       {TFormBytes().Append(Form(TFormBytes()))({7}).V, "1 bytes follow the end of the form (at byte 11)"},

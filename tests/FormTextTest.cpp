@@ -152,7 +152,7 @@ TEST(FormText, MalformedTextNamesLineAndColumn) {
       {"object F: TX\n  A = <\n    thing\nend\n", "'item' expected but thing found", "line 3, column 5"},
       {"object F: TX\n  A = [x y]\nend\n", "']' expected but y found", "line 2, column 10"},
       {"object F: TX\n  A = 12ab\nend\n", "Invalid number", "line 2, column 7"},
-      {Deep, "Objects nested too deeply", "line 66, column 1"},
+      {Deep, "Objects nested too deeply: at most 64 levels", "line 66, column 1"},
       {"object F: TX\n  A = (1\n    null 2)\nend\n",
        "Null cannot be an item of a list: its value type ends the list in the binary form", "line 3, column 5"},
       {"object F: TX\n  A = 1E300s\nend\n", "Number out of range for a single", "line 2, column 7"},

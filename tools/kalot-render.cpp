@@ -1,6 +1,7 @@
 // kalot-render: builds the released and pressed images of a dome button with the given
 // properties and writes them as .bmp (exactly as built) or .png files, raw or painted over a
 // backdrop as the button shows them.
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@ namespace {
 constexpr int MaxSize = 4096;
 constexpr int MaxBevelWidth = 256;
 constexpr int MaxFontHeight = 2048;
+constexpr int MaxZoom = 16;
 
 constexpr const char* Usage =
     "Usage: kalot-render --size WxH [options]\n"
@@ -48,6 +50,7 @@ constexpr const char* Usage =
     "  --backdrop C               write the images as painted over this colour instead of raw\n"
     "  --alpha                    PNG with an alpha channel: the pixels the button paints are\n"
     "                             opaque, the corners outside its ellipse transparent\n"
+    "  --zoom N                   write each pixel as N by N pixels, 1 to 16 (default 1)\n"
     "  --help                     show this help\n"
     "  --version                  show the version\n"
     "\n"
@@ -156,6 +159,7 @@ struct TOptions {
   std::optional<TOutput> OutReleased, OutPressed;
   std::optional<TImageFormat> Format;
   bool Alpha = false;
+  int Zoom = 1;
 };
 
 std::vector<TCommandOption> OptionTable(TOptions& O) {
@@ -187,6 +191,7 @@ std::vector<TCommandOption> OptionTable(TOptions& O) {
       Value("--format", [&O](auto N, auto V) { O.Format = ParseFormat(N, V); }),
       Value("--backdrop", [&O](auto N, auto V) { O.Backdrop = ParseColor(N, V); }),
       TCommandOption{"--alpha", false, [&O](std::string_view) { O.Alpha = true; }},
+      Value("--zoom", [&O](auto N, auto V) { O.Zoom = ParseInt(N, V, 1, MaxZoom); }),
   };
 }
 
@@ -209,6 +214,9 @@ void CheckRequired(const TOptions& O) {
     if (O.Alpha && Format != ifPng) BadOption("--alpha", "needs PNG; " + Quote(Output->FileName) + " is a bitmap file");
   }
   if (O.Alpha && O.Backdrop) BadOption("--alpha", "an image painted over a --backdrop has no transparent corners");
+  if (std::max(O.Size->Width, O.Size->Height) * O.Zoom > MaxBitmapDimension)
+    BadOption("--zoom", std::to_string(O.Zoom) + " makes the image larger than " + std::to_string(MaxBitmapDimension) +
+                            " pixels, the largest an image may be");
 }
 
 // Sets the properties as form loading does, so that the images are built once at the end.
@@ -258,6 +266,26 @@ std::vector<uint8_t> PaintedMask(TKalotButton& Button, bool Pressed) {
   return Alpha;
 }
 
+// Each pixel (and alpha value) as a Zoom by Zoom square, to show small images large and sharp.
+TSurface Zoomed(const TSurface& Image, int Zoom) {
+  if (Zoom == 1) return Image;
+  TSurface Large;
+  Large.SetSize(Image.Width() * Zoom, Image.Height() * Zoom);
+  for (int Y = 0; Y < Large.Height(); ++Y)
+    for (int X = 0; X < Large.Width(); ++X) Large.SetPixel(X, Y, Image.Pixel(X / Zoom, Y / Zoom));
+  return Large;
+}
+
+std::vector<uint8_t> Zoomed(const std::vector<uint8_t>& Alpha, int Width, int Zoom) {
+  if (Zoom == 1 || Alpha.empty()) return Alpha;
+  const int Height = int(Alpha.size()) / Width;
+  std::vector<uint8_t> Large;
+  Large.reserve(Alpha.size() * size_t(Zoom) * size_t(Zoom));
+  for (int Y = 0; Y < Height * Zoom; ++Y)
+    for (int X = 0; X < Width * Zoom; ++X) Large.push_back(Alpha[size_t((Y / Zoom) * Width + X / Zoom)]);
+  return Large;
+}
+
 void Run(const TOptions& O) {
   CheckRequired(O);
   TKalotButton Button(nullptr);
@@ -266,10 +294,13 @@ void Run(const TOptions& O) {
   for (auto [Output, Pressed] : {std::pair{O.OutReleased, false}, std::pair{O.OutPressed, true}}) {
     if (!Output) continue;
     const TImageFormat Format = FormatOf(O, *Output);
-    if (O.Backdrop) SaveImageSafely(Painted(Button, *O.Backdrop, Pressed), Format, Output->FileName);
-    else
-      SaveImageSafely((Pressed ? Button.ImageIn() : Button.ImageOut()).Surface(), Format, Output->FileName,
-                      O.Alpha ? PaintedMask(Button, Pressed) : std::vector<uint8_t>());
+    if (O.Backdrop) {
+      SaveImageSafely(Zoomed(Painted(Button, *O.Backdrop, Pressed), O.Zoom), Format, Output->FileName);
+    } else {
+      const TSurface& Image = (Pressed ? Button.ImageIn() : Button.ImageOut()).Surface();
+      const std::vector<uint8_t> Alpha = O.Alpha ? PaintedMask(Button, Pressed) : std::vector<uint8_t>();
+      SaveImageSafely(Zoomed(Image, O.Zoom), Format, Output->FileName, Zoomed(Alpha, Image.Width(), O.Zoom));
+    }
   }
 }
 

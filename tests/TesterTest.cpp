@@ -239,7 +239,7 @@ TEST_F(TesterTest, StartUpBuildsNoImage) {
 
 // Without a display the program says so and stops, instead of running on where nobody sees it;
 // nothing of the window system's own chatter (a Wayland client without XDG_RUNTIME_DIR)
-// comes before or after its message.
+// comes before its message or after it.
 TEST(TesterProgramTest, WithoutADisplayItNamesTheDisplayAndExits) {
   const std::string Program = KALOT_BINARY_DIR "/tester/KalotTester";
   if (access(Program.c_str(), X_OK) != 0) GTEST_SKIP() << "KalotTester is not built";
@@ -256,8 +256,8 @@ TEST(TesterProgramTest, WithoutADisplayItNamesTheDisplayAndExits) {
     std::stringstream Read;
     Read << std::ifstream(Errors).rdbuf();
     const std::string Text = Read.str();
-    EXPECT_NE(Text.find(Expected), std::string::npos) << Text;
-    EXPECT_EQ(std::count(Text.begin(), Text.end(), '\n'), 1) << "one line: " << Text;
+    EXPECT_EQ(Text.substr(0, Text.find('\n')), std::string("KalotTester: ") + Expected) << "first: " << Text;
+    EXPECT_EQ(Text.find("XDG_RUNTIME_DIR"), std::string::npos) << Text;
   }
 }
 

@@ -211,3 +211,24 @@ TEST(ApplicationPaintingTest, DirectPaintingIsShownBeforeAnythingBlocks) {
 }
 
 }  // namespace
+
+// A program that runs the loop without choosing a window system is told how to get one,
+// instead of waiting for ever on windows nobody sees.
+TEST(ApplicationWithoutWindowSystem, RunSaysHowToShowRealWindows) {
+  TApplication* Saved = Application;
+  {
+    TApplication Fresh(nullptr);
+    Application = &Fresh;
+    Fresh.Initialize();
+    Fresh.SetMainForm(new TForm(&Fresh));
+    try {
+      Fresh.Run();
+      ADD_FAILURE() << "Run returned";
+    } catch (const EInvalidOperation& E) {
+      EXPECT_NE(std::string(E.what()).find("Application->SetWindowSystem(vcl::CreateSdlWindowSystem(1))"),
+                std::string::npos)
+          << E.what();
+    }
+  }
+  Application = Saved;
+}

@@ -42,7 +42,14 @@ std::string TApplication::Title() const {
 }
 
 TWindowSystem& TApplication::WindowSystem() {
-  if (!FWindowSystem) FWindowSystem = std::make_unique<TMemoryWindowSystem>();
+  // Without a window system of the program's choice, windows live in memory: enough for
+  // headless programs that post their own events, and a loop that would wait for a person
+  // says how to get real windows.
+  if (!FWindowSystem)
+    FWindowSystem = std::make_unique<TMemoryWindowSystem>(
+        "No window system to wait for events on: call Application->SetWindowSystem(vcl::CreateSdlWindowSystem(1)) "
+        "before Application->Run() to show real windows (it is declared in <kalot/vcl/platform/SdlWindow.h> and "
+        "needs the SDL window system library: KalotButton::sdl in CMake, kalotbutton-sdl in pkg-config)");
   return *FWindowSystem;
 }
 

@@ -22,7 +22,7 @@ std::unique_ptr<TNativeWindow> TMemoryWindowSystem::CreateWindow(const TWindowPa
 
 std::optional<TWindowEvent> TMemoryWindowSystem::WaitEvent(int TimeoutMs) {
   if (FEvents.empty()) {
-    if (TimeoutMs < 0) throw EInvalidOperation("Waiting for an event that nobody can post");
+    if (TimeoutMs < 0) throw EInvalidOperation(FNoEventMessage);
     FTicks += uint64_t(TimeoutMs);
     return std::nullopt;
   }

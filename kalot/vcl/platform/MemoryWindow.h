@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <kalot/vcl/platform/WindowSystem.h>
@@ -40,6 +41,10 @@ private:
 // WaitEvent with a timeout would have waited.
 class TMemoryWindowSystem : public TWindowSystem {
 public:
+  TMemoryWindowSystem() = default;
+  // NoEventMessage: what WaitEvent says when it would wait for ever.
+  explicit TMemoryWindowSystem(std::string NoEventMessage) : FNoEventMessage(std::move(NoEventMessage)) {}
+
   std::unique_ptr<TNativeWindow> CreateWindow(const TWindowParams& Params) override;
   // Raises EInvalidOperation when nothing is queued and the wait has no limit: nobody could
   // ever post the event it would wait for.
@@ -81,6 +86,7 @@ private:
   std::vector<TMessage> FMessages;
   TPopup FPopup;
   std::vector<TMemoryWindow*> FWindows;
+  std::string FNoEventMessage = "Waiting for an event that nobody can post";
 };
 
 }  // namespace vcl

@@ -54,9 +54,9 @@ const TClassInfo& TKalotButton::StaticClassInfo() {
 
 TKalotButton::TKalotButton(TComponent* AOwner)
     : TGraphicControl(AOwner),
-      FFont(std::make_unique<TFont>()),
       FImageOut(std::make_unique<TBitmap>()),
-      FImageIn(std::make_unique<TBitmap>()) {
+      FImageIn(std::make_unique<TBitmap>()),
+      FFont(std::make_unique<TFont>()) {
   FColorDark = clGray;
   FColorBright = clWhite;
   FLastWidth = -1;

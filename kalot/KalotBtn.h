@@ -76,24 +76,12 @@ protected:
   // Whether a point of the control lies on the dome, within the rings.
   bool InEllipse(int X, int Y) const;
 
-  std::unique_ptr<vcl::TFont> FFont;
   std::unique_ptr<vcl::TBitmap> FImageOut;
   std::unique_ptr<vcl::TBitmap> FImageIn;
-  vcl::TColor FColorDark = 0;
-  vcl::TColor FColorBright = 0;
-  bool FTracking = false;
-  bool FWasPressed = false;
-  bool FPressed = false;
-  int FLastWidth = 0;
+  bool FTracking = false;  // a press with the mouse is being followed
+  bool FWasPressed = false;  // Pressed when the tracked press began
+  int FLastWidth = 0;  // the size the images were last built or loaded at
   int FLastHeight = 0;
-  std::string FCaption;
-  int FBevelWidth = 0;
-  TKalotBevel FBevelOuter = kbNone;
-  TKalotBevel FBevelInner = kbNone;
-  bool FAllowAllUp = false;
-  int FGroupIndex = 0;
-  vcl::TBorderStyle FBorderStyle = vcl::bsNone;
-  vcl::TColor FBorderColor = 0;
 
 private:
   // Rebuilds both images and paints at once, after a change of look.
@@ -111,6 +99,19 @@ private:
   void ReadImageIn(vcl::TStream& Stream);
   void WriteImageOut(vcl::TStream& Stream);
   void WriteImageIn(vcl::TStream& Stream);
+
+  std::unique_ptr<vcl::TFont> FFont;
+  vcl::TColor FColorDark = 0;
+  vcl::TColor FColorBright = 0;
+  bool FPressed = false;
+  std::string FCaption;
+  int FBevelWidth = 0;
+  TKalotBevel FBevelOuter = kbNone;
+  TKalotBevel FBevelInner = kbNone;
+  bool FAllowAllUp = false;
+  int FGroupIndex = 0;
+  vcl::TBorderStyle FBorderStyle = vcl::bsNone;
+  vcl::TColor FBorderColor = 0;
 };
 
 }  // namespace kalot

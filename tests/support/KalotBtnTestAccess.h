@@ -19,6 +19,8 @@ public:
   int LastHeight() const { return B.*&TPeek::FLastHeight; }
   bool Tracking() const { return B.*&TPeek::FTracking; }
   bool WasPressed() const { return B.*&TPeek::FWasPressed; }
+  void SetTracking(bool Value) { B.*& TPeek::FTracking = Value; }
+  void SetWasPressed(bool Value) { B.*& TPeek::FWasPressed = Value; }
   TBitmap& ImageOut() { return *(B.*&TPeek::FImageOut); }
   TBitmap& ImageIn() { return *(B.*&TPeek::FImageIn); }
 

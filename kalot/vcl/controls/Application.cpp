@@ -65,13 +65,6 @@ void TApplication::FormDestroying(TForm* Form) {
   if (FMainForm == Form) FMainForm = nullptr;
 }
 
-void TApplication::ForgetHint(TForm* Form) {
-  if (FHintForm != Form) return;
-  CancelHint();
-  FHintForm = nullptr;
-  FHintControl = nullptr;
-}
-
 void TApplication::Run() {
   if (!FMainForm) return;
   FMainForm->Show();

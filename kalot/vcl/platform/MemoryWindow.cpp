@@ -40,6 +40,18 @@ void TMemoryWindowSystem::PostEvent(TWindowEvent Event) {
   FEvents.push_back(Event);
 }
 
+void TMemoryWindowSystem::PostEvent(TWindowEventKind Kind, int X, int Y, TMouseButton Button, TNativeWindow* Window) {
+  static constexpr TShiftState Held[] = {ssLeft, ssRight, ssMiddle};
+  TWindowEvent Event;
+  Event.Kind = Kind;
+  Event.Window = Window;
+  Event.Button = Button;
+  Event.Shift = Kind == weMouseDown ? Held[Button] : TShiftState(0);
+  Event.X = X;
+  Event.Y = Y;
+  PostEvent(Event);
+}
+
 void TMemoryWindowSystem::ShowMessage(const std::string& Title, const std::string& Text) {
   auto Shown = std::find_if(FWindows.begin(), FWindows.end(), [](TMemoryWindow* W) { return W != nullptr; });
   FMessages.push_back({Title, Text, Shown == FWindows.end() ? TSurface() : (*Shown)->Screen()});

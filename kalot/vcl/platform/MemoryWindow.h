@@ -51,6 +51,10 @@ public:
 
   // An event for a window (the first one created when Event.Window is null).
   void PostEvent(TWindowEvent Event);
+  // An event at (X, Y) of a window's client area as the window systems report it: a press
+  // carries the flag of the button that it holds down in Shift.
+  void PostEvent(TWindowEventKind Kind, int X = 0, int Y = 0, TMouseButton Button = mbLeft,
+                 TNativeWindow* Window = nullptr);
   void Advance(uint64_t Milliseconds) { FTicks += Milliseconds; }
 
   struct TMessage {

@@ -6,9 +6,8 @@
 namespace vcl {
 
 bool SameText(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           return std::tolower(static_cast<unsigned char>(X)) == std::tolower(static_cast<unsigned char>(Y));
-         });
+  return A.size() == B.size() &&
+         std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) { return LowerCaseChar(X) == LowerCaseChar(Y); });
 }
 
 std::optional<int64_t> TEnumInfo::ValueOf(std::string_view Name) const {

@@ -7,7 +7,10 @@
 
 namespace vcl {
 
-// Case-insensitive comparison of ASCII names, as identifiers are compared.
+// The case folding of names: ASCII letters only, as identifiers are compared; every other
+// byte (other scripts in UTF-8 too) stands for itself.
+constexpr char LowerCaseChar(char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; }
+// Case-insensitive comparison of names by LowerCaseChar.
 bool SameText(std::string_view A, std::string_view B);
 
 // Where in outside input a failure happened, named by the reader it passed through.

@@ -1,46 +1,27 @@
 // Binary form to text form.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
 
 #include <kalot/vcl/streaming/Filer.h>
 #include <kalot/vcl/streaming/TextForm.h>
+#include <kalot/vcl/streaming/TextSyntax.h>
 
 namespace vcl {
 
 namespace {
 
-bool IsIdent(std::string_view S, bool Dotted) {
-  bool Start = true;
-  for (char C : S) {
-    const bool Letter = (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_';
-    const bool Digit = C >= '0' && C <= '9';
-    if (C == '.' && Dotted && !Start) {
-      Start = true;
-    } else if (Letter || (Digit && !Start)) {
-      Start = false;
-    } else {
-      return false;
-    }
-  }
-  return !Start;
-}
+using textsyntax::IsIdent;
 
 // Names are written with a leading '&' where the parser would otherwise take them for one of
 // its words: a property name starting with a word that ends or opens an object, and an
 // identifier value spelled as one of the values that have a type byte of their own.
-bool IsAny(std::string_view Word, std::initializer_list<std::string_view> Words) {
-  return std::any_of(Words.begin(), Words.end(), [Word](std::string_view W) { return SameText(Word, W); });
-}
 std::string EscapedPropName(const std::string& Name) {
-  const std::string_view First = std::string_view(Name).substr(0, Name.find('.'));
-  return IsAny(First, {"end", "object", "inherited", "inline"}) ? "&" + Name : Name;
+  return textsyntax::IsReservedPropertyWord(std::string_view(Name).substr(0, Name.find('.'))) ? "&" + Name : Name;
 }
 std::string EscapedIdentValue(const std::string& Ident) {
-  return IsAny(Ident, {"True", "False", "nil", "Null"}) ? "&" + Ident : Ident;
+  return textsyntax::ValueWordType(Ident) ? "&" + Ident : Ident;
 }
 
 // The shortest text that reads back as the same value, with a '.' or exponent so that it
@@ -102,7 +83,7 @@ private:
     const std::string Name = R.ReadStr();
     Path.push_back(Name.empty() ? "(unnamed " + ClassName + ")" : Name);
     Indent();
-    Text += (Flags & ffInherited) ? "inherited " : (Flags & ffInline) ? "inline " : "object ";
+    Text += std::string(textsyntax::ObjectWord(Flags)) + " ";
     if (!Name.empty()) Text += Ident(Name, false) + ": ";
     Text += Ident(ClassName, false);
     if (Flags & ffChildPos) Text += " [" + std::to_string(ChildPos) + "]";
@@ -116,7 +97,7 @@ private:
     R.ReadListEnd();
     --Nesting;
     Indent();
-    Text += "end\n";
+    Text += std::string(textsyntax::EndWord) + "\n";
     Path.pop_back();
   }
 
@@ -176,7 +157,7 @@ private:
         ++Nesting;
         while (!R.EndOfList()) {
           NewLine();
-          Text += "item";
+          Text += textsyntax::ItemWord;
           if (const TValueType O = R.NextValue(); O == vaInt8 || O == vaInt16 || O == vaInt32 || O == vaInt64)
             Text += " [" + std::to_string(R.ReadInteger()) + "]";
           Text += '\n';
@@ -188,7 +169,7 @@ private:
           R.ReadListEnd();
           --Nesting;
           Indent();
-          Text += "end";
+          Text += textsyntax::EndWord;
         }
         R.ReadListEnd();
         --Nesting;
@@ -275,11 +256,8 @@ TStreamOriginalFormat TestStreamFormat(TStream& Stream) {
   if (S.starts_with("TPF0")) return sofBinary;
   size_t I = S.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   while (I < S.size() && (S[I] == ' ' || S[I] == '\t' || S[I] == '\r' || S[I] == '\n')) ++I;
-  std::string Word;
-  while (I < S.size() && std::isalpha(static_cast<unsigned char>(S[I])))
-    Word += char(std::tolower(static_cast<unsigned char>(S[I++])));
-  if (Word == "object" || Word == "inherited" || Word == "inline") return sofText;
-  return sofUnknown;
+  const std::string_view Rest = S.substr(I);
+  return textsyntax::IsObjectWord(Rest.substr(0, textsyntax::IdentLength(Rest))) ? sofText : sofUnknown;
 }
 
 }  // namespace vcl

@@ -113,11 +113,21 @@ private:
   uint8_t PeekByte();
   int32_t ReadCount(const char* What, int64_t UnitSize);
   void SkipValueAt(int Depth);
+  class TItemScope;
   void ReadComponent(TComponent* Parent, int Depth);
+  TComponent* ReadComponentHeader(TComponent* Parent, int Depth);
   void ReadProperty(TComponent& Instance);
   void ReadPropValue(TComponent& Instance, TPersistent& Target, const TPropInfo& Prop, const std::string& Path);
+  int64_t ReadIntegerValue(TValueType T, const TPropInfo& Prop);
+  int64_t ReadEnumValue(TValueType T, const TPropInfo& Prop);
+  int64_t ReadSetValue(TValueType T, const TPropInfo& Prop);
+  long double ReadRealValue(TValueType T);
+  void ReadReference(TValueType T, TPersistent& Target, const TPropInfo& Prop, const std::string& Path);
+  void ReadEvent(TValueType T, TComponent& Instance, TPersistent& Target, const TPropInfo& Prop,
+                 const std::string& Path);
+  template <class TSetter>
+  const TSetter& Setter(const TSetter& Set, const std::string& Path) const;
   [[noreturn]] void InvalidValue(TValueType Found, const std::string& Detail) const;
-  [[noreturn]] void ReadOnlyProperty(const std::string& Path) const;
   void Finish();
   void Cleanup();
   TErrorContext ErrorContext() const;
@@ -182,12 +192,30 @@ public:
   void WriteSet(const std::vector<std::string>& Names);
 
 private:
+  // A published property being written: where its value comes from and its stored name.
+  struct TStoredProp {
+    TPersistent& Instance;
+    TComponent& Component;
+    const TPropInfo& Prop;
+    const std::string& Path;
+    [[noreturn]] void Fail(const std::string& What) const;
+  };
   void WriteBytes(const void* Buffer, int64_t Count);
+  template <class T>
+  void WriteLE(T Value);
   void WriteCount(int64_t Count);
   void WriteComponent(TComponent& Component);
   void WriteProperties(TPersistent& Instance, TComponent& Component, const std::string& Prefix, int Depth);
   void WriteProperty(TPersistent& Instance, TComponent& Component, const TPropInfo& Prop, const std::string& Path,
                      int Depth);
+  void WriteIntegerProp(const TStoredProp& P);
+  void WriteInt64Prop(const TStoredProp& P);
+  void WriteEnumProp(const TStoredProp& P);
+  void WriteSetProp(const TStoredProp& P);
+  void WriteFloatProp(const TStoredProp& P);
+  void WriteStringProp(const TStoredProp& P);
+  void WriteComponentProp(const TStoredProp& P);
+  void WriteMethodProp(const TStoredProp& P);
 
   TStream& FStream;
   TComponent* FRoot = nullptr;

@@ -1,18 +1,20 @@
 #include <kalot/vcl/streaming/Parser.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
 #include <kalot/vcl/core/Unicode.h>
+#include <kalot/vcl/streaming/TextSyntax.h>
 
 namespace vcl {
 
 namespace {
 
-bool IsLetter(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
+using textsyntax::IdentLength;
+bool IsIdentStart(char C) { return textsyntax::IsIdentStart(static_cast<unsigned char>(C)); }
+bool IsIdentChar(char C) { return textsyntax::IsIdentChar(static_cast<unsigned char>(C)); }
 bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 int HexValue(char C) {
   if (C >= '0' && C <= '9') return C - '0';
@@ -32,11 +34,7 @@ TParser::TParser(TStream& Stream) {
 }
 
 bool TParser::TokenSymbolIs(std::string_view Ident) const {
-  if (FToken != toIdent || FEscaped || FText.size() != Ident.size()) return false;
-  for (size_t I = 0; I < Ident.size(); ++I)
-    if (std::tolower(static_cast<unsigned char>(FText[I])) != std::tolower(static_cast<unsigned char>(Ident[I])))
-      return false;
-  return true;
+  return FToken == toIdent && !FEscaped && SameText(FText, Ident);
 }
 
 void TParser::Error(const std::string& What) const { Error(What, FLine, FColumn); }
@@ -99,112 +97,123 @@ void TParser::NextToken() {
     FToken = toEOF;
     return;
   }
-  const size_t Start = FPos;
   const char C = FSource[FPos];
-  const auto At = [&](size_t I) { return I < FSource.size() ? FSource[I] : '\0'; };
+  if (IsIdentStart(C) || (C == '&' && IsIdentStart(At(FPos + 1)))) LexIdent();
+  else if (C == '\'' || C == '#') LexString();
+  else if (C == '$' && HexValue(At(FPos + 1)) >= 0) LexHexInteger();
+  else if (IsDigit(C) || (C == '-' && IsDigit(At(FPos + 1)))) LexNumber();
+  else LexSymbol();
+}
 
-  if (IsLetter(C) || (C == '&' && IsLetter(At(FPos + 1)))) {
-    FEscaped = C == '&';
-    if (FEscaped) ++FPos;
-    const size_t NameStart = FPos;
-    while (IsLetter(At(FPos)) || IsDigit(At(FPos))) ++FPos;
-    FText = FSource.substr(NameStart, FPos - NameStart);
-    FToken = toIdent;
-    return;
+// A name; a leading '&' takes a reserved word as a plain name.
+void TParser::LexIdent() {
+  FEscaped = FSource[FPos] == '&';
+  if (FEscaped) ++FPos;
+  const size_t Length = IdentLength(std::string_view(FSource).substr(FPos));
+  FText = FSource.substr(FPos, Length);
+  FPos += Length;
+  FToken = toIdent;
+}
+
+// Quoted runs and character codes written next to each other make one string.
+void TParser::LexString() {
+  while (At(FPos) == '\'' || At(FPos) == '#') {
+    if (At(FPos) == '\'') LexQuotedRun();
+    else LexCharCode();
   }
+  FToken = toString;
+}
 
-  if (C == '\'' || C == '#') {
-    while (At(FPos) == '\'' || At(FPos) == '#') {
-      if (At(FPos) == '\'') {
-        std::string Run;
-        ++FPos;
-        for (;;) {
-          const char D = At(FPos);
-          if (FPos >= FSource.size() || D == '\n' || D == '\r') ErrorAt("Unterminated string", FPos);
-          ++FPos;
-          if (D != '\'') {
-            Run.push_back(D);
-          } else if (At(FPos) == '\'') {
-            Run.push_back('\'');
-            ++FPos;
-          } else {
-            break;
-          }
-        }
-        FString += Utf8ToUtf16(Run);
-      } else {
-        const size_t CodeStart = FPos++;
-        uint32_t Code = 0;
-        int Digits = 0;
-        if (At(FPos) == '$') {
-          ++FPos;
-          for (int H; (H = HexValue(At(FPos))) >= 0; ++FPos, ++Digits)
-            if ((Code = Code * 16 + uint32_t(H)) > 0x10FFFF) ErrorAt("Character code out of range", CodeStart);
-        } else {
-          for (; IsDigit(At(FPos)); ++FPos, ++Digits)
-            if ((Code = Code * 10 + uint32_t(At(FPos) - '0')) > 0x10FFFF)
-              ErrorAt("Character code out of range", CodeStart);
-        }
-        if (Digits == 0) ErrorAt("Character code expected", CodeStart);
-        AppendUtf16(FString, Code);
-      }
-    }
-    FToken = toString;
-    return;
-  }
-
-  if (C == '$' && HexValue(At(FPos + 1)) >= 0) {
-    ++FPos;
-    uint64_t V = 0;
-    int Digits = 0;
-    for (int H; (H = HexValue(At(FPos))) >= 0; ++FPos)
-      if (++Digits > 16) ErrorAt("Number out of range", Start);
-      else V = V * 16 + uint64_t(H);
-    FText = FSource.substr(Start, FPos - Start);
-    FInt = int64_t(V);
-    FToken = toInteger;
-    if (IsLetter(At(FPos))) ErrorAt("Invalid number", Start);
-    return;
-  }
-
-  if (IsDigit(C) || (C == '-' && IsDigit(At(FPos + 1)))) {
-    ++FPos;
-    while (IsDigit(At(FPos))) ++FPos;
-    bool Real = false;
-    if (At(FPos) == '.' && IsDigit(At(FPos + 1))) {
-      Real = true;
-      ++FPos;
-      while (IsDigit(At(FPos))) ++FPos;
-    }
-    if ((At(FPos) == 'e' || At(FPos) == 'E') &&
-        (IsDigit(At(FPos + 1)) || ((At(FPos + 1) == '+' || At(FPos + 1) == '-') && IsDigit(At(FPos + 2))))) {
-      Real = true;
-      FPos += 2;
-      while (IsDigit(At(FPos))) ++FPos;
-    }
-    FText = FSource.substr(Start, FPos - Start);
-    const char Suffix = char(std::tolower(static_cast<unsigned char>(At(FPos))));
-    if ((Suffix == 's' || Suffix == 'c' || Suffix == 'd') && !IsLetter(At(FPos + 1)) && !IsDigit(At(FPos + 1))) {
-      FFloatType = Suffix;
-      Real = true;
-      ++FPos;
-    }
-    if (IsLetter(At(FPos))) ErrorAt("Invalid number", Start);
-    if (Real) {
-      FFloat = std::strtold(FText.c_str(), nullptr);
-      if (std::isinf(FFloat)) ErrorAt("Number out of range", Start);
-      FToken = toFloat;
-    } else {
-      errno = 0;
-      FInt = std::strtoll(FText.c_str(), nullptr, 10);
-      if (errno == ERANGE) ErrorAt("Number out of range", Start);
-      FToken = toInteger;
-    }
-    return;
-  }
-
+// 'text', a doubled quote standing for one; it ends on its line.
+void TParser::LexQuotedRun() {
+  std::string Run;
   ++FPos;
-  FText.assign(1, C);
+  for (;;) {
+    const char D = At(FPos);
+    if (FPos >= FSource.size() || D == '\n' || D == '\r') ErrorAt("Unterminated string", FPos);
+    ++FPos;
+    if (D != '\'') {
+      Run.push_back(D);
+    } else if (At(FPos) == '\'') {
+      Run.push_back('\'');
+      ++FPos;
+    } else {
+      break;
+    }
+  }
+  FString += Utf8ToUtf16(Run);
+}
+
+// #N or #$H: one character by its code.
+void TParser::LexCharCode() {
+  const size_t Start = FPos++;
+  const bool Hex = At(FPos) == '$';
+  if (Hex) ++FPos;
+  const uint32_t Base = Hex ? 16 : 10;
+  uint32_t Code = 0;
+  int Digits = 0;
+  for (int D; (D = Hex ? HexValue(At(FPos)) : IsDigit(At(FPos)) ? At(FPos) - '0' : -1) >= 0; ++FPos, ++Digits)
+    if ((Code = Code * Base + uint32_t(D)) > 0x10FFFF) ErrorAt("Character code out of range", Start);
+  if (Digits == 0) ErrorAt("Character code expected", Start);
+  AppendUtf16(FString, Code);
+}
+
+// $FFFF: an integer in hexadecimal, at most 64 bits.
+void TParser::LexHexInteger() {
+  const size_t Start = FPos++;
+  uint64_t V = 0;
+  int Digits = 0;
+  for (int H; (H = HexValue(At(FPos))) >= 0; ++FPos)
+    if (++Digits > 16) ErrorAt("Number out of range", Start);
+    else V = V * 16 + uint64_t(H);
+  FText = FSource.substr(Start, FPos - Start);
+  FInt = int64_t(V);
+  FToken = toInteger;
+  if (IsIdentStart(At(FPos))) ErrorAt("Invalid number", Start);
+}
+
+size_t TParser::SkipDigits(size_t Pos) const {
+  while (IsDigit(At(Pos))) ++Pos;
+  return Pos;
+}
+
+// A decimal integer, or a real when it has a fraction, an exponent or a type suffix.
+void TParser::LexNumber() {
+  const size_t Start = FPos;
+  FPos = SkipDigits(FPos + 1);
+  bool Real = false;
+  if (At(FPos) == '.' && IsDigit(At(FPos + 1))) {
+    Real = true;
+    FPos = SkipDigits(FPos + 1);
+  }
+  const char Sign = At(FPos + 1);
+  if ((At(FPos) == 'e' || At(FPos) == 'E') &&
+      (IsDigit(Sign) || ((Sign == '+' || Sign == '-') && IsDigit(At(FPos + 2))))) {
+    Real = true;
+    FPos = SkipDigits(FPos + 2);
+  }
+  FText = FSource.substr(Start, FPos - Start);
+  const char Suffix = LowerCaseChar(At(FPos));
+  if ((Suffix == 's' || Suffix == 'c' || Suffix == 'd') && !IsIdentChar(At(FPos + 1))) {
+    FFloatType = Suffix;
+    Real = true;
+    ++FPos;
+  }
+  if (IsIdentStart(At(FPos))) ErrorAt("Invalid number", Start);
+  if (Real) {
+    FFloat = std::strtold(FText.c_str(), nullptr);
+    if (std::isinf(FFloat)) ErrorAt("Number out of range", Start);
+    FToken = toFloat;
+  } else {
+    errno = 0;
+    FInt = std::strtoll(FText.c_str(), nullptr, 10);
+    if (errno == ERANGE) ErrorAt("Number out of range", Start);
+    FToken = toInteger;
+  }
+}
+
+void TParser::LexSymbol() {
+  FText.assign(1, FSource[FPos++]);
   FToken = toSymbol;
 }
 

@@ -48,8 +48,19 @@ public:
 
 private:
   [[noreturn]] void ErrorAt(const std::string& What, size_t Offset) const;
+  char At(size_t Pos) const { return Pos < FSource.size() ? FSource[Pos] : '\0'; }
   void SkipBlanks();
   void Advance();
+  // One lexer per kind of token, each called with the position on the token's first character.
+  void LexIdent();
+  void LexString();
+  void LexQuotedRun();
+  void LexCharCode();
+  void LexHexInteger();
+  void LexNumber();
+  void LexSymbol();
+  // The position past the digits from Pos.
+  size_t SkipDigits(size_t Pos) const;
 
   std::string FSource;
   size_t FPos = 0;

@@ -1,12 +1,11 @@
 // Reading forms in the binary form format.
 #include <algorithm>
 #include <bit>
-#include <cctype>
-#include <cfloat>
 #include <climits>
 #include <cmath>
-#include <limits>
 #include <cstring>
+#include <exception>
+#include <limits>
 
 #include <kalot/vcl/streaming/Filer.h>
 #include <kalot/vcl/core/LittleEndian.h>
@@ -15,25 +14,11 @@
 namespace vcl {
 
 static_assert(std::endian::native == std::endian::little, "forms are little-endian");
-static_assert(LDBL_MANT_DIG == 64 && sizeof(long double) >= 10, "vaExtended needs the 80-bit extended format");
 
 namespace {
 
 bool IsIntegerType(TValueType T) { return T == vaInt8 || T == vaInt16 || T == vaInt32 || T == vaInt64; }
 bool IsStringType(TValueType T) { return T == vaString || T == vaLString || T == vaWString || T == vaUTF8String; }
-
-// The value of an 80-bit extended real by its fields, so that encodings the processor would
-// not take as they are (a zero exponent with the integer bit set, a missing integer bit)
-// count as the number their fields describe: mantissa times two to the unbiased exponent.
-long double ExtendedFromBits(uint64_t Mantissa, uint16_t SignExponent) {
-  const int Exponent = SignExponent & 0x7FFF;
-  long double V;
-  if (Exponent == 0x7FFF)
-    V = (Mantissa << 1) == 0 ? std::numeric_limits<long double>::infinity()
-                             : std::numeric_limits<long double>::quiet_NaN();
-  else V = std::ldexp(static_cast<long double>(Mantissa), std::max(Exponent, 1) - 16383 - 63);
-  return (SignExponent & 0x8000) ? -V : V;
-}
 
 }  // namespace
 
@@ -165,7 +150,7 @@ int64_t TReader::ReadIntegerData(TValueType Type) {
 long double TReader::ReadFloatData(TValueType Type) {
   uint8_t B[16] = {};
   switch (Type) {
-    case vaExtended: ReadBytes(B, 10); return ExtendedFromBits(GetLE<uint64_t>(B), GetLE<uint16_t>(B + 8));
+    case vaExtended: ReadBytes(B, ExtendedSize); return GetExtendedLE(B);
     case vaSingle: ReadBytes(B, 4); return GetLE<float>(B);
     case vaDate: ReadBytes(B, 8); return GetLE<double>(B);
     case vaCurrency: ReadBytes(B, 8); return static_cast<long double>(GetLE<int64_t>(B));
@@ -252,6 +237,25 @@ void TReader::SkipValueAt(int Depth) {
 
 // ---- Components ----------------------------------------------------------------------------
 
+// The item being read (a component's header, a property, a value) for messages: a fault
+// while it is read is named at its first byte; once it has been read whole, the reader's
+// position is named, where the next item starts.
+class TReader::TItemScope {
+public:
+  explicit TItemScope(TReader& Reader) : FReader(Reader), FUnwinding(std::uncaught_exceptions()) {
+    FReader.FRead->ItemOffset = FReader.FPosition;
+  }
+  ~TItemScope() {
+    if (std::uncaught_exceptions() == FUnwinding) FReader.FRead->ItemOffset = FReader.FPosition;
+  }
+  TItemScope(const TItemScope&) = delete;
+  TItemScope& operator=(const TItemScope&) = delete;
+
+private:
+  TReader& FReader;
+  int FUnwinding;
+};
+
 TComponent* TReader::ReadRootComponent(TComponent* Root) {
   TReadState State;
   State.Root = Root;
@@ -261,11 +265,13 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
     ~TEndOfRead() { Current = nullptr; }
   } EndOfRead{FRead};
   try {
-    FRead->ItemOffset = FPosition;
-    ReadSignature();
+    {
+      TItemScope Signature(*this);
+      ReadSignature();
+    }
     ReadComponent(nullptr, 0);
     if (Remaining() > 0) {
-      FRead->ItemOffset = FPosition;
+      TItemScope Trailing(*this);
       Error(std::to_string(Remaining()) + " bytes follow the end of the form");
     }
     Finish();
@@ -281,7 +287,18 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
 }
 
 void TReader::ReadComponent(TComponent* Parent, int Depth) {
-  FRead->ItemOffset = FPosition;
+  TComponent* C = ReadComponentHeader(Parent, Depth);
+  while (!EndOfList()) ReadProperty(*C);
+  ReadListEnd();
+  while (!EndOfList()) ReadComponent(C, Depth + 1);
+  ReadListEnd();
+  FRead->ComponentPath.pop_back();
+}
+
+// The component a header names: the root, an inherited one found by name, or a new one; it
+// enters the loading state and gets its name and parent.
+TComponent* TReader::ReadComponentHeader(TComponent* Parent, int Depth) {
+  TItemScope Header(*this);
   FRead->PropName.clear();
   TFilerFlags Flags;
   int ChildPos;
@@ -316,18 +333,13 @@ void TReader::ReadComponent(TComponent* Parent, int Depth) {
   }
   if (!(Flags & ffInherited)) C->SetName(Name);
   if (Parent) C->SetParentComponent(Parent);
-
-  while (!EndOfList()) ReadProperty(*C);
-  ReadListEnd();
-  while (!EndOfList()) ReadComponent(C, Depth + 1);
-  FRead->ItemOffset = FPosition;
-  FRead->PropName.clear();
-  ReadListEnd();
-  FRead->ComponentPath.pop_back();
+  return C;
 }
 
+// A stored property: a published one, through owned objects for a dotted name, or one that
+// the target defines itself.
 void TReader::ReadProperty(TComponent& Instance) {
-  FRead->ItemOffset = FPosition;
+  TItemScope Property(*this);
   FRead->PropName = ReadStr();
   TPersistent* Target = &Instance;
   std::string_view Rest = FRead->PropName;
@@ -348,98 +360,116 @@ void TReader::ReadProperty(TComponent& Instance) {
     }
   }
   FRead->PropName.clear();
-  FRead->ItemOffset = FPosition;
 }
 
+// The setter of a property, checked: a property without one is read-only.
+template <class TSetter>
+const TSetter& TReader::Setter(const TSetter& Set, const std::string& Path) const {
+  if (!Set) Error("Property " + Path + " is read-only");
+  return Set;
+}
+
+// A value of the property's kind, converted and set once it is known to be valid.
 void TReader::ReadPropValue(TComponent& Instance, TPersistent& Target, const TPropInfo& Prop, const std::string& Path) {
-  FRead->ItemOffset = FPosition;
+  TItemScope Value(*this);
   const TValueType T = ReadValue();
   switch (Prop.Kind) {
     case tkInteger:
     case tkInt64: {
-      int64_t V = 0;
-      if (IsIntegerType(T)) {
-        V = ReadIntegerData(T);
-        if (Prop.Kind == tkInteger && (V < INT32_MIN || V > int64_t(UINT32_MAX)))
-          InvalidValue(T, std::to_string(V) + " is out of range");
-      } else if (T == vaIdent && Prop.Idents) {
-        const std::string Ident = ReadStr();
-        const std::optional<int64_t> Value = Prop.Idents->FromIdent(Ident);
-        if (!Value) InvalidValue(T, "unknown identifier " + Ident);
-        V = *Value;
-      } else {
-        InvalidValue(T, "");
-      }
-      if (!Prop.SetOrd) ReadOnlyProperty(Path);
-      Prop.SetOrd(Target, V);
-      return;
+      const int64_t V = ReadIntegerValue(T, Prop);
+      return Setter(Prop.SetOrd, Path)(Target, V);
     }
     case tkEnumeration: {
-      if (T != vaIdent && T != vaFalse && T != vaTrue) InvalidValue(T, "");
-      const std::string Ident = T == vaIdent ? ReadStr() : T == vaTrue ? "True" : "False";
-      const std::optional<int64_t> V = Prop.Enum ? Prop.Enum->ValueOf(Ident) : std::nullopt;
-      if (!V) InvalidValue(T, "unknown identifier " + Ident);
-      if (!Prop.SetOrd) ReadOnlyProperty(Path);
-      Prop.SetOrd(Target, *V);
-      return;
+      const int64_t V = ReadEnumValue(T, Prop);
+      return Setter(Prop.SetOrd, Path)(Target, V);
     }
     case tkSet: {
-      if (T != vaSet || !Prop.Enum) InvalidValue(T, "");
-      uint64_t Bits = 0;
-      for (const std::string& Element : ReadSetData()) {
-        const std::optional<int64_t> V = Prop.Enum->ValueOf(Element);
-        if (!V || *V >= 64) InvalidValue(T, "unknown set element " + Element);
-        Bits |= uint64_t(1) << *V;
-      }
-      if (!Prop.SetOrd) ReadOnlyProperty(Path);
-      Prop.SetOrd(Target, int64_t(Bits));
-      return;
+      const int64_t V = ReadSetValue(T, Prop);
+      return Setter(Prop.SetOrd, Path)(Target, V);
     }
     case tkFloat: {
-      long double V = 0.0L;
-      if (IsIntegerType(T)) V = static_cast<long double>(ReadIntegerData(T));
-      else if (T == vaExtended || T == vaSingle || T == vaDate) V = ReadFloatData(T);
-      else if (T == vaCurrency) V = ReadFloatData(T) / 10000.0L;
-      else InvalidValue(T, "");
-      if (!Prop.SetFloat) ReadOnlyProperty(Path);
-      Prop.SetFloat(Target, V);
-      return;
+      const long double V = ReadRealValue(T);
+      return Setter(Prop.SetFloat, Path)(Target, V);
     }
     case tkString: {
       if (!IsStringType(T)) InvalidValue(T, "");
-      const std::string S = Utf16ToUtf8(ReadStringData(T));
-      if (!Prop.SetStr) ReadOnlyProperty(Path);
-      Prop.SetStr(Target, S);
-      return;
+      const std::string V = Utf16ToUtf8(ReadStringData(T));
+      return Setter(Prop.SetStr, Path)(Target, V);
     }
-    case tkComponent: {
-      if (!Prop.SetComponent) ReadOnlyProperty(Path);
-      if (T == vaNil) {
-        Prop.SetComponent(Target, nullptr);
-      } else if (T == vaIdent) {
-        // Resolved once the whole form is read: the component may come later.
-        FRead->Fixups.push_back({&Target, &Prop, ReadStr(), FRead->ComponentPath, Path, FRead->ItemOffset});
-      } else {
-        InvalidValue(T, "");
-      }
-      return;
-    }
-    case tkMethod: {
-      if (T == vaNil) {
-        if (Prop.SetMethod) Prop.SetMethod(Target, {});
-        Instance.SetMethodName(Path, "");
-      } else if (T == vaIdent) {
-        const std::string Method = ReadStr();
-        const TMethodInfo* M = FRead->Root->ClassInfo().FindMethod(Method);
-        if (!M && !FKeepUnboundMethods) Error("Method " + Method + " not found in " + FRead->Root->ClassName());
-        if (M && Prop.SetMethod) Prop.SetMethod(Target, M->Bind(FRead->Root));
-        Instance.SetMethodName(Path, Method);
-      } else {
-        InvalidValue(T, "");
-      }
-      return;
-    }
+    case tkComponent: return ReadReference(T, Target, Prop, Path);
+    case tkMethod: return ReadEvent(T, Instance, Target, Prop, Path);
     case tkClass: InvalidValue(T, "");  // an owned object is stored by its own properties (dotted names)
+  }
+}
+
+// An integer of any width, or an identifier the property names values with (a colour name).
+int64_t TReader::ReadIntegerValue(TValueType T, const TPropInfo& Prop) {
+  if (IsIntegerType(T)) {
+    const int64_t V = ReadIntegerData(T);
+    if (Prop.Kind == tkInteger && (V < INT32_MIN || V > int64_t(UINT32_MAX)))
+      InvalidValue(T, std::to_string(V) + " is out of range");
+    return V;
+  }
+  if (T != vaIdent || !Prop.Idents) InvalidValue(T, "");
+  const std::string Ident = ReadStr();
+  const std::optional<int64_t> V = Prop.Idents->FromIdent(Ident);
+  if (!V) InvalidValue(T, "unknown identifier " + Ident);
+  return *V;
+}
+
+// An identifier of the enumeration; Booleans are stored as vaFalse and vaTrue.
+int64_t TReader::ReadEnumValue(TValueType T, const TPropInfo& Prop) {
+  if (T != vaIdent && T != vaFalse && T != vaTrue) InvalidValue(T, "");
+  const std::string Ident = T == vaIdent ? ReadStr() : T == vaTrue ? "True" : "False";
+  const std::optional<int64_t> V = Prop.Enum ? Prop.Enum->ValueOf(Ident) : std::nullopt;
+  if (!V) InvalidValue(T, "unknown identifier " + Ident);
+  return *V;
+}
+
+// The names of a set's elements, as bits of the enumeration's ordinals.
+int64_t TReader::ReadSetValue(TValueType T, const TPropInfo& Prop) {
+  if (T != vaSet || !Prop.Enum) InvalidValue(T, "");
+  uint64_t Bits = 0;
+  for (const std::string& Element : ReadSetData()) {
+    const std::optional<int64_t> V = Prop.Enum->ValueOf(Element);
+    if (!V || *V >= 64) InvalidValue(T, "unknown set element " + Element);
+    Bits |= uint64_t(1) << *V;
+  }
+  return int64_t(Bits);
+}
+
+// A real of any stored type, or an integer; currency is stored times 10000.
+long double TReader::ReadRealValue(TValueType T) {
+  if (IsIntegerType(T)) return static_cast<long double>(ReadIntegerData(T));
+  if (T == vaExtended || T == vaSingle || T == vaDate) return ReadFloatData(T);
+  if (T == vaCurrency) return ReadFloatData(T) / 10000.0L;
+  InvalidValue(T, "");
+}
+
+// nil, or the name of a component, resolved once the whole form is read: it may come later.
+void TReader::ReadReference(TValueType T, TPersistent& Target, const TPropInfo& Prop, const std::string& Path) {
+  Setter(Prop.SetComponent, Path);
+  if (T == vaNil) Prop.SetComponent(Target, nullptr);
+  else if (T == vaIdent)
+    FRead->Fixups.push_back({&Target, &Prop, ReadStr(), FRead->ComponentPath, Path, FRead->ItemOffset});
+  else InvalidValue(T, "");
+}
+
+// nil, or the name of a published method of the root, which is bound to the event; the name
+// is kept with the component for writing.
+void TReader::ReadEvent(TValueType T, TComponent& Instance, TPersistent& Target, const TPropInfo& Prop,
+                        const std::string& Path) {
+  if (T == vaNil) {
+    if (Prop.SetMethod) Prop.SetMethod(Target, {});
+    Instance.SetMethodName(Path, "");
+  } else if (T == vaIdent) {
+    const std::string Method = ReadStr();
+    const TMethodInfo* M = FRead->Root->ClassInfo().FindMethod(Method);
+    if (!M && !FKeepUnboundMethods) Error("Method " + Method + " not found in " + FRead->Root->ClassName());
+    if (M && Prop.SetMethod) Prop.SetMethod(Target, M->Bind(FRead->Root));
+    Instance.SetMethodName(Path, Method);
+  } else {
+    InvalidValue(T, "");
   }
 }
 
@@ -447,12 +477,10 @@ void TReader::InvalidValue(TValueType Found, const std::string& Detail) const {
   Error("Invalid property value" + (Detail.empty() ? ", found " + ValueTypeName(Found) : ": " + Detail));
 }
 
-void TReader::ReadOnlyProperty(const std::string& Path) const { Error("Property " + Path + " is read-only"); }
-
 void TReader::DefineBinaryProperty(const std::string& Name, TStreamProc ReadData, TStreamProc, bool) {
   if (!FRead || FRead->DefinedName.empty() || !SameText(Name, FRead->DefinedName)) return;
   FRead->DefinedName.clear();
-  FRead->ItemOffset = FPosition;
+  TItemScope Value(*this);
   const TValueType T = ReadValue();
   if (T != vaBinary) Error("Invalid property value: binary data expected, found " + ValueTypeName(T));
   TMemoryStream Data;

@@ -6,6 +6,7 @@
 #include <kalot/vcl/streaming/Filer.h>
 #include <kalot/vcl/streaming/Parser.h>
 #include <kalot/vcl/streaming/TextForm.h>
+#include <kalot/vcl/streaming/TextSyntax.h>
 
 namespace vcl {
 
@@ -25,9 +26,8 @@ private:
   void Mark() {
     if (FMap) FMap->push_back({W.Position(), P.Line(), P.Column()});
   }
-  bool AtObject() const {
-    return P.TokenSymbolIs("object") || P.TokenSymbolIs("inherited") || P.TokenSymbolIs("inline");
-  }
+  bool AtObject() const { return P.Token() == toIdent && !P.TokenEscaped() && textsyntax::IsObjectWord(P.TokenText()); }
+  bool AtEnd() const { return P.Token() == toIdent && !P.TokenEscaped() && textsyntax::IsEndWord(P.TokenText()); }
   std::string Short(std::string S) {
     if (S.size() > 255) P.Error("Name longer than 255 characters");
     return S;
@@ -48,10 +48,8 @@ private:
   void ConvertObject(int Depth) {
     if (Depth > MaxFormNesting) P.Error("Objects nested too deeply");
     Mark();
-    TFilerFlags Flags = 0;
-    if (P.TokenSymbolIs("inherited")) Flags = ffInherited;
-    else if (P.TokenSymbolIs("inline")) Flags = ffInline;
-    else if (!P.TokenSymbolIs("object")) P.Expected("'object'");
+    if (!AtObject()) P.Expected("'object'");
+    TFilerFlags Flags = textsyntax::ObjectWordFlags(P.TokenText());
     P.NextToken();
     P.CheckToken(toIdent);
     std::string Name = Short(P.TokenText()), ClassName;
@@ -79,9 +77,9 @@ private:
     W.WritePrefix(Flags, ChildPos);
     W.WriteStr(ClassName);
     W.WriteStr(Name);
-    while (!P.TokenSymbolIs("end") && !AtObject()) ConvertProperty(0);
+    while (!AtEnd() && !AtObject()) ConvertProperty(0);
     W.WriteListEnd();
-    while (!P.TokenSymbolIs("end")) {
+    while (!AtEnd()) {
       if (!AtObject()) P.Expected("'end'");
       ConvertObject(Depth + 1);
     }
@@ -102,94 +100,112 @@ private:
     if (Depth > MaxFormNesting) P.Error("Values nested too deeply");
     Mark();
     switch (P.Token()) {
-      case toInteger:
-        W.WriteInteger(P.TokenInt());
-        P.NextToken();
-        return;
-      case toFloat: {
-        const long double V = P.TokenFloat();
-        switch (P.FloatType()) {
-          case 's': W.WriteSingle(Narrowed<float>(V, "single")); break;
-          case 'd': W.WriteDate(Narrowed<double>(V, "date")); break;
-          case 'c': W.WriteCurrency(Currency(V)); break;
-          default: W.WriteFloat(V);
-        }
-        P.NextToken();
-        return;
-      }
-      case toString: {
-        std::u16string S = P.TokenString();
-        P.NextToken();
-        while (P.IsSymbol('+')) {
-          P.NextToken();
-          P.CheckToken(toString);
-          S += P.TokenString();
-          P.NextToken();
-        }
-        W.WriteUnits(S);
-        return;
-      }
-      case toIdent: {
-        const int Line = P.Line(), Column = P.Column();
-        const bool Escaped = P.TokenEscaped();
-        const std::string Ident = DottedIdent();
-        if (Escaped) {
-          W.WriteValue(vaIdent);
-          W.WriteStr(Ident);
-          return;
-        }
-        if (InList && SameText(Ident, "Null"))
-          P.Error("Null cannot be an item of a list: its value type ends the list in the binary form", Line, Column);
-        W.WriteIdent(Ident);
-        return;
-      }
+      case toInteger: return ConvertInteger();
+      case toFloat: return ConvertReal();
+      case toString: return ConvertString();
+      case toIdent: return ConvertIdent(InList);
       default: break;
     }
-    if (P.IsSymbol('[')) {
-      std::vector<std::string> Names;
-      P.NextToken();
-      while (!P.IsSymbol(']')) {
-        P.CheckToken(toIdent);
-        Names.push_back(Short(P.TokenText()));
-        P.NextToken();
-        if (!P.IsSymbol(',')) break;
-        P.NextToken();
-      }
-      P.CheckSymbol(']');
-      P.NextToken();
-      W.WriteSet(Names);
-    } else if (P.IsSymbol('(')) {
-      P.NextToken();
-      W.WriteListBegin();
-      while (!P.IsSymbol(')')) ConvertValue(Depth + 1, true);
-      P.NextToken();
-      W.WriteListEnd();
-    } else if (P.IsSymbol('{')) {
-      W.WriteBinary(P.HexToBinary());
-    } else if (P.IsSymbol('<')) {
-      P.NextToken();
-      W.WriteValue(vaCollection);
-      while (!P.IsSymbol('>')) {
-        if (!P.TokenSymbolIs("item")) P.Expected("'item'");
-        P.NextToken();
-        if (P.IsSymbol('[')) {
-          P.NextToken();
-          P.CheckToken(toInteger);
-          W.WriteInteger(P.TokenInt());
-          P.NextToken();
-          P.CheckSymbol(']');
-          P.NextToken();
-        }
-        W.WriteListBegin();
-        while (!P.TokenSymbolIs("end")) ConvertProperty(Depth + 1);
-        W.WriteListEnd();
-        P.NextToken();
-      }
-      P.NextToken();
-      W.WriteListEnd();
-    } else {
-      P.Error("Invalid property value: " + P.TokenDescription());
+    if (P.IsSymbol('[')) ConvertSet();
+    else if (P.IsSymbol('(')) ConvertList(Depth);
+    else if (P.IsSymbol('{')) W.WriteBinary(P.HexToBinary());
+    else if (P.IsSymbol('<')) ConvertCollection(Depth);
+    else P.Error("Invalid property value: " + P.TokenDescription());
+  }
+
+  void ConvertInteger() {
+    W.WriteInteger(P.TokenInt());
+    P.NextToken();
+  }
+
+  // The suffix chooses the binary type: none extended, 's' single, 'd' date, 'c' currency.
+  void ConvertReal() {
+    const long double V = P.TokenFloat();
+    switch (P.FloatType()) {
+      case 's': W.WriteSingle(Narrowed<float>(V, "single")); break;
+      case 'd': W.WriteDate(Narrowed<double>(V, "date")); break;
+      case 'c': W.WriteCurrency(Currency(V)); break;
+      default: W.WriteFloat(V);
     }
+    P.NextToken();
+  }
+
+  // Strings joined by '+' make one value.
+  void ConvertString() {
+    std::u16string S = P.TokenString();
+    P.NextToken();
+    while (P.IsSymbol('+')) {
+      P.NextToken();
+      P.CheckToken(toString);
+      S += P.TokenString();
+      P.NextToken();
+    }
+    W.WriteUnits(S);
+  }
+
+  // An identifier, dotted for a reference into another component; True, False, nil and Null
+  // have value types of their own unless written with '&'.
+  void ConvertIdent(bool InList) {
+    const int Line = P.Line(), Column = P.Column();
+    const bool Escaped = P.TokenEscaped();
+    const std::string Ident = DottedIdent();
+    if (Escaped) {
+      W.WriteValue(vaIdent);
+      W.WriteStr(Ident);
+      return;
+    }
+    if (InList && textsyntax::ValueWordType(Ident) == vaNull)
+      P.Error("Null cannot be an item of a list: its value type ends the list in the binary form", Line, Column);
+    W.WriteIdent(Ident);
+  }
+
+  // [a, b]: the names of a set's elements.
+  void ConvertSet() {
+    std::vector<std::string> Names;
+    P.NextToken();
+    while (!P.IsSymbol(']')) {
+      P.CheckToken(toIdent);
+      Names.push_back(Short(P.TokenText()));
+      P.NextToken();
+      if (!P.IsSymbol(',')) break;
+      P.NextToken();
+    }
+    P.CheckSymbol(']');
+    P.NextToken();
+    W.WriteSet(Names);
+  }
+
+  // (a b c): values of any type.
+  void ConvertList(int Depth) {
+    P.NextToken();
+    W.WriteListBegin();
+    while (!P.IsSymbol(')')) ConvertValue(Depth + 1, true);
+    P.NextToken();
+    W.WriteListEnd();
+  }
+
+  // <item [N] properties end ...>: a collection of items, each with an optional index.
+  void ConvertCollection(int Depth) {
+    P.NextToken();
+    W.WriteValue(vaCollection);
+    while (!P.IsSymbol('>')) {
+      if (!P.TokenSymbolIs(textsyntax::ItemWord)) P.Expected("'item'");
+      P.NextToken();
+      if (P.IsSymbol('[')) {
+        P.NextToken();
+        P.CheckToken(toInteger);
+        W.WriteInteger(P.TokenInt());
+        P.NextToken();
+        P.CheckSymbol(']');
+        P.NextToken();
+      }
+      W.WriteListBegin();
+      while (!AtEnd()) ConvertProperty(Depth + 1);
+      W.WriteListEnd();
+      P.NextToken();
+    }
+    P.NextToken();
+    W.WriteListEnd();
   }
 
   // A real of the current token in a narrower type; refused when it would round to infinity

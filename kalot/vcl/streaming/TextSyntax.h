@@ -1,0 +1,34 @@
+#pragma once
+// The words and identifier rules of the text form format, shared by the parser, both
+// conversions and the recognition of a text form. Not installed: the library's own.
+#include <optional>
+#include <string_view>
+
+#include <kalot/vcl/streaming/Filer.h>
+
+namespace vcl::textsyntax {
+
+// A character that may start an identifier, and one that may follow inside it.
+bool IsIdentStart(char32_t C);
+bool IsIdentChar(char32_t C);
+// Whether Text (UTF-8) is one identifier, or with Dotted, identifiers joined by dots.
+bool IsIdent(std::string_view Text, bool Dotted);
+// The length in bytes of the identifier at the start of Text (UTF-8), 0 when none starts there.
+size_t IdentLength(std::string_view Text);
+
+// The words that open a component block ("object", "inherited", "inline"), in any case.
+bool IsObjectWord(std::string_view Word);
+// The flags a component block's opening word stands for: 0 for object.
+TFilerFlags ObjectWordFlags(std::string_view Word);
+// The word that opens a component block with these flags.
+std::string_view ObjectWord(TFilerFlags Flags);
+// The word that closes a component block or a collection item, and the one that opens an item.
+inline constexpr std::string_view EndWord = "end", ItemWord = "item";
+bool IsEndWord(std::string_view Word);
+// A name the parser would take for one of its words when it starts a property: "end" and
+// the object words.
+bool IsReservedPropertyWord(std::string_view Word);
+// The identifiers that stand for a value type of their own (True, False, nil, Null).
+std::optional<TValueType> ValueWordType(std::string_view Word);
+
+}  // namespace vcl::textsyntax

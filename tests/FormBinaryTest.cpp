@@ -443,10 +443,10 @@ std::vector<TBadCase> BadCases() {
                    {"Count.Nope does not exist"}});
   Cases.push_back({"binary property stored as integer",
                    OneSample(TFormBytes().Str("Blob")({2, 1})),
-                   {"Invalid property value", "byte 39", "property Blob"}});
+                   {"Binary data expected for Blob, found the integer 1", "byte 39", "property Blob"}});
   Cases.push_back({"string for an integer",
                    OneSample(TFormBytes().Str("Count")({6}).Str("x")),
-                   {"Invalid property value", "property Count"}});
+                   {"Integer expected for Count, found a string 'x'", "property Count"}});
   Cases.push_back({"unknown enumeration identifier",
                    OneSample(TFormBytes().Str("Mode")({7}).Str("smNever")),
                    {"smNever", "property Mode"}});

@@ -59,10 +59,11 @@ const TEnumInfo& BooleanInfo() {
   return Info;
 }
 
-TPropInfo UnboundEvent(std::string Name) {
+TPropInfo UnboundEvent(std::string Name, std::string Signature) {
   TPropInfo P;
   P.Name = std::move(Name);
   P.Kind = tkMethod;
+  P.Signature = std::move(Signature);
   P.IsAssigned = [](const TPersistent&) { return false; };
   return P;
 }

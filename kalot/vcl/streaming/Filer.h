@@ -12,6 +12,8 @@
 
 namespace vcl {
 
+class TCodePage;
+
 // The type byte in front of every stored value.
 enum TValueType : uint8_t {
   vaNull,
@@ -75,6 +77,9 @@ public:
   // but bound to nothing, instead of failing: for tools that have no form class.
   bool KeepUnboundMethods() const { return FKeepUnboundMethods; }
   void SetKeepUnboundMethods(bool Value) { FKeepUnboundMethods = Value; }
+  // The code page of 8-bit strings; without one, a string that is valid UTF-8 is read as
+  // UTF-8 and any other in Windows-1252.
+  void SetCodePage(const TCodePage* CodePage) { FCodePage = CodePage; }
   // How a stream offset is named in messages; "byte N" by default.
   void SetPositionText(std::function<std::string(int64_t Offset)> Describe) { FPositionText = std::move(Describe); }
 
@@ -99,6 +104,8 @@ public:
   int64_t ReadIntegerData(TValueType Type);  // vaInt8, vaInt16, vaInt32, vaInt64
   long double ReadFloatData(TValueType Type);  // vaExtended, vaSingle, vaDate; vaCurrency unscaled
   std::u16string ReadStringData(TValueType Type);  // vaString, vaLString, vaWString, vaUTF8String
+  std::string ReadByteStringData(TValueType Type);  // vaString, vaLString, vaUTF8String: the bytes
+  std::u16string ReadWideStringData();  // vaWString
   std::vector<uint8_t> ReadBinaryData();  // vaBinary
   std::vector<std::string> ReadSetData();  // vaSet
   // Whole values, type byte included.
@@ -121,13 +128,17 @@ private:
   int64_t ReadIntegerValue(TValueType T, const TPropInfo& Prop);
   int64_t ReadEnumValue(TValueType T, const TPropInfo& Prop);
   int64_t ReadSetValue(TValueType T, const TPropInfo& Prop);
-  long double ReadRealValue(TValueType T);
+  long double ReadRealValue(TValueType T, const TPropInfo& Prop);
   void ReadReference(TValueType T, TPersistent& Target, const TPropInfo& Prop, const std::string& Path);
   void ReadEvent(TValueType T, TComponent& Instance, TPersistent& Target, const TPropInfo& Prop,
                  const std::string& Path);
   template <class TSetter>
   const TSetter& Setter(const TSetter& Set, const std::string& Path) const;
-  [[noreturn]] void InvalidValue(TValueType Found, const std::string& Detail) const;
+  // "<Expected> expected for <the property>, found <Found>".
+  [[noreturn]] void Unexpected(const std::string& Expected, const std::string& Found) const;
+  // The same with what Prop takes and a description of the value of type Found.
+  [[noreturn]] void InvalidValue(TValueType Found, const TPropInfo& Prop);
+  std::string DescribeValue(TValueType T);
   void Finish();
   void Cleanup();
   TErrorContext ErrorContext() const;
@@ -135,6 +146,7 @@ private:
   TStream& FStream;
   int64_t FPosition = 0, FEnd = 0;
   bool FKeepUnboundMethods = false;
+  const TCodePage* FCodePage = nullptr;
   std::function<std::string(int64_t)> FPositionText;
 
   // Everything one ReadRootComponent works with: it lives for the duration of the read.
@@ -184,6 +196,11 @@ public:
   // are not UTF-8 are taken as Latin-1 characters.
   void WriteString(std::string_view Utf8);
   void WriteUnits(std::u16string_view Units);  // the same choice for UTF-16 units
+  // Strings of a given kind: 8-bit as vaString (up to 255 bytes) or vaLString, wide as
+  // vaWString, UTF-8 as vaUTF8String; the bytes or units as they are.
+  void WriteByteString(std::string_view Bytes);
+  void WriteWideString(std::u16string_view Units);
+  void WriteUtf8String(std::string_view Bytes);
   void WriteFloat(long double Value);  // vaExtended
   void WriteSingle(float Value);
   void WriteDate(double Value);

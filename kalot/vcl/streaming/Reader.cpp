@@ -3,11 +3,13 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <limits>
 
 #include <kalot/vcl/streaming/Filer.h>
+#include <kalot/vcl/core/CodePages.h>
 #include <kalot/vcl/core/LittleEndian.h>
 #include <kalot/vcl/core/Unicode.h>
 
@@ -19,6 +21,29 @@ namespace {
 
 bool IsIntegerType(TValueType T) { return T == vaInt8 || T == vaInt16 || T == vaInt32 || T == vaInt64; }
 bool IsStringType(TValueType T) { return T == vaString || T == vaLString || T == vaWString || T == vaUTF8String; }
+
+// "a, b or c".
+std::string OneOf(const std::vector<std::string>& Names) {
+  std::string Text;
+  for (size_t I = 0; I < Names.size(); ++I) Text += (I == 0 ? "" : I + 1 == Names.size() ? " or " : ", ") + Names[I];
+  return Text;
+}
+
+// What a property takes, for messages: "Integer", "alNone, alTop or alClient".
+std::string Expects(const TPropInfo& Prop) {
+  switch (Prop.Kind) {
+    case tkInteger:
+    case tkInt64: return Prop.Idents ? "Integer or a name of one" : "Integer";
+    case tkEnumeration: return Prop.Enum ? OneOf(Prop.Enum->Names) : "Identifier";
+    case tkSet: return Prop.Enum ? "Set of " + OneOf(Prop.Enum->Names) : "Set";
+    case tkFloat: return "Number";
+    case tkString: return "String";
+    case tkComponent: return "Component name or nil";
+    case tkMethod: return "Method name or nil";
+    case tkClass: return "Its own properties by dotted names (" + Prop.Name + ".Name)";
+  }
+  return "Value";
+}
 
 }  // namespace
 
@@ -158,21 +183,34 @@ long double TReader::ReadFloatData(TValueType Type) {
   }
 }
 
+std::string TReader::ReadByteStringData(TValueType Type) {
+  if (Type == vaString) return ReadStr();
+  if (Type != vaLString && Type != vaUTF8String) Error("8-bit string expected, found " + ValueTypeName(Type));
+  std::string S(size_t(ReadCount("string length", 1)), '\0');
+  ReadBytes(S.data(), int64_t(S.size()));
+  return S;
+}
+
+std::u16string TReader::ReadWideStringData() {
+  std::vector<uint8_t> B(size_t(ReadCount("wide string length", 2)) * 2);
+  ReadBytes(B.data(), int64_t(B.size()));
+  std::u16string U(B.size() / 2, u'\0');
+  for (size_t I = 0; I < U.size(); ++I) U[I] = GetLE<char16_t>(&B[2 * I]);
+  return U;
+}
+
+// An 8-bit string is read whole in one encoding: the code page set, else UTF-8 when it is
+// valid UTF-8, else the designer's default code page.
 std::u16string TReader::ReadStringData(TValueType Type) {
   switch (Type) {
-    case vaString: return Utf8ToUtf16(ReadStr());
-    case vaLString:
-    case vaUTF8String: {
-      std::string S(size_t(ReadCount("string length", 1)), '\0');
-      ReadBytes(S.data(), int64_t(S.size()));
-      return Utf8ToUtf16(S);
-    }
-    case vaWString: {
-      std::vector<uint8_t> B(size_t(ReadCount("wide string length", 2)) * 2);
-      ReadBytes(B.data(), int64_t(B.size()));
-      std::u16string U(B.size() / 2, u'\0');
-      for (size_t I = 0; I < U.size(); ++I) U[I] = GetLE<char16_t>(&B[2 * I]);
-      return U;
+    case vaWString: return ReadWideStringData();
+    case vaUTF8String: return Utf8ToUtf16(ReadByteStringData(Type));
+    case vaString:
+    case vaLString: {
+      const std::string S = ReadByteStringData(Type);
+      if (FCodePage) return Utf8ToUtf16(FCodePage->ToUtf8(S));
+      if (InvalidUtf8At(S) == std::string::npos) return Utf8ToUtf16(S);
+      return Utf8ToUtf16(DefaultCodePage().ToUtf8(S));
     }
     default: Error("String expected, found " + ValueTypeName(Type));
   }
@@ -388,17 +426,17 @@ void TReader::ReadPropValue(TComponent& Instance, TPersistent& Target, const TPr
       return Setter(Prop.SetOrd, Path)(Target, V);
     }
     case tkFloat: {
-      const long double V = ReadRealValue(T);
+      const long double V = ReadRealValue(T, Prop);
       return Setter(Prop.SetFloat, Path)(Target, V);
     }
     case tkString: {
-      if (!IsStringType(T)) InvalidValue(T, "");
+      if (!IsStringType(T)) InvalidValue(T, Prop);
       const std::string V = Utf16ToUtf8(ReadStringData(T));
       return Setter(Prop.SetStr, Path)(Target, V);
     }
     case tkComponent: return ReadReference(T, Target, Prop, Path);
     case tkMethod: return ReadEvent(T, Instance, Target, Prop, Path);
-    case tkClass: InvalidValue(T, "");  // an owned object is stored by its own properties (dotted names)
+    case tkClass: InvalidValue(T, Prop);  // an owned object is stored by its own properties (dotted names)
   }
 }
 
@@ -407,43 +445,43 @@ int64_t TReader::ReadIntegerValue(TValueType T, const TPropInfo& Prop) {
   if (IsIntegerType(T)) {
     const int64_t V = ReadIntegerData(T);
     if (Prop.Kind == tkInteger && (V < INT32_MIN || V > int64_t(UINT32_MAX)))
-      InvalidValue(T, std::to_string(V) + " is out of range");
+      Unexpected("Integer of 32 bits", std::to_string(V) + ", which is out of range");
     return V;
   }
-  if (T != vaIdent || !Prop.Idents) InvalidValue(T, "");
+  if (T != vaIdent || !Prop.Idents) InvalidValue(T, Prop);
   const std::string Ident = ReadStr();
   const std::optional<int64_t> V = Prop.Idents->FromIdent(Ident);
-  if (!V) InvalidValue(T, "unknown identifier " + Ident);
+  if (!V) Unexpected(Expects(Prop), Ident);
   return *V;
 }
 
 // An identifier of the enumeration; Booleans are stored as vaFalse and vaTrue.
 int64_t TReader::ReadEnumValue(TValueType T, const TPropInfo& Prop) {
-  if (T != vaIdent && T != vaFalse && T != vaTrue) InvalidValue(T, "");
+  if (T != vaIdent && T != vaFalse && T != vaTrue) InvalidValue(T, Prop);
   const std::string Ident = T == vaIdent ? ReadStr() : T == vaTrue ? "True" : "False";
   const std::optional<int64_t> V = Prop.Enum ? Prop.Enum->ValueOf(Ident) : std::nullopt;
-  if (!V) InvalidValue(T, "unknown identifier " + Ident);
+  if (!V) Unexpected(Expects(Prop), Ident);
   return *V;
 }
 
 // The names of a set's elements, as bits of the enumeration's ordinals.
 int64_t TReader::ReadSetValue(TValueType T, const TPropInfo& Prop) {
-  if (T != vaSet || !Prop.Enum) InvalidValue(T, "");
+  if (T != vaSet || !Prop.Enum) InvalidValue(T, Prop);
   uint64_t Bits = 0;
   for (const std::string& Element : ReadSetData()) {
     const std::optional<int64_t> V = Prop.Enum->ValueOf(Element);
-    if (!V || *V >= 64) InvalidValue(T, "unknown set element " + Element);
+    if (!V || *V >= 64) Unexpected(Expects(Prop), "the element " + Element);
     Bits |= uint64_t(1) << *V;
   }
   return int64_t(Bits);
 }
 
 // A real of any stored type, or an integer; currency is stored times 10000.
-long double TReader::ReadRealValue(TValueType T) {
+long double TReader::ReadRealValue(TValueType T, const TPropInfo& Prop) {
   if (IsIntegerType(T)) return static_cast<long double>(ReadIntegerData(T));
   if (T == vaExtended || T == vaSingle || T == vaDate) return ReadFloatData(T);
   if (T == vaCurrency) return ReadFloatData(T) / 10000.0L;
-  InvalidValue(T, "");
+  InvalidValue(T, Prop);
 }
 
 // nil, or the name of a component, resolved once the whole form is read: it may come later.
@@ -452,7 +490,7 @@ void TReader::ReadReference(TValueType T, TPersistent& Target, const TPropInfo& 
   if (T == vaNil) Prop.SetComponent(Target, nullptr);
   else if (T == vaIdent)
     FRead->Fixups.push_back({&Target, &Prop, ReadStr(), FRead->ComponentPath, Path, FRead->ItemOffset});
-  else InvalidValue(T, "");
+  else InvalidValue(T, Prop);
 }
 
 // nil, or the name of a published method of the root, which is bound to the event; the name
@@ -466,15 +504,66 @@ void TReader::ReadEvent(TValueType T, TComponent& Instance, TPersistent& Target,
     const std::string Method = ReadStr();
     const TMethodInfo* M = FRead->Root->ClassInfo().FindMethod(Method);
     if (!M && !FKeepUnboundMethods) Error("Method " + Method + " not found in " + FRead->Root->ClassName());
+    if (M && M->Signature != Prop.Signature)
+      Error("Method " + Method + " of " + FRead->Root->ClassName() + " is a " + M->Signature + ", but " + Path +
+            " takes " + (Prop.Signature.empty() ? "a handler of another kind" : "a " + Prop.Signature));
     if (M && Prop.SetMethod) Prop.SetMethod(Target, M->Bind(FRead->Root));
     Instance.SetMethodName(Path, Method);
   } else {
-    InvalidValue(T, "");
+    InvalidValue(T, Prop);
   }
 }
 
-void TReader::InvalidValue(TValueType Found, const std::string& Detail) const {
-  Error("Invalid property value" + (Detail.empty() ? ", found " + ValueTypeName(Found) : ": " + Detail));
+void TReader::Unexpected(const std::string& Expected, const std::string& Found) const {
+  Error(Expected + " expected for " + FRead->PropName + ", found " + Found);
+}
+
+void TReader::InvalidValue(TValueType Found, const TPropInfo& Prop) { Unexpected(Expects(Prop), DescribeValue(Found)); }
+
+// The value whose type byte has just been read, as a person would name it: "a string 'x'",
+// "the integer 5". Its bytes are read for that where they are there.
+std::string TReader::DescribeValue(TValueType T) {
+  constexpr size_t Shown = 40;  // bytes of a string shown
+  try {
+    switch (T) {
+      case vaNull: return "Null";
+      case vaFalse: return "False";
+      case vaTrue: return "True";
+      case vaNil: return "nil";
+      case vaIdent: return "the identifier " + ReadStr();
+      case vaInt8:
+      case vaInt16:
+      case vaInt32:
+      case vaInt64: return "the integer " + std::to_string(ReadIntegerData(T));
+      case vaExtended:
+      case vaSingle:
+      case vaDate:
+      case vaCurrency: {
+        char Text[64];
+        std::snprintf(Text, sizeof Text, "%Lg", ReadFloatData(T) / (T == vaCurrency ? 10000.0L : 1.0L));
+        return std::string("the number ") + Text;
+      }
+      case vaString:
+      case vaLString:
+      case vaWString:
+      case vaUTF8String: {
+        std::string S = Utf16ToUtf8(ReadStringData(T));
+        if (S.size() > Shown) {
+          size_t Cut = Shown;
+          while (Cut > 0 && (static_cast<unsigned char>(S[Cut]) & 0xC0) == 0x80) --Cut;  // whole characters
+          S = S.substr(0, Cut) + "...";
+        }
+        return "a string '" + S + "'";
+      }
+      case vaBinary: return "binary data";
+      case vaSet: return "a set";
+      case vaList: return "a list";
+      case vaCollection: return "a collection";
+    }
+  } catch (const EReadError&) {
+    // Cut short: the kind alone says enough.
+  }
+  return "a value of type " + ValueTypeName(T);
 }
 
 void TReader::DefineBinaryProperty(const std::string& Name, TStreamProc ReadData, TStreamProc, bool) {
@@ -482,7 +571,7 @@ void TReader::DefineBinaryProperty(const std::string& Name, TStreamProc ReadData
   FRead->DefinedName.clear();
   TItemScope Value(*this);
   const TValueType T = ReadValue();
-  if (T != vaBinary) Error("Invalid property value: binary data expected, found " + ValueTypeName(T));
+  if (T != vaBinary) Unexpected("Binary data", DescribeValue(T));
   TMemoryStream Data;
   Data.SetBytes(ReadBinaryData());
   if (ReadData) ReadData(Data);

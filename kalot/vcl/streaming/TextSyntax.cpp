@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include <kalot/vcl/core/CodePages.h>
 #include <kalot/vcl/core/Unicode.h>
 
 namespace vcl::textsyntax {
@@ -22,12 +23,45 @@ struct TValueWord {
 constexpr std::array<TValueWord, 4> ValueWords{
     {{"False", vaFalse}, {"True", vaTrue}, {"nil", vaNil}, {"Null", vaNull}}};
 
+constexpr std::array<TValueWord, 2> StringCastWords{{{"WideString", vaWString}, {"UTF8String", vaUTF8String}}};
+
 bool IsAsciiLetter(char32_t C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z'); }
 bool IsAsciiDigit(char32_t C) { return C >= '0' && C <= '9'; }
 
+// The characters outside ASCII that are not letters or digits of some script: spaces,
+// punctuation, symbols, controls, surrogates, private use and noncharacters, by blocks.
+struct TRange {
+  char32_t First, Last;
+};
+constexpr std::array<TRange, 16> NotLetters{{
+    {0x80, 0xA9},  // C1 controls, no-break space, Latin-1 punctuation and signs
+    {0xAB, 0xB4},
+    {0xB6, 0xB9},
+    {0xBB, 0xBF},
+    {0xD7, 0xD7},  // multiplication sign
+    {0xF7, 0xF7},  // division sign
+    {0x2000, 0x2BFF},  // general punctuation, symbols, arrows, mathematical operators, shapes
+    {0x2E00, 0x2E7F},  // supplemental punctuation
+    {0x3000, 0x3003},  // ideographic space and punctuation
+    {0x3008, 0x3020},
+    {0xD800, 0xF8FF},  // surrogates and private use
+    {0xFD3E, 0xFD3F},
+    {0xFDD0, 0xFDEF},  // noncharacters
+    {0xFE10, 0xFE6F},  // vertical forms, small forms, compatibility punctuation
+    {0xFEFF, 0xFF0F},  // byte order mark, full-width punctuation
+    {0xFFF0, 0xFFFF},  // specials (replacement character) and noncharacters
+}};
+
+// A letter or digit of a script other than Latin's ASCII: everything from U+0080 on that is
+// not in one of the ranges above, nor a noncharacter or past U+10FFFF.
+bool IsOtherScriptLetter(char32_t C) {
+  if (C < 0x80 || C > 0x10FFFF || (C & 0xFFFE) == 0xFFFE) return false;
+  return std::none_of(NotLetters.begin(), NotLetters.end(), [C](TRange R) { return C >= R.First && C <= R.Last; });
+}
+
 }  // namespace
 
-bool IsIdentStart(char32_t C) { return IsAsciiLetter(C) || C == '_'; }
+bool IsIdentStart(char32_t C) { return IsAsciiLetter(C) || C == '_' || IsOtherScriptLetter(C); }
 bool IsIdentChar(char32_t C) { return IsIdentStart(C) || IsAsciiDigit(C); }
 
 size_t IdentLength(std::string_view Text) {
@@ -74,6 +108,41 @@ std::optional<TValueType> ValueWordType(std::string_view Word) {
   for (const TValueWord& W : ValueWords)
     if (SameText(W.Word, Word)) return W.Type;
   return std::nullopt;
+}
+
+std::optional<TValueType> StringCastType(std::string_view Word) {
+  for (const TValueWord& W : StringCastWords)
+    if (SameText(W.Word, Word)) return W.Type;
+  return std::nullopt;
+}
+
+std::string_view StringCastWord(TValueType Type) {
+  for (const TValueWord& W : StringCastWords)
+    if (W.Type == Type) return W.Word;
+  return {};
+}
+
+bool IsReservedValueWord(std::string_view Word) {
+  return ValueWordType(Word) || StringCastType(Word) || IsReservedPropertyWord(Word.substr(0, Word.find('.')));
+}
+
+std::optional<unsigned char> ByteOfChar(char32_t C, const TCodePage* CodePage) {
+  if (CodePage) return CodePage->Encode(C);
+  if (C < 0x80) return static_cast<unsigned char>(C);
+  return std::nullopt;
+}
+
+bool IsByteString(const std::vector<TStringPiece>& String, const TCodePage* CodePage) {
+  return std::all_of(String.begin(), String.end(), [CodePage](const TStringPiece& P) {
+    return P.Code ? P.Value <= 0xFF : ByteOfChar(P.Value, CodePage).has_value();
+  });
+}
+
+// Not controls, surrogates, noncharacters or the byte order mark.
+bool IsPrintable(char32_t C) {
+  if (C < 0x80) return C >= 0x20 && C != 0x7F;
+  return C >= 0xA0 && C <= 0x10FFFF && !(C >= 0xD800 && C <= 0xDFFF) && !(C >= 0xFDD0 && C <= 0xFDEF) &&
+         (C & 0xFFFE) != 0xFFFE && C != 0xFEFF;
 }
 
 }  // namespace vcl::textsyntax

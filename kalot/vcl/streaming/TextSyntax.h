@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include <kalot/vcl/streaming/Filer.h>
+#include <kalot/vcl/streaming/Parser.h>
 
 namespace vcl::textsyntax {
 
@@ -30,5 +31,22 @@ bool IsEndWord(std::string_view Word);
 bool IsReservedPropertyWord(std::string_view Word);
 // The identifiers that stand for a value type of their own (True, False, nil, Null).
 std::optional<TValueType> ValueWordType(std::string_view Word);
+// The words that give a string its kind when it could be taken for another, written like a
+// type cast: WideString('abc') is vaWString, UTF8String('abc') is vaUTF8String.
+std::optional<TValueType> StringCastType(std::string_view Word);
+std::string_view StringCastWord(TValueType Type);
+// Whether an identifier value (dotted too) must be written with '&' to read back as one: the
+// value words, the cast words, and the words that open or close a block.
+bool IsReservedValueWord(std::string_view Word);
+
+// Whether a string's characters make an 8-bit string, which is how a string without a cast
+// is stored: every #N code is a byte and every quoted character has a byte in the code page
+// of the text (ASCII only when the text is UTF-8 or UTF-16, CodePage nullptr). Otherwise
+// the string is wide.
+bool IsByteString(const std::vector<TStringPiece>& String, const TCodePage* CodePage);
+// The byte of a quoted character in an 8-bit string, as IsByteString decides it.
+std::optional<unsigned char> ByteOfChar(char32_t C, const TCodePage* CodePage);
+// Whether a character is written as itself inside quotes; others are written as #N codes.
+bool IsPrintable(char32_t C);
 
 }  // namespace vcl::textsyntax

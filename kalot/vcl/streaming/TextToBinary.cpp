@@ -2,6 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+
+#include <kalot/vcl/core/Unicode.h>
 
 #include <kalot/vcl/streaming/Filer.h>
 #include <kalot/vcl/streaming/Parser.h>
@@ -14,7 +17,8 @@ namespace {
 
 class TTextToBinary {
 public:
-  TTextToBinary(TStream& Input, TStream& Output, TTextSourceMap* Map) : P(Input), W(Output), FMap(Map) {}
+  TTextToBinary(TStream& Input, TStream& Output, TTextSourceMap* Map, std::string_view Encoding)
+      : P(Input, Encoding), W(Output), FMap(Map) {}
 
   void Convert() {
     W.WriteSignature();
@@ -90,10 +94,19 @@ private:
   void ConvertProperty(int Depth) {
     Mark();
     if (P.Token() != toIdent) P.Expected("Property name");
-    W.WriteStr(DottedIdent());
+    const std::string Name = DottedIdent();
+    W.WriteStr(Name);
     P.CheckSymbol('=');
     P.NextToken();
+    FAssigned = {Name, P.EndLine(), P.EndColumn()};
+    if (P.Token() == toEOF || AtEnd() || AtObject()) MissingValue();
     ConvertValue(Depth);
+  }
+
+  // A property without a value ("Left =" at the end of a line, then the next property or the
+  // end of the block) is named where the value is missing, not where the parser gives up.
+  [[noreturn]] void MissingValue() const {
+    P.Error("Value expected for " + FAssigned.Name, FAssigned.Line, FAssigned.Column);
   }
 
   void ConvertValue(int Depth, bool InList = false) {
@@ -130,17 +143,58 @@ private:
     P.NextToken();
   }
 
-  // Strings joined by '+' make one value.
-  void ConvertString() {
-    std::u16string S = P.TokenString();
+  // Strings joined by '+' make one value, of the kind its characters give (an 8-bit string
+  // where they fit in bytes, a wide one otherwise), or of the kind a cast gives.
+  void ConvertString(std::optional<TValueType> Cast = std::nullopt) {
+    const int Line = P.Line(), Column = P.Column();
+    std::vector<TStringPiece> S = P.TokenString();
     P.NextToken();
     while (P.IsSymbol('+')) {
       P.NextToken();
       P.CheckToken(toString);
-      S += P.TokenString();
+      S.insert(S.end(), P.TokenString().begin(), P.TokenString().end());
       P.NextToken();
     }
-    W.WriteUnits(S);
+    switch (Cast ? *Cast : textsyntax::IsByteString(S, P.CodePage()) ? vaString : vaWString) {
+      case vaWString: return W.WriteWideString(WideUnits(S));
+      case vaUTF8String: return W.WriteUtf8String(Utf8Bytes(S, Line, Column));
+      default: return W.WriteByteString(Bytes(S));
+    }
+  }
+
+  // #N codes are bytes; characters are the bytes of the text's code page.
+  std::string Bytes(const std::vector<TStringPiece>& S) {
+    std::string B;
+    for (const TStringPiece& C : S) B += char(C.Code ? C.Value : *textsyntax::ByteOfChar(C.Value, P.CodePage()));
+    return B;
+  }
+
+  // #N codes are UTF-16 units, or a character past U+FFFF; characters take one or two units.
+  static std::u16string WideUnits(const std::vector<TStringPiece>& S) {
+    std::u16string U;
+    for (const TStringPiece& C : S) AppendUtf16(U, C.Value);
+    return U;
+  }
+
+  // #N codes are bytes; characters are their UTF-8 bytes.
+  std::string Utf8Bytes(const std::vector<TStringPiece>& S, int Line, int Column) {
+    std::string B;
+    for (const TStringPiece& C : S) {
+      if (C.Code && C.Value > 0xFF)
+        P.Error("#" + std::to_string(C.Value) + " is not a byte: a UTF8String holds bytes", Line, Column);
+      if (C.Code) B += char(C.Value);
+      else AppendUtf8(B, C.Value);
+    }
+    return B;
+  }
+
+  // WideString(...) or UTF8String(...): a string of that kind, with the token on '('.
+  void ConvertStringCast(TValueType Kind) {
+    P.NextToken();
+    P.CheckToken(toString);
+    ConvertString(Kind);
+    P.CheckSymbol(')');
+    P.NextToken();
   }
 
   // An identifier, dotted for a reference into another component; True, False, nil and Null
@@ -154,6 +208,9 @@ private:
       W.WriteStr(Ident);
       return;
     }
+    if (const std::optional<TValueType> Cast = textsyntax::StringCastType(Ident); Cast && P.IsSymbol('('))
+      return ConvertStringCast(*Cast);
+    if (!InList && P.IsSymbol('=')) MissingValue();  // the name of the next property
     if (InList && textsyntax::ValueWordType(Ident) == vaNull)
       P.Error("Null cannot be an item of a list: its value type ends the list in the binary form", Line, Column);
     W.WriteIdent(Ident);
@@ -228,12 +285,17 @@ private:
   TParser P;
   TWriter W;
   TTextSourceMap* FMap;
+  // The property whose value is being read, and where its '=' ends.
+  struct TAssigned {
+    std::string Name;
+    int Line = 1, Column = 1;
+  } FAssigned;
 };
 
 }  // namespace
 
-void ObjectTextToBinary(TStream& Input, TStream& Output, TTextSourceMap* Map) {
-  TTextToBinary(Input, Output, Map).Convert();
+void ObjectTextToBinary(TStream& Input, TStream& Output, TTextSourceMap* Map, std::string_view Encoding) {
+  TTextToBinary(Input, Output, Map, Encoding).Convert();
 }
 
 std::string TextPositionOf(const TTextSourceMap& Map, int64_t Offset) {

@@ -87,22 +87,36 @@ void TWriter::WriteIdent(std::string_view Ident) {
 }
 
 void TWriter::WriteString(std::string_view Utf8) {
-  if (!IsAscii(Utf8)) return WriteUnits(Utf8ToUtf16(Utf8));
-  if (Utf8.size() <= 255) {
-    WriteValue(vaString);
-    WriteStr(Utf8);
-  } else {
-    WriteValue(vaLString);
-    WriteCount(int64_t(Utf8.size()));
-    WriteBytes(Utf8.data(), int64_t(Utf8.size()));
-  }
+  if (IsAscii(Utf8)) return WriteByteString(Utf8);
+  WriteWideString(Utf8ToUtf16(Utf8));
 }
 
 void TWriter::WriteUnits(std::u16string_view Units) {
-  if (IsAscii(Units)) return WriteString(std::string(Units.begin(), Units.end()));
+  if (IsAscii(Units)) return WriteByteString(std::string(Units.begin(), Units.end()));
+  WriteWideString(Units);
+}
+
+void TWriter::WriteByteString(std::string_view Bytes) {
+  if (Bytes.size() <= 255) {
+    WriteValue(vaString);
+    WriteStr(Bytes);
+  } else {
+    WriteValue(vaLString);
+    WriteCount(int64_t(Bytes.size()));
+    WriteBytes(Bytes.data(), int64_t(Bytes.size()));
+  }
+}
+
+void TWriter::WriteWideString(std::u16string_view Units) {
   WriteValue(vaWString);
   WriteCount(int64_t(Units.size()));
   for (char16_t Unit : Units) WriteLE(Unit);
+}
+
+void TWriter::WriteUtf8String(std::string_view Bytes) {
+  WriteValue(vaUTF8String);
+  WriteCount(int64_t(Bytes.size()));
+  WriteBytes(Bytes.data(), int64_t(Bytes.size()));
 }
 
 void TWriter::WriteFloat(long double Value) {

@@ -4,6 +4,9 @@
 
 #include <bit>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -265,6 +268,28 @@ TEST(FormEncoding, RealsAreWrittenAsPeopleWriteThem) {
     EXPECT_EQ(TextOfValue(C.Value), C.Text);
     EXPECT_EQ(ToBinary(ToText(FormWith(C.Value))), FormWith(C.Value)) << C.Text;
   }
+}
+
+// Every binary form of the fuzz corpus keeps its values through text, and its bytes where the
+// writer wrote it (one file stores integers wider than the writer does, on purpose).
+TEST(FormEncoding, TheFuzzCorpusKeepsItsValuesAndBytes) {
+  namespace fs = std::filesystem;
+  int Files = 0;
+  for (const fs::directory_entry& E : fs::directory_iterator(fs::path(KALOT_SOURCE_DIR) / "fuzz/corpus/binary")) {
+    SCOPED_TRACE(E.path().string());
+    std::ifstream In(E.path(), std::ios::binary);
+    const std::vector<uint8_t> File((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    TMemoryStream S = StreamOf(File);
+    const std::vector<uint8_t> Bare(File.begin() + ResourceHeaderSize(S), File.end());
+    const std::string Text = ToText(Bare);
+    const std::vector<uint8_t> Back = ToBinary(Text);
+    EXPECT_EQ(ToText(Back), Text);
+    if (E.path().filename() != "edge-values.bin") {
+      EXPECT_EQ(Back, Bare);
+    }
+    ++Files;
+  }
+  EXPECT_GT(Files, 0);
 }
 
 }  // namespace

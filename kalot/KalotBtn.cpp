@@ -94,6 +94,8 @@ TKalotButton::TKalotButton(TComponent* AOwner)
   FBevelOuter = kbLowered;
   FBorderStyle = bsNone;
   FBorderColor = clGray;
+  // A setting changed on the font object itself acts like an assignment to Font.
+  FFont->OnChange = [this](TObject*) { LookChanged(); };
 }
 
 TKalotButton::~TKalotButton() = default;
@@ -112,7 +114,12 @@ void TKalotButton::UpdateColors() {
 
 void TKalotButton::LookChanged() {
   CreateImages();
-  Paint();
+  PaintIfShown();
+}
+
+// A button with no window to draw on keeps its images and is painted once it is shown.
+void TKalotButton::PaintIfShown() {
+  if (TopWindow()) Paint();
 }
 
 template <class T>
@@ -124,10 +131,8 @@ void TKalotButton::SetLookValue(T& Field, const T& Value) {
 
 void TKalotButton::SetCaption(const std::string& Value) { SetLookValue(FCaption, Value); }
 
-void TKalotButton::SetFont(const TFont& Value) {
-  FFont->Assign(Value);
-  LookChanged();
-}
+// The font's change notification rebuilds and repaints, once for the whole assignment.
+void TKalotButton::SetFont(const TFont& Value) { FFont->Assign(Value); }
 
 void TKalotButton::SetBevelWidth(int Value) {
   if (Value < 1 || Value > MaxBevelWidth) return;
@@ -155,7 +160,7 @@ void TKalotButton::SetColorBright(TColor Value) {
 void TKalotButton::SetPressed(bool Value) {
   if (Value == FPressed) return;
   FPressed = Value;
-  Paint();
+  PaintIfShown();
 }
 
 // A change of size rebuilds; the repaint is left to the paint cycle.
@@ -165,6 +170,16 @@ void TKalotButton::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (!IsLoading()) CreateImages();
   FLastWidth = AWidth;
   FLastHeight = AHeight;
+}
+
+// A form that stores no images for the button (a form written by hand) gets them built once
+// it is read; stored images are kept as they are.
+void TKalotButton::Loaded() {
+  TGraphicControl::Loaded();
+  if (!FImageOut->Empty() && !FImageIn->Empty()) return;
+  SetLoading(false);
+  CreateImages();
+  Invalidate();
 }
 
 // ---- Stored images -------------------------------------------------------------------------

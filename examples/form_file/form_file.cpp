@@ -11,6 +11,7 @@
 
 #include <kalot/KalotBtn.h>
 #include <kalot/vcl/controls/Forms.h>
+#include <kalot/vcl/controls/MemoryInput.h>
 #include <kalot/vcl/controls/StdCtrls.h>
 #include <kalot/vcl/platform/MemoryWindow.h>
 #include <kalot/vcl/platform/SdlWindow.h>
@@ -49,30 +50,6 @@ const vcl::TClassInfo& TCounterForm::StaticClassInfo() {
   return Info;
 }
 
-namespace {
-
-// Dome buttons that the file stores no images for and that have none yet get theirs.
-void BuildMissingImages(vcl::TForm& Form) {
-  for (int I = 0; I < Form.ComponentCount(); ++I)
-    if (auto* Dome = dynamic_cast<TKalotButton*>(Form.Components(I)); Dome && Dome->ImageOut().Empty())
-      Dome->BuildImages();
-}
-
-void Post(vcl::TMemoryWindowSystem& System, vcl::TWindowEventKind Kind, const vcl::TControl& Control) {
-  vcl::TWindowEvent Event;
-  Event.Kind = Kind;
-  Event.X = Control.SurfaceOrigin().X + Control.Width() / 2;
-  Event.Y = Control.SurfaceOrigin().Y + Control.Height() / 2;
-  if (Kind == vcl::weMouseDown) Event.Shift = vcl::TShiftState(vcl::ssLeft);
-  System.PostEvent(Event);
-}
-
-void Click(vcl::TMemoryWindowSystem& System, const vcl::TControl& Control) {
-  for (vcl::TWindowEventKind Kind : {vcl::weMouseMove, vcl::weMouseDown, vcl::weMouseUp}) Post(System, Kind, Control);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   const bool Headless = argc == 3 && std::strcmp(argv[2], "--headless") == 0;
   if (argc != 2 && !Headless) {
@@ -86,7 +63,6 @@ int main(int argc, char** argv) {
 
     auto* Form = new TCounterForm(Application);
     vcl::ReadFormFile(argv[1], Form);  // a fault names the file, line, column and property
-    BuildMissingImages(*Form);
     if (!Form->Display || !Form->Minus || !Form->Plus)
       throw vcl::EReadError(std::string(argv[1]) + ": the form needs Display, Minus and Plus");
     Application->SetMainForm(Form);
@@ -94,10 +70,10 @@ int main(int argc, char** argv) {
     if (Headless) {
       Form->Show();
       auto& System = static_cast<vcl::TMemoryWindowSystem&>(Application->WindowSystem());
-      Click(System, *Form->Plus);
-      Click(System, *Form->Plus);
-      Click(System, *Form->Minus);
-      Post(System, vcl::weClose, *Form);
+      vcl::PostClick(System, *Form->Plus);
+      vcl::PostClick(System, *Form->Plus);
+      vcl::PostClick(System, *Form->Minus);
+      System.PostEvent(vcl::weClose);
     }
     Application->Run();
     if (Headless) std::printf("%s\n", Form->Display->Text().c_str());

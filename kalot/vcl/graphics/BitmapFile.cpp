@@ -105,7 +105,9 @@ TPixelLayout SizeAndDepth(const THeaders& H) {
   L.TopDown = Height < 0;
   L.Height = L.TopDown ? -int64_t(Height) : int64_t(Height);
   if (L.Width > MaxBitmapDimension || L.Height > MaxBitmapDimension)
-    Invalid("dimensions " + std::to_string(L.Width) + " by " + std::to_string(L.Height) + " are too large");
+    Invalid("dimensions " + std::to_string(L.Width) + " by " + std::to_string(L.Height) +
+            " are too large: a bitmap is at most " + std::to_string(MaxBitmapDimension) + " by " +
+            std::to_string(MaxBitmapDimension));
   if (Planes != 1) Invalid(std::to_string(Planes) + " colour planes");
   if (L.Bits != 24 && L.Bits != 32) Invalid(std::to_string(L.Bits) + " bits per pixel is not supported");
   L.RowBytes = RowBytes(uint64_t(L.Width), L.Bits);

@@ -50,7 +50,8 @@ private:
   }
 
   void ConvertObject(int Depth) {
-    if (Depth > MaxFormNesting) P.Error("Objects nested too deeply");
+    if (Depth > MaxFormNesting)
+      P.Error("Objects nested too deeply: at most " + std::to_string(MaxFormNesting) + " levels");
     Mark();
     if (!AtObject()) P.Expected("'object'");
     TFilerFlags Flags = textsyntax::ObjectWordFlags(P.TokenText());
@@ -110,7 +111,8 @@ private:
   }
 
   void ConvertValue(int Depth, bool InList = false) {
-    if (Depth > MaxFormNesting) P.Error("Values nested too deeply");
+    if (Depth > MaxFormNesting)
+      P.Error("Values nested too deeply: at most " + std::to_string(MaxFormNesting) + " levels");
     Mark();
     switch (P.Token()) {
       case toInteger: return ConvertInteger();

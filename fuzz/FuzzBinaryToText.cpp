@@ -1,10 +1,17 @@
-// Binary to text; text written from any accepted binary must read back, and from there the
-// round trip is exact.
+// Binary to text, for a bare form or one behind the designer's resource header; the text
+// written from any accepted binary must read back to the same values, in UTF-8 and in a code
+// page, and from there the round trip is exact.
 #include "FuzzRoundTrip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  vcl::TMemoryStream Binary = fuzz::StreamOver(Data, Size), Text;
-  if (!fuzz::Accepted([&] { vcl::ObjectBinaryToText(Binary, Text); })) return 0;
-  fuzz::CheckRoundTrip(fuzz::ToBinary(fuzz::BytesOf(Text)));
+  vcl::TMemoryStream Binary = fuzz::StreamOver(Data, Size);
+  if (!fuzz::Accepted([&] { Binary.SetPosition(vcl::ResourceHeaderSize(Binary)); })) return 0;
+  const int64_t Start = Binary.Position();
+  for (const char* Encoding : {"", "cp1251"}) {
+    vcl::TMemoryStream Text;
+    Binary.SetPosition(Start);
+    if (!fuzz::Accepted([&] { vcl::ObjectBinaryToText(Binary, Text, Encoding); })) continue;
+    fuzz::CheckValuesKept(fuzz::BytesOf(Text), Encoding);
+  }
   return 0;
 }

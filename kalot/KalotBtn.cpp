@@ -19,6 +19,15 @@ const TEnumInfo& BorderStyleInfo() {
 // ---- Published properties ------------------------------------------------------------------
 
 const TClassInfo& TKalotButton::StaticClassInfo() {
+  // The handler types of the events that are streamed but not bound, for messages.
+  constexpr const char* DragDropEvent = "TDragDropEvent = void(TObject* Sender, TObject* Source, int X, int Y)";
+  constexpr const char* DragOverEvent =
+      "TDragOverEvent = void(TObject* Sender, TObject* Source, int X, int Y, TDragState State, bool& Accept)";
+  constexpr const char* EndDragEvent = "TEndDragEvent = void(TObject* Sender, TObject* Target, int X, int Y)";
+  constexpr const char* StartDragEvent = "TStartDragEvent = void(TObject* Sender, TDragObject*& DragObject)";
+  constexpr const char* MouseEvent =
+      "TMouseEvent = void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)";
+  constexpr const char* MouseMoveEvent = "TMouseMoveEvent = void(TObject* Sender, TShiftState Shift, int X, int Y)";
   using namespace vcl::props;
   using B = TKalotButton;
   static const TClassInfo Info{"TKalotButton",
@@ -38,13 +47,13 @@ const TClassInfo& TKalotButton::StaticClassInfo() {
                                 Integer<B>("GroupIndex", &B::GroupIndex, &B::SetGroupIndex),
                                 Event<B>("OnClick", &B::OnClick),
                                 Event<B>("OnDblClick", &B::OnDblClick),
-                                UnboundEvent("OnDragDrop"),
-                                UnboundEvent("OnDragOver"),
-                                UnboundEvent("OnEndDrag"),
-                                UnboundEvent("OnStartDrag"),
-                                UnboundEvent("OnMouseDown"),
-                                UnboundEvent("OnMouseMove"),
-                                UnboundEvent("OnMouseUp"),
+                                UnboundEvent("OnDragDrop", DragDropEvent),
+                                UnboundEvent("OnDragOver", DragOverEvent),
+                                UnboundEvent("OnEndDrag", EndDragEvent),
+                                UnboundEvent("OnStartDrag", StartDragEvent),
+                                UnboundEvent("OnMouseDown", MouseEvent),
+                                UnboundEvent("OnMouseMove", MouseMoveEvent),
+                                UnboundEvent("OnMouseUp", MouseEvent),
                                 Component<B>("PopupMenu", &B::PopupMenu, &B::SetPopupMenu),
                                 Boolean<B>("Pressed", &B::Pressed, &B::SetPressed)}};
   return Info;

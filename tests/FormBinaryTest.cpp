@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <functional>
 #include <typeinfo>
 #include <string>
@@ -14,6 +16,7 @@
 #include <kalot/vcl/streaming/Filer.h>
 #include <kalot/vcl/graphics/Graphics.h>
 #include <kalot/vcl/streaming/TextForm.h>
+#include <kalot/vcl/core/LittleEndian.h>
 #include <kalot/vcl/core/Resources.h>
 
 using namespace vcl;
@@ -440,10 +443,10 @@ std::vector<TBadCase> BadCases() {
                    {"Count.Nope does not exist"}});
   Cases.push_back({"binary property stored as integer",
                    OneSample(TFormBytes().Str("Blob")({2, 1})),
-                   {"Invalid property value", "byte 39", "property Blob"}});
+                   {"Binary data expected for Blob, found the integer 1", "byte 39", "property Blob"}});
   Cases.push_back({"string for an integer",
                    OneSample(TFormBytes().Str("Count")({6}).Str("x")),
-                   {"Invalid property value", "property Count"}});
+                   {"Integer expected for Count, found a string 'x'", "property Count"}});
   Cases.push_back({"unknown enumeration identifier",
                    OneSample(TFormBytes().Str("Mode")({7}).Str("smNever")),
                    {"smNever", "property Mode"}});
@@ -627,6 +630,44 @@ TEST_F(FormBinary, ReadErrorsKeepTheirTypeAndCarryThePlace) {
     }
   }
   EXPECT_EQ(LiveSamples, 0);
+}
+
+// Extended reals are stored by their fields (significand with its integer bit, sign and
+// biased exponent), the same whatever format the host's long double has.
+TEST(FormExtended, RealsAreStoredByTheirFields) {
+  struct TCase {
+    long double Value;
+    uint64_t Mantissa;
+    uint16_t SignExponent;
+  };
+  const long double Inf = std::numeric_limits<long double>::infinity();
+  const TCase Cases[] = {
+      {1.0L, uint64_t(1) << 63, 0x3FFF},
+      {-2.5L, 0xA000000000000000, 0xC000},
+      {0.1L, 0xCCCCCCCCCCCCCCCD, 0x3FFB},
+      {0.0L, 0, 0},
+      {-0.0L, 0, 0x8000},
+      {std::ldexp(1.0L, -16445), 1, 0},  // the smallest denormal
+      {std::ldexp(0x7FFFFFFFFFFFFFFFp0L, -16445), 0x7FFFFFFFFFFFFFFF, 0},  // the largest denormal
+      {std::ldexp(1.0L, -16382), uint64_t(1) << 63, 1},  // the smallest normal
+      {std::numeric_limits<long double>::max(), UINT64_MAX, 0x7FFE},
+      {Inf, uint64_t(1) << 63, 0x7FFF},
+      {-Inf, uint64_t(1) << 63, 0xFFFF},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(double(C.Value));
+    uint8_t B[ExtendedSize];
+    PutExtendedLE(B, C.Value);
+    EXPECT_EQ(GetLE<uint64_t>(B), C.Mantissa);
+    EXPECT_EQ(GetLE<uint16_t>(B + 8), C.SignExponent);
+    const long double Back = GetExtendedLE(B);
+    EXPECT_EQ(Back, C.Value);
+    EXPECT_EQ(std::signbit(Back), std::signbit(C.Value));
+  }
+  uint8_t B[ExtendedSize];
+  PutExtendedLE(B, std::numeric_limits<long double>::quiet_NaN());
+  EXPECT_EQ(GetLE<uint16_t>(B + 8) & 0x7FFF, 0x7FFF);
+  EXPECT_TRUE(std::isnan(GetExtendedLE(B)));
 }
 
 }  // namespace

@@ -53,8 +53,13 @@ std::string AllValuesText() {
          "  Empty = ''\n"
          "  Quote = 'It''s'\n"
          "  Lines = 'one'#13#10'two'\n"
-         "  Wide = 'Gr'#252#223'e'\n"
-         "  Emoji = #55357#56832\n"
+         "  Bytes = 'Gr'#252#223'e'\n"
+         "  Wide = 'Gr\xC3\xBC\xC3\x9F"
+         "e'\n"
+         "  WideAscii = WideString('abc')\n"
+         "  Utf8 = UTF8String('Gr\xC3\xBC\xC3\x9F"
+         "e'#255)\n"
+         "  Emoji = '\xF0\x9F\x98\x80'#56832\n"
          "  Long =\n" +
          Long +
          "  Ident = clTeal\n"
@@ -111,7 +116,7 @@ TEST(FormText, TextValuesBecomeTheirBinaryEncodings) {
       "  A = 127\n  B = -128\n  C = 128\n  D = -32769\n  E = $FFFFFFFF\n"
       "  S = 'a''b'\n  L = '" +
       Long256 +
-      "'\n  W = 'a'#233\n  U = 'é'\n"
+      "'\n  W = 'a'#233\n  U = 'é'\n  V = 'a'#1055\n"
       "  G = [x, y]\n  H = { 0a 0B\n }\n  I = True\n  K = p.q\n  M = 1.5\n  N = 2s\n"
       "  object C1: TY [-1]\n  end\n"
       "end";
@@ -120,7 +125,7 @@ TEST(FormText, TextValuesBecomeTheirBinaryEncodings) {
   B.Str("A")({2, 127}).Str("B")({2, 0x80}).Str("C")({3, 128, 0}).Str("D")({4, 0xFF, 0x7F, 0xFF, 0xFF});
   B.Str("E")({19}).LE(0xFFFFFFFF, 8);
   B.Str("S")({6}).Str("a'b").Str("L")({12}).LE(256, 4).Raw(Long256);
-  B.Str("W")({18, 2, 0, 0, 0, 'a', 0, 0xE9, 0}).Str("U")({18, 1, 0, 0, 0, 0xE9, 0});
+  B.Str("W")({6}).Str("a\xE9").Str("U")({18, 1, 0, 0, 0, 0xE9, 0}).Str("V")({18, 2, 0, 0, 0, 'a', 0, 0x1F, 0x04});
   B.Str("G")({11}).Str("x").Str("y")({0}).Str("H")({10, 2, 0, 0, 0, 0x0A, 0x0B}).Str("I")({9});
   B.Str("K")({7}).Str("p.q").Str("M")({5, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x3F}).Str("N")({15, 0, 0, 0, 0x40});
   B({0})({0xF2, 2, 0xFF}).Str("TY").Str("C1")({0, 0})({0});
@@ -271,9 +276,16 @@ TEST(FormText, MalformedBinaryNamesOffsetComponentAndProperty) {
 
 TEST(FormText, FormatIsRecognisedByContent) {
   const std::vector<std::pair<std::string, TStreamOriginalFormat>> Cases = {
-      {"TPF0\x02TX", sofBinary},     {"object F: TX\nend", sofText}, {"\xEF\xBB\xBF  Inherited F: TX", sofText},
-      {"\n\tINLINE F: TX", sofText}, {"objection", sofUnknown},      {"", sofUnknown},
+      {"TPF0\x02TX", sofBinary},
+      {"object F: TX\nend", sofText},
+      {"\xEF\xBB\xBF  Inherited F: TX", sofText},
+      {"\n\tINLINE F: TX", sofText},
+      {"objection", sofUnknown},
+      {"", sofUnknown},
       {"BM6\x00\x00", sofUnknown},
+      {std::string("\xFF\xFEo\0b\0j\0e\0c\0t\0", 14), sofText},
+      {std::string("\xFF\x0A\0N\0\x30\x10\x04\0\0\0TPF0", 15), sofBinary},
+      {std::string("\xFF\x0A\0N\0\x30\x10\x05\0\0\0TPF0", 15), sofUnknown},
   };
   for (const auto& [Text, Format] : Cases) {
     TMemoryStream S = StreamOf(std::vector<uint8_t>(Text.begin(), Text.end()));

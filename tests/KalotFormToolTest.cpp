@@ -242,7 +242,7 @@ TEST_F(KalotForm, BadStoredImagesFailNamingButtonAndProperty) {
     ADD_FAILURE() << "no error";
   } catch (const EReadError& E) {
     EXPECT_EQ(std::string(E.what()),
-              "Invalid property value: binary data expected, found vaInt8 (at byte 66, component KalotButton1, "
+              "Binary data expected for ImageOut, found the integer 5 (at byte 66, component KalotButton1, "
               "property ImageOut)");
   }
   TWinControl Given(nullptr);
@@ -387,7 +387,8 @@ TEST_F(KalotFormTool, FailuresExitWithOneLineNamingFilePlaceComponentAndProperty
        {"Property Colour does not exist", "line 4, column 5", "component B1", "property Colour"}},
       {Head + "    ImageOut = 5\n  end\nend\n",
        "to-binary --build-images IN OUT",
-       {"Invalid property value", "line 3, column 16", "component B1", "property ImageOut"}},
+       {"Binary data expected for ImageOut, found the integer 5", "line 3, column 16", "component B1",
+        "property ImageOut"}},
       {Head + "    ImageOut = {424D00}\n  end\nend\n",
        "to-binary --build-images IN OUT",
        {"line 3, column 16", "component B1", "property ImageOut"}},
@@ -451,6 +452,30 @@ TEST_F(KalotFormTool, InputsThatAreNoFormFileFailNamingTheFile) {
     EXPECT_FALSE(fs::exists(Path("out")));
   }
   EXPECT_NE(Err.find("directory"), std::string::npos) << Err;
+}
+
+// A code page named for a text form and for the text written; the designer's resource header
+// written on request and read like the bare form.
+TEST_F(KalotFormTool, EncodingsAndTheResourceHeader) {
+  const std::string Text =
+      "object Form1: TWinControl\n  object B1: TKalotButton\n    Caption = '\xCF\xF0\xE8'\n  end\nend\n";
+  Put("ru.txt", Text);
+  ASSERT_EQ(Run("to-binary --encoding cp1251 --resource-header " + Path("ru.txt") + " " + Path("ru.res")), 0) << Err;
+  const std::string Resource = Get("ru.res");
+  const std::string Header("\xFF\x0A\x00TWINCONTROL\x00\x30\x10", 17);
+  ASSERT_TRUE(Resource.starts_with(Header));
+  EXPECT_EQ(Resource.substr(Header.size() + 4, 4), "TPF0");
+  ASSERT_EQ(Run("to-binary " + Path("ru.res") + " " + Path("ru.bin")), 0) << Err;
+  EXPECT_EQ(Get("ru.bin"), Resource.substr(Header.size() + 4));
+  ASSERT_EQ(Run("to-text --encoding cp1251 " + Path("ru.res") + " " + Path("back.txt")), 0) << Err;
+  EXPECT_EQ(Get("back.txt"), Text);
+  ASSERT_EQ(Run("to-text " + Path("ru.bin") + " " + Path("utf8.txt")), 0) << Err;
+  EXPECT_NE(Get("utf8.txt").find("Caption = #207#240#232"), std::string::npos) << Get("utf8.txt");
+
+  EXPECT_EQ(Run("to-text --encoding ebcdic " + Path("ru.bin") + " " + Path("x.txt")), 2);
+  EXPECT_NE(Err.find("Unknown encoding 'ebcdic'; known are utf-8, cp1250"), std::string::npos) << Err;
+  EXPECT_EQ(Run("to-text --resource-header " + Path("ru.bin") + " " + Path("x.txt")), 2);
+  EXPECT_NE(Err.find("--resource-header is an option of to-binary only"), std::string::npos) << Err;
 }
 
 // A write cut short by the file size limit leaves no file, and an older file as it was.

@@ -1,9 +1,13 @@
-// UTF-8 decoding under both policies for bad bytes, and the UTF-16 conversions built on it.
+// UTF-8 decoding under both policies for bad bytes, the UTF-16 conversions built on it, and
+// the single-byte code pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include <kalot/vcl/core/CodePages.h>
+#include <kalot/vcl/core/SysUtils.h>
 #include <kalot/vcl/core/Unicode.h>
 
 using namespace vcl;
@@ -47,6 +51,35 @@ TEST(Unicode, Utf16RoundTripsAndUnpairedSurrogatesBecomeReplacements) {
   EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800)) + u"a"),
             "\xEF\xBF\xBD"
             "a");
+}
+
+// Single-byte code pages: known characters where the standards put them, and every byte
+// with a character of its own, so that text comes back to the same bytes.
+TEST(CodePages, EveryByteHasACharacterOfItsOwn) {
+  const struct {
+    const char* Name;
+    unsigned char Byte;
+    char32_t Character;
+  } Known[] = {
+      {"cp1251", 0xCF, 0x041F}, {"windows-1251", 0xCF, 0x041F}, {"CP1252", 0x80, 0x20AC}, {"cp1252", 0x81, 0x0081},
+      {"koi8-r", 0xF0, 0x041F}, {"iso-8859-5", 0xBF, 0x041F},   {"latin1", 0xE9, 0x00E9}, {"iso-8859-15", 0xA4, 0x20AC},
+      {"cp1250", 0x8A, 0x0160}, {"koi8-u", 0xA4, 0x0454},
+  };
+  for (const auto& K : Known) EXPECT_EQ(vcl::CodePage(K.Name).Decode(K.Byte), K.Character) << K.Name;
+  std::string Names = vcl::CodePageNames();
+  for (size_t Start = 0; Start < Names.size();) {
+    const size_t End = std::min(Names.find(", ", Start), Names.size());
+    const vcl::TCodePage& Page = vcl::CodePage(Names.substr(Start, End - Start));
+    for (int B = 0; B < 256; ++B)
+      EXPECT_TRUE(Page.Encode(Page.Decode((unsigned char)B)) == B) << Page.Name() << " " << B;
+    std::string All;
+    for (int B = 0; B < 256; ++B) All += char(B);
+    EXPECT_EQ(Page.FromUtf8(Page.ToUtf8(All)), All) << Page.Name();
+    Start = End + 2;
+  }
+  EXPECT_EQ(vcl::EncodingCodePage(""), nullptr);
+  EXPECT_EQ(vcl::EncodingCodePage("UTF-8"), nullptr);
+  EXPECT_THROW(vcl::CodePage("cp437"), vcl::EConvertError);
 }
 
 }  // namespace

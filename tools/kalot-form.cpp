@@ -1,6 +1,5 @@
 // kalot-form: converts forms between the binary and the text form format, prints their
 // component tree, and stores the images of dome buttons in a form as a form designer does.
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -12,6 +11,8 @@
 #include <kalot/vcl/streaming/Filer.h>
 #include <kalot/vcl/controls/Forms.h>
 #include <kalot/KalotBtn.h>
+#include <kalot/vcl/core/CodePages.h>
+#include <kalot/vcl/streaming/FormFile.h>
 #include <kalot/vcl/streaming/TextForm.h>
 
 #include "CommandLine.h"
@@ -24,13 +25,18 @@ using namespace kalot::programs;
 namespace {
 
 constexpr const char* Usage =
-    "Usage: kalot-form to-text IN OUT\n"
-    "       kalot-form to-binary [--build-images] IN OUT\n"
-    "       kalot-form dump IN\n"
+    "Usage: kalot-form to-text [--encoding NAME] IN OUT\n"
+    "       kalot-form to-binary [--encoding NAME] [--build-images] [--resource-header] IN OUT\n"
+    "       kalot-form dump [--encoding NAME] IN\n"
     "Converts a form between the binary form format (TPF0) and the text form format; the\n"
-    "input format is recognised by its content. dump prints the component tree.\n"
+    "input format is recognised by its content, a binary form with or without the resource\n"
+    "header that form designers write. dump prints the component tree.\n"
+    "--encoding names the code page of a text form that is not UTF-8 (cp1250 to cp1258,\n"
+    "iso-8859-1 to iso-8859-16, koi8-r, koi8-u; cp1252 when not given), and for to-text the\n"
+    "code page to write in, 8-bit strings as its characters (UTF-8 when not given).\n"
     "--build-images reads the form into real components and builds the stored images of\n"
     "every dome button that has none.\n"
+    "--resource-header writes the resource header in front of the binary form.\n"
     "--help shows this help, --version the version.\n";
 
 // The component classes a form read into real components may hold: add new ones here.
@@ -53,58 +59,24 @@ private:
   TClassInfo FInfo;
 };
 
-// A form read into memory as binary, with the text positions when it came from text.
-struct TFormData {
-  TMemoryStream Binary;
-  bool FromText = false;
-  TTextSourceMap Map;
+// The command line: a command, its files and its options.
+struct TCommandLine {
+  std::vector<std::string> Words;
+  bool BuildImages = false;
+  bool ResourceHeader = false;
+  std::string Encoding;
 };
 
-// Only a regular file is read whole; anything else would be read as a file of no sensible size.
-void CheckInputFile(const std::string& FileName) {
-  namespace fs = std::filesystem;
-  std::error_code Error;
-  const fs::file_status Status = fs::status(FileName, Error);
-  if (fs::is_directory(Status)) throw EStreamError("Cannot open file " + FileName + ": it is a directory");
-  if (fs::exists(Status) && !fs::is_regular_file(Status))
-    throw EStreamError("Cannot open file " + FileName + ": it is not a regular file");
-}
-
-void Load(const std::string& FileName, TFormData& Form) {
-  CheckInputFile(FileName);
-  TMemoryStream Input;
-  Input.LoadFromFile(FileName);
-  switch (TestStreamFormat(Input)) {
-    case sofBinary: Form.Binary.SetBytes(Input.Bytes()); break;
-    case sofText:
-      ObjectTextToBinary(Input, Form.Binary, &Form.Map);
-      Form.Binary.SetPosition(0);
-      Form.FromText = true;
-      break;
-    case sofUnknown: throw EReadError("Not a form: neither the TPF0 signature nor 'object' at the start");
-  }
-}
-
-void ToText(const TFormData& Form, const std::string& Out) {
+void ToText(const TFormFile& Form, const TCommandLine& Line, const std::string& Out) {
   TMemoryStream Binary, Text;
-  Binary.SetBytes(Form.Binary.Bytes());
-  ObjectBinaryToText(Binary, Text);
+  Binary.SetBytes(Form.Binary);
+  ObjectBinaryToText(Binary, Text, Line.Encoding);
   SaveFileSafely(Out, Text.Bytes());
 }
 
-// By syntax: binary to text and back checks every value and writes the canonical form.
-void ToBinary(const TFormData& Form, const std::string& Out) {
-  TMemoryStream Binary, Text, Result;
-  Binary.SetBytes(Form.Binary.Bytes());
-  ObjectBinaryToText(Binary, Text);
-  Text.SetPosition(0);
-  ObjectTextToBinary(Text, Result);
-  SaveFileSafely(Out, Result.Bytes());
-}
-
-std::string RootClassName(const TFormData& Form) {
+std::string RootClassName(const std::vector<uint8_t>& Form) {
   TMemoryStream S;
-  S.SetBytes(Form.Binary.Bytes());
+  S.SetBytes(Form);
   TReader R(S);
   R.ReadSignature();
   TFilerFlags Flags;
@@ -113,17 +85,19 @@ std::string RootClassName(const TFormData& Form) {
   return R.ReadStr();
 }
 
-void BuildImages(TFormData& Form, const std::string& Out) {
+// The form read into real components, dome buttons without images given theirs, written back.
+std::vector<uint8_t> WithImages(const TFormFile& Form, const TCommandLine& Line) {
   RegisterFormClasses();
   TMemoryStream Binary;
-  Binary.SetBytes(Form.Binary.Bytes());
+  Binary.SetBytes(Form.Binary);
   TReader R(Binary);
   R.SetKeepUnboundMethods(true);  // no form class, so no methods to bind
-  if (Form.FromText) R.SetPositionText([&Form](int64_t Offset) { return TextPositionOf(Form.Map, Offset); });
+  R.SetCodePage(EncodingCodePage(Line.Encoding));
+  R.SetPositionText([&Form](int64_t Offset) { return Form.PositionText(Offset); });
   std::unique_ptr<TComponent> Root;
   std::string ClassName;
   try {
-    ClassName = RootClassName(Form);
+    ClassName = RootClassName(Form.Binary);
   } catch (const EReadError&) {
     // The reader below names the fault with its place.
   }
@@ -136,6 +110,24 @@ void BuildImages(TFormData& Form, const std::string& Out) {
   // Dome buttons that the form stores no images for have built theirs once read (Loaded).
   TMemoryStream Result;
   TWriter(Result).WriteRootComponent(*Root);
+  return Result.Bytes();
+}
+
+// By syntax: binary to text and back checks every value and writes the canonical form.
+std::vector<uint8_t> Canonical(const TFormFile& Form) {
+  TMemoryStream Binary, Text, Result;
+  Binary.SetBytes(Form.Binary);
+  ObjectBinaryToText(Binary, Text);
+  Text.SetPosition(0);
+  ObjectTextToBinary(Text, Result);
+  return Result.Bytes();
+}
+
+void ToBinary(const TFormFile& Form, const TCommandLine& Line, const std::string& Out) {
+  const std::vector<uint8_t> Bytes = Line.BuildImages ? WithImages(Form, Line) : Canonical(Form);
+  TMemoryStream Result;
+  if (Line.ResourceHeader) WriteResourceHeader(Result, RootClassName(Bytes), int64_t(Bytes.size()));
+  Result.WriteBuffer(Bytes.data(), int64_t(Bytes.size()));
   SaveFileSafely(Out, Result.Bytes());
 }
 
@@ -155,21 +147,15 @@ void DumpObject(TReader& R, int Depth) {
   R.ReadListEnd();
 }
 
-void Dump(const TFormData& Form) {
+void Dump(const TFormFile& Form) {
   TMemoryStream Binary, Text;
-  Binary.SetBytes(Form.Binary.Bytes());
+  Binary.SetBytes(Form.Binary);
   ObjectBinaryToText(Binary, Text);  // checks the whole form, naming any fault's place
   Binary.SetPosition(0);
   TReader R(Binary);
   R.ReadSignature();
   DumpObject(R, 0);
 }
-
-// The command line: a command, its files, and --build-images for to-binary.
-struct TCommandLine {
-  std::vector<std::string> Words;
-  bool BuildImages = false;
-};
 
 // The input and output files of the command, or EUsageError saying what is missing or extra.
 std::vector<std::string> FilesOf(const TCommandLine& Line) {
@@ -178,6 +164,8 @@ std::vector<std::string> FilesOf(const TCommandLine& Line) {
   if (Command != "to-text" && Command != "to-binary" && Command != "dump")
     throw EUsageError("unknown command " + Quote(Command));
   if (Line.BuildImages && Command != "to-binary") throw EUsageError("--build-images is an option of to-binary only");
+  if (Line.ResourceHeader && Command != "to-binary")
+    throw EUsageError("--resource-header is an option of to-binary only");
   const std::vector<std::string> Names = Command == "dump" ? std::vector<std::string>{"input file"}
                                                            : std::vector<std::string>{"input file", "output file"};
   const std::vector<std::string> Files(Line.Words.begin() + 1, Line.Words.end());
@@ -190,12 +178,10 @@ void Run(const TCommandLine& Line) {
   const std::vector<std::string> Files = FilesOf(Line);
   const std::string& Command = Line.Words[0];
   try {
-    TFormData Form;
-    Load(Files[0], Form);
-    if (Command == "to-text") ToText(Form, Files[1]);
+    const TFormFile Form = LoadFormFile(Files[0], Line.Encoding);
+    if (Command == "to-text") ToText(Form, Line, Files[1]);
     else if (Command == "dump") Dump(Form);
-    else if (Line.BuildImages) BuildImages(Form, Files[1]);
-    else ToBinary(Form, Files[1]);
+    else ToBinary(Form, Line, Files[1]);
   } catch (const std::exception& E) {
     // Every failure is reported with the input file it concerns.
     throw EStreamError(Files[0] + ": " + E.what());
@@ -206,11 +192,22 @@ void Run(const TCommandLine& Line) {
 
 int main(int argc, char** argv) {
   TCommandLine Line;
-  const TProgram Program{.Name = "kalot-form",
-                         .Usage = Usage,
-                         .UsageAfterError = true,
-                         .Options = {{"--build-images", false, [&Line](std::string_view) { Line.BuildImages = true; }}},
-                         .Positional = [&Line](std::string_view Word) { Line.Words.emplace_back(Word); },
-                         .Run = [&Line] { Run(Line); }};
+  const TProgram Program{
+      .Name = "kalot-form",
+      .Usage = Usage,
+      .UsageAfterError = true,
+      .Options = {{"--build-images", false, [&Line](std::string_view) { Line.BuildImages = true; }},
+                  {"--resource-header", false, [&Line](std::string_view) { Line.ResourceHeader = true; }},
+                  {"--encoding", true,
+                   [&Line](std::string_view Name) {
+                     try {
+                       EncodingCodePage(Name);
+                     } catch (const EConvertError& E) {
+                       BadOption("--encoding", E.what());
+                     }
+                     Line.Encoding = Name;
+                   }}},
+      .Positional = [&Line](std::string_view Word) { Line.Words.emplace_back(Word); },
+      .Run = [&Line] { Run(Line); }};
   return RunProgram(Program, argc, argv);
 }

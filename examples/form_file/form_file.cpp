@@ -15,8 +15,7 @@
 #include <kalot/vcl/controls/StdCtrls.h>
 #include <kalot/vcl/platform/MemoryWindow.h>
 #include <kalot/vcl/platform/SdlWindow.h>
-#include <kalot/vcl/streaming/Filer.h>
-#include <kalot/vcl/streaming/TextForm.h>
+#include <kalot/vcl/streaming/FormFile.h>
 
 using kalot::TKalotButton;
 using vcl::Application;
@@ -51,25 +50,6 @@ const vcl::TClassInfo& TCounterForm::StaticClassInfo() {
   return Info;
 }
 
-namespace {
-
-// Reads a text form file into Form; a fault is reported with its line and column.
-void ReadFormFile(const std::string& FileName, vcl::TForm& Form) {
-  vcl::TFileStream Text(FileName, vcl::fmOpenRead);
-  vcl::TMemoryStream Binary;
-  vcl::TTextSourceMap Map;
-  vcl::ObjectTextToBinary(Text, Binary, &Map);
-  Binary.SetPosition(0);
-  vcl::TReader Reader(Binary);
-  Reader.SetPositionText([&](int64_t Offset) { return FileName + ", " + vcl::TextPositionOf(Map, Offset); });
-  Reader.ReadRootComponent(&Form);
-  for (int I = 0; I < Form.ComponentCount(); ++I)
-    if (auto* Dome = dynamic_cast<TKalotButton*>(Form.Components(I)); Dome && Dome->ImageOut().Empty())
-      Dome->BuildImages();
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   const bool Headless = argc == 3 && std::strcmp(argv[2], "--headless") == 0;
   if (argc != 2 && !Headless) {
@@ -82,7 +62,7 @@ int main(int argc, char** argv) {
     vcl::RegisterClass<TKalotButton>();
 
     auto* Form = new TCounterForm(Application);
-    ReadFormFile(argv[1], *Form);
+    vcl::ReadFormFile(argv[1], Form);  // a fault names the file, line, column and property
     if (!Form->Display || !Form->Minus || !Form->Plus)
       throw vcl::EReadError(std::string(argv[1]) + ": the form needs Display, Minus and Plus");
     Application->SetMainForm(Form);

@@ -6,9 +6,8 @@
 namespace vcl {
 
 bool SameText(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) {
-           return std::tolower(static_cast<unsigned char>(X)) == std::tolower(static_cast<unsigned char>(Y));
-         });
+  return A.size() == B.size() &&
+         std::equal(A.begin(), A.end(), B.begin(), [](char X, char Y) { return LowerCaseChar(X) == LowerCaseChar(Y); });
 }
 
 std::optional<int64_t> TEnumInfo::ValueOf(std::string_view Name) const {
@@ -60,10 +59,11 @@ const TEnumInfo& BooleanInfo() {
   return Info;
 }
 
-TPropInfo UnboundEvent(std::string Name) {
+TPropInfo UnboundEvent(std::string Name, std::string Signature) {
   TPropInfo P;
   P.Name = std::move(Name);
   P.Kind = tkMethod;
+  P.Signature = std::move(Signature);
   P.IsAssigned = [](const TPersistent&) { return false; };
   return P;
 }

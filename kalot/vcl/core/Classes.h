@@ -66,6 +66,7 @@ struct TPropInfo {
   std::function<void(TPersistent&, TComponent*)> SetComponent;  // tkComponent
   std::function<void(TPersistent&, const TNotifyEvent&)> SetMethod;  // tkMethod
   std::function<bool(const TPersistent&)> IsAssigned;  // tkMethod
+  std::string Signature;  // tkMethod: the type of handler the event takes, for messages
   // Whether the current value is written at all (unset: always, subject to the default).
   std::function<bool(const TPersistent&)> IsStored;
 
@@ -75,10 +76,14 @@ struct TPropInfo {
   }
 };
 
+// The type of the handlers of TNotifyEvent, which published methods are, for messages.
+inline constexpr std::string_view NotifyEventSignature = "TNotifyEvent = void(TObject* Sender)";
+
 // A published method of a form: binds the handler for one instance.
 struct TMethodInfo {
   std::string Name;
   std::function<TNotifyEvent(TObject* Self)> Bind;
+  std::string Signature{NotifyEventSignature};  // its handler type, for messages
 };
 
 // A published field of a form that the reader points at the component of the same name.
@@ -271,10 +276,12 @@ TPropInfo Event(std::string Name, TNotifyEvent T::*Field) {
   P.Kind = tkMethod;
   P.SetMethod = [Field](TPersistent& O, const TNotifyEvent& E) { As<T>(O).*Field = E; };
   P.IsAssigned = [Field](const TPersistent& O) { return bool(As<T>(O).*Field); };
+  P.Signature = NotifyEventSignature;
   return P;
 }
-// An event of another signature: its name is streamed, but no form method can be bound to it.
-TPropInfo UnboundEvent(std::string Name);
+// An event of another signature, given for messages ("TMouseEvent = void(...)"): its name is
+// streamed, but a form method, being a TNotifyEvent, is refused for it.
+TPropInfo UnboundEvent(std::string Name, std::string Signature = {});
 
 template <class T, class G, class S>
 TPropInfo Int64(std::string Name, G Get, S Set, std::optional<int64_t> Default = {}) {

@@ -1,7 +1,10 @@
 // Streams: in memory and on files.
 #include <kalot/vcl/core/Classes.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace vcl {
@@ -57,10 +60,16 @@ void TMemoryStream::SaveToFile(const std::string& FileName) const {
 }
 
 TFileStream::TFileStream(const std::string& FileName, TFileMode Mode) : FFileName(FileName) {
+  const char* What = Mode == fmCreate ? "Cannot create file " : "Cannot open file ";
   FFile = std::fopen(FileName.c_str(), Mode == fmCreate ? "wb" : "rb");
-  if (!FFile)
-    throw EStreamError(std::string(Mode == fmCreate ? "Cannot create file " : "Cannot open file ") + FileName + ": " +
-                       std::strerror(errno));
+  if (!FFile) throw EFOpenError(What + FileName + ": " + std::strerror(errno));
+  // A directory opens for reading, but holds no bytes to read.
+  struct stat Status;
+  if (fstat(fileno(FFile), &Status) == 0 && S_ISDIR(Status.st_mode)) {
+    std::fclose(FFile);
+    FFile = nullptr;
+    throw EFOpenError(What + FileName + ": it is a directory");
+  }
   // Unbuffered writes report a full disk at the write that fails, not at a close whose
   // error a destructor could only swallow.
   if (Mode == fmCreate) std::setvbuf(FFile, nullptr, _IONBF, 0);

@@ -7,7 +7,11 @@
 
 namespace vcl {
 
-// Case-insensitive comparison of ASCII names, as identifiers are compared.
+// The case folding of names: ASCII letters only, as identifiers are compared; every other
+// byte (other scripts in UTF-8 too) stands for itself.
+constexpr char LowerCaseChar(char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; }
+constexpr char UpperCaseChar(char C) { return C >= 'a' && C <= 'z' ? char(C - 'a' + 'A') : C; }
+// Case-insensitive comparison of names by LowerCaseChar.
 bool SameText(std::string_view A, std::string_view B);
 
 // Where in outside input a failure happened, named by the reader it passed through.
@@ -73,6 +77,10 @@ class EConvertError : public Exception {
 // A stream read or write past what the stream holds.
 class EStreamError : public Exception {
   using Exception::Exception;
+};
+// A file that cannot be opened as a stream (missing, a directory, no permission).
+class EFOpenError : public EStreamError {
+  using EStreamError::EStreamError;
 };
 
 }  // namespace vcl

@@ -64,6 +64,34 @@ std::u16string Utf8ToUtf16(std::string_view Text) {
   return Out;
 }
 
+void AppendUtf8(std::string& Out, char32_t C) {
+  if (C >= 0xD800 && C <= 0xDFFF) C = ReplacementCharacter;
+  if (C < 0x80) {
+    Out.push_back(char(C));
+  } else if (C < 0x800) {
+    Out.push_back(char(0xC0 | (C >> 6)));
+    Out.push_back(char(0x80 | (C & 0x3F)));
+  } else if (C < 0x10000) {
+    Out.push_back(char(0xE0 | (C >> 12)));
+    Out.push_back(char(0x80 | ((C >> 6) & 0x3F)));
+    Out.push_back(char(0x80 | (C & 0x3F)));
+  } else {
+    Out.push_back(char(0xF0 | (C >> 18)));
+    Out.push_back(char(0x80 | ((C >> 12) & 0x3F)));
+    Out.push_back(char(0x80 | ((C >> 6) & 0x3F)));
+    Out.push_back(char(0x80 | (C & 0x3F)));
+  }
+}
+
+size_t InvalidUtf8At(std::string_view Text) {
+  for (size_t I = 0; I < Text.size();) {
+    const size_t Start = I;
+    if (NextCodePoint(Text, I, buReplace) == ReplacementCharacter && Text.substr(Start, 3) != "\xEF\xBF\xBD")
+      return Start;
+  }
+  return std::string_view::npos;
+}
+
 std::string Utf16ToUtf8(std::u16string_view Units) {
   std::string Out;
   Out.reserve(Units.size());
@@ -72,24 +100,8 @@ std::string Utf16ToUtf8(std::u16string_view Units) {
     if (C >= 0xD800 && C <= 0xDBFF && I + 1 < Units.size() && Units[I + 1] >= 0xDC00 && Units[I + 1] <= 0xDFFF) {
       C = 0x10000 + ((C - 0xD800) << 10) + (Units[I + 1] - 0xDC00);
       ++I;
-    } else if (C >= 0xD800 && C <= 0xDFFF) {
-      C = 0xFFFD;
     }
-    if (C < 0x80) {
-      Out.push_back(char(C));
-    } else if (C < 0x800) {
-      Out.push_back(char(0xC0 | (C >> 6)));
-      Out.push_back(char(0x80 | (C & 0x3F)));
-    } else if (C < 0x10000) {
-      Out.push_back(char(0xE0 | (C >> 12)));
-      Out.push_back(char(0x80 | ((C >> 6) & 0x3F)));
-      Out.push_back(char(0x80 | (C & 0x3F)));
-    } else {
-      Out.push_back(char(0xF0 | (C >> 18)));
-      Out.push_back(char(0x80 | ((C >> 12) & 0x3F)));
-      Out.push_back(char(0x80 | ((C >> 6) & 0x3F)));
-      Out.push_back(char(0x80 | (C & 0x3F)));
-    }
+    AppendUtf8(Out, C);
   }
   return Out;
 }

@@ -18,6 +18,10 @@ enum TBadUtf8 : uint8_t {
 char32_t NextCodePoint(std::string_view Text, size_t& Pos, TBadUtf8 Policy);
 // Appends a code point as one UTF-16 unit or a surrogate pair.
 void AppendUtf16(std::u16string& Units, char32_t CodePoint);
+// Appends a code point as UTF-8; a surrogate code point becomes U+FFFD.
+void AppendUtf8(std::string& Text, char32_t CodePoint);
+// The offset of the first byte that does not belong to a valid UTF-8 sequence, or npos.
+size_t InvalidUtf8At(std::string_view Text);
 
 // UTF-8 to UTF-16; a byte that does not start a valid UTF-8 sequence is taken as the Latin-1
 // character of its value, so that legacy 8-bit text survives.

@@ -1,67 +1,138 @@
 // Binary form to text form.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <initializer_list>
+#include <optional>
+#include <string_view>
+#include <vector>
 
+#include <kalot/vcl/core/CodePages.h>
+#include <kalot/vcl/core/Unicode.h>
 #include <kalot/vcl/streaming/Filer.h>
+#include <kalot/vcl/streaming/Parser.h>
 #include <kalot/vcl/streaming/TextForm.h>
+#include <kalot/vcl/streaming/TextSyntax.h>
 
 namespace vcl {
 
 namespace {
 
-bool IsIdent(std::string_view S, bool Dotted) {
-  bool Start = true;
-  for (char C : S) {
-    const bool Letter = (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_';
-    const bool Digit = C >= '0' && C <= '9';
-    if (C == '.' && Dotted && !Start) {
-      Start = true;
-    } else if (Letter || (Digit && !Start)) {
-      Start = false;
-    } else {
-      return false;
-    }
-  }
-  return !Start;
-}
+using textsyntax::IsIdent;
 
 // Names are written with a leading '&' where the parser would otherwise take them for one of
 // its words: a property name starting with a word that ends or opens an object, and an
 // identifier value spelled as one of the values that have a type byte of their own.
-bool IsAny(std::string_view Word, std::initializer_list<std::string_view> Words) {
-  return std::any_of(Words.begin(), Words.end(), [Word](std::string_view W) { return SameText(Word, W); });
-}
 std::string EscapedPropName(const std::string& Name) {
-  const std::string_view First = std::string_view(Name).substr(0, Name.find('.'));
-  return IsAny(First, {"end", "object", "inherited", "inline"}) ? "&" + Name : Name;
+  return textsyntax::IsReservedPropertyWord(std::string_view(Name).substr(0, Name.find('.'))) ? "&" + Name : Name;
 }
 std::string EscapedIdentValue(const std::string& Ident) {
-  return IsAny(Ident, {"True", "False", "nil", "Null"}) ? "&" + Ident : Ident;
+  return textsyntax::IsReservedValueWord(Ident) ? "&" + Ident : Ident;
 }
 
-// The shortest text that reads back as the same value, with a '.' or exponent so that it
-// reads as a real. The text is read as an extended and then narrowed to T, as the parser does;
-// 21 digits identify every extended, and so every single and double too.
+// The shortest text that reads back as the same value (read as an extended, then narrowed
+// to T, as the parser does; 21 digits identify every extended, so every single and double
+// too). Plain decimal notation where that is short (250.0, 0.001, 1.5), an exponent only for
+// very large or very small values. With KeepPoint a whole number keeps ".0", so that it
+// reads as a real and not as an integer; a suffix after the number does that otherwise.
 template <class T>
-std::string RealText(T Value) {
+std::string RealText(T Value, bool KeepPoint) {
   constexpr int MaxDigits = 21;
+  constexpr int PlainFrom = -5, PlainBelow = 15;  // decimal exponents written without exponent
   char Buf[64];
   for (int Digits = 1; Digits <= MaxDigits; ++Digits) {
-    std::snprintf(Buf, sizeof Buf, "%.*Lg", Digits, static_cast<long double>(Value));
+    std::snprintf(Buf, sizeof Buf, "%.*Le", Digits - 1, static_cast<long double>(Value));
     if (static_cast<T>(std::strtold(Buf, nullptr)) == Value) break;
   }
-  std::string S = Buf;
-  if (S.find_first_of(".e") == std::string::npos) S += ".0";
-  return S;
+  // Buf is "-d.ddde+XX": sign, digits and the decimal exponent of the first digit.
+  const std::string_view S = Buf;
+  const bool Negative = S[0] == '-';
+  const size_t E = S.find('e');
+  std::string Digits;
+  for (char C : S.substr(Negative, E - Negative))
+    if (C != '.') Digits += C;
+  while (Digits.size() > 1 && Digits.back() == '0') Digits.pop_back();
+  const int Exponent = std::atoi(Buf + E + 1);
+  std::string Text = Negative ? "-" : "";
+  if (Exponent >= PlainFrom && Exponent < PlainBelow) {
+    std::string Whole, Fraction;
+    if (Exponent >= 0) {
+      Digits.resize(std::max(Digits.size(), size_t(Exponent) + 1), '0');
+      Whole = Digits.substr(0, size_t(Exponent) + 1);
+      Fraction = Digits.substr(size_t(Exponent) + 1);
+    } else {
+      Whole = "0";
+      Fraction = std::string(size_t(-Exponent - 1), '0') + Digits;
+    }
+    Text += Whole;
+    if (!Fraction.empty()) Text += "." + Fraction;
+    else if (KeepPoint) Text += ".0";
+  } else {
+    Text += Digits.substr(0, 1);
+    if (Digits.size() > 1) Text += "." + Digits.substr(1);
+    Text += std::string(Exponent < 0 ? "e-" : "e+") + std::to_string(std::abs(Exponent));
+  }
+  return Text;
+}
+
+// A string's characters as the text writes them: quoted characters, and #N codes of the
+// string's units (bytes, or UTF-16 units) for everything else.
+using TPieces = std::vector<TStringPiece>;
+
+// An 8-bit string: printable ASCII, and in a code page's text its printable characters,
+// quoted; every other byte as #N.
+TPieces BytePieces(std::string_view Bytes, const TCodePage* CodePage) {
+  TPieces P;
+  for (char B : Bytes) {
+    const auto Byte = static_cast<unsigned char>(B);
+    if (Byte < 0x80 && textsyntax::IsPrintable(Byte)) P.push_back({Byte, false});
+    else if (Byte >= 0x80 && CodePage && CodePage->IsPrintable(Byte)) P.push_back({CodePage->Decode(Byte), false});
+    else P.push_back({Byte, true});
+  }
+  return P;
+}
+
+// A wide string: printable characters quoted (outside ASCII only in Unicode text), every
+// other unit as #N, a lone surrogate too.
+TPieces WidePieces(std::u16string_view Units, const TCodePage* CodePage) {
+  TPieces P;
+  for (size_t I = 0; I < Units.size(); ++I) {
+    char32_t C = Units[I];
+    const bool Pair =
+        C >= 0xD800 && C <= 0xDBFF && I + 1 < Units.size() && Units[I + 1] >= 0xDC00 && Units[I + 1] <= 0xDFFF;
+    if (Pair) C = 0x10000 + ((C - 0xD800) << 10) + (Units[I + 1] - 0xDC00);
+    if (textsyntax::IsPrintable(C) && (C < 0x80 || !CodePage)) {
+      P.push_back({C, false});
+    } else {
+      P.push_back({Units[I], true});
+      if (Pair) P.push_back({Units[I + 1], true});
+    }
+    I += Pair;
+  }
+  return P;
+}
+
+// A UTF-8 string: its printable characters quoted as for a wide string, every other byte
+// (invalid UTF-8 too) as #N.
+TPieces Utf8Pieces(std::string_view Bytes, const TCodePage* CodePage) {
+  TPieces P;
+  for (size_t I = 0; I < Bytes.size();) {
+    const size_t Start = I;
+    const char32_t C = NextCodePoint(Bytes, I, buReplace);
+    const bool Valid = C != 0xFFFD || Bytes.substr(Start, 3) == "\xEF\xBF\xBD";
+    if (Valid && textsyntax::IsPrintable(C) && (C < 0x80 || !CodePage)) {
+      P.push_back({C, false});
+    } else {
+      if (!Valid) I = Start + 1;
+      for (size_t K = Start; K < I; ++K) P.push_back({static_cast<unsigned char>(Bytes[K]), true});
+    }
+  }
+  return P;
 }
 
 class TBinaryToText {
 public:
-  TBinaryToText(TStream& Input) : R(Input) {}
+  TBinaryToText(TStream& Input, const TCodePage* CodePage) : R(Input), FCodePage(CodePage) {}
 
   std::string Convert() {
     try {
@@ -103,7 +174,7 @@ private:
     const std::string Name = R.ReadStr();
     Path.push_back(Name.empty() ? "(unnamed " + ClassName + ")" : Name);
     Indent();
-    Text += (Flags & ffInherited) ? "inherited " : (Flags & ffInline) ? "inline " : "object ";
+    Text += std::string(textsyntax::ObjectWord(Flags)) + " ";
     if (!Name.empty()) Text += Ident(Name, false) + ": ";
     Text += Ident(ClassName, false);
     if (Flags & ffChildPos) Text += " [" + std::to_string(ChildPos) + "]";
@@ -117,7 +188,7 @@ private:
     R.ReadListEnd();
     --Nesting;
     Indent();
-    Text += "end\n";
+    Text += std::string(textsyntax::EndWord) + "\n";
     Path.pop_back();
   }
 
@@ -146,14 +217,14 @@ private:
       case vaInt16:
       case vaInt32:
       case vaInt64: Text += std::to_string(R.ReadIntegerData(T)); return;
-      case vaExtended: Text += Real(R.ReadFloatData(T)); return;
-      case vaSingle: Text += Real(static_cast<float>(R.ReadFloatData(T))) + "s"; return;
-      case vaDate: Text += Real(static_cast<double>(R.ReadFloatData(T))) + "d"; return;
+      case vaExtended: Text += Real(R.ReadFloatData(T), true); return;
+      case vaSingle: Text += Real(static_cast<float>(R.ReadFloatData(T)), false) + "s"; return;
+      case vaDate: Text += Real(static_cast<double>(R.ReadFloatData(T)), false) + "d"; return;
       case vaCurrency: Text += std::to_string(static_cast<int64_t>(R.ReadFloatData(T))) + "c"; return;
       case vaString:
-      case vaLString:
-      case vaWString:
-      case vaUTF8String: WriteString(R.ReadStringData(T)); return;
+      case vaLString: WriteString(BytePieces(R.ReadByteStringData(T), FCodePage)); return;
+      case vaWString: WriteCastString(vaWString, WidePieces(R.ReadWideStringData(), FCodePage)); return;
+      case vaUTF8String: WriteCastString(vaUTF8String, Utf8Pieces(R.ReadByteStringData(T), FCodePage)); return;
       case vaBinary: WriteBinary(R.ReadBinaryData()); return;
       case vaSet: {
         Text += '[';
@@ -178,7 +249,7 @@ private:
         ++Nesting;
         while (!R.EndOfList()) {
           NewLine();
-          Text += "item";
+          Text += textsyntax::ItemWord;
           if (const TValueType O = R.NextValue(); O == vaInt8 || O == vaInt16 || O == vaInt32 || O == vaInt64)
             Text += " [" + std::to_string(R.ReadInteger()) + "]";
           Text += '\n';
@@ -190,7 +261,7 @@ private:
           R.ReadListEnd();
           --Nesting;
           Indent();
-          Text += "end";
+          Text += textsyntax::EndWord;
         }
         R.ReadListEnd();
         --Nesting;
@@ -200,13 +271,23 @@ private:
   }
 
   template <class T>
-  std::string Real(T Value) {
+  std::string Real(T Value, bool KeepPoint) {
     if (!std::isfinite(Value)) R.Error("Real value that the text format cannot hold");
-    return RealText(Value);
+    return RealText(Value, KeepPoint);
   }
 
-  // Printable ASCII in quoted runs, everything else as #N, lines of at most 64 characters.
-  void WriteString(const std::u16string& S) {
+  // A wide or UTF-8 string, in a cast where its characters alone would read back as
+  // another kind; a UTF-8 string always.
+  void WriteCastString(TValueType Kind, const TPieces& S) {
+    if (Kind == vaWString && !textsyntax::IsByteString(S, FCodePage)) return WriteString(S);
+    Text += textsyntax::StringCastWord(Kind);
+    Text += '(';
+    WriteString(S);
+    Text += ')';
+  }
+
+  // Quoted runs and #N codes, lines of at most 64 characters.
+  void WriteString(const TPieces& S) {
     constexpr size_t LineLength = 64;
     if (S.empty()) {
       Text += "''";
@@ -220,16 +301,15 @@ private:
     }
     size_t LineStart = 0;
     for (size_t I = 0; I < S.size();) {
-      const auto Printable = [](char16_t C) { return C >= 32 && C < 127; };
-      if (Printable(S[I])) {
+      if (!S[I].Code) {
         Text += '\'';
-        for (; I < S.size() && Printable(S[I]) && I - LineStart < LineLength; ++I) {
-          if (S[I] == u'\'') Text += '\'';
-          Text += char(S[I]);
+        for (; I < S.size() && !S[I].Code && I - LineStart < LineLength; ++I) {
+          if (S[I].Value == U'\'') Text += '\'';
+          AppendUtf8(Text, S[I].Value);
         }
         Text += '\'';
       } else {
-        Text += '#' + std::to_string(unsigned(S[I++]));
+        Text += '#' + std::to_string(unsigned(S[I++].Value));
       }
       if (I - LineStart >= LineLength && I < S.size()) {
         Text += " +";
@@ -254,6 +334,7 @@ private:
   }
 
   TReader R;
+  const TCodePage* FCodePage;  // of the text written; nullptr for UTF-8
   std::string Text;
   int Nesting = 0;
   std::vector<std::string> Path;
@@ -263,25 +344,22 @@ private:
 
 }  // namespace
 
-void ObjectBinaryToText(TStream& Input, TStream& Output) {
-  const std::string Text = TBinaryToText(Input).Convert();
+void ObjectBinaryToText(TStream& Input, TStream& Output, std::string_view Encoding) {
+  const TCodePage* CodePage = EncodingCodePage(Encoding);
+  const int64_t Start = Input.Position();
+  std::string Text = TBinaryToText(Input, CodePage).Convert();
+  if (CodePage) {
+    std::optional<std::string> Encoded = CodePage->FromUtf8(Text);
+    if (!Encoded) throw EConvertError("The form holds names that " + CodePage->Name() + " cannot write");
+    // Text that happens to be valid UTF-8 would be read as UTF-8: written as UTF-8 instead,
+    // with the bytes of 8-bit strings as codes, it reads back the same.
+    if (InvalidUtf8At(*Encoded) == std::string::npos && !IsAscii(*Encoded)) {
+      Input.SetPosition(Start);
+      Encoded = TBinaryToText(Input, nullptr).Convert();
+    }
+    Text = std::move(*Encoded);
+  }
   Output.WriteBuffer(Text.data(), int64_t(Text.size()));
-}
-
-TStreamOriginalFormat TestStreamFormat(TStream& Stream) {
-  const int64_t Start = Stream.Position();
-  char Buf[32] = {};
-  const int64_t N = Stream.Read(Buf, sizeof Buf);
-  Stream.SetPosition(Start);
-  const std::string_view S(Buf, size_t(std::max<int64_t>(N, 0)));
-  if (S.starts_with("TPF0")) return sofBinary;
-  size_t I = S.starts_with("\xEF\xBB\xBF") ? 3 : 0;
-  while (I < S.size() && (S[I] == ' ' || S[I] == '\t' || S[I] == '\r' || S[I] == '\n')) ++I;
-  std::string Word;
-  while (I < S.size() && std::isalpha(static_cast<unsigned char>(S[I])))
-    Word += char(std::tolower(static_cast<unsigned char>(S[I++])));
-  if (Word == "object" || Word == "inherited" || Word == "inline") return sofText;
-  return sofUnknown;
 }
 
 }  // namespace vcl

@@ -12,6 +12,8 @@
 
 namespace vcl {
 
+class TCodePage;
+
 // The type byte in front of every stored value.
 enum TValueType : uint8_t {
   vaNull,
@@ -75,6 +77,9 @@ public:
   // but bound to nothing, instead of failing: for tools that have no form class.
   bool KeepUnboundMethods() const { return FKeepUnboundMethods; }
   void SetKeepUnboundMethods(bool Value) { FKeepUnboundMethods = Value; }
+  // The code page of 8-bit strings; without one, a string that is valid UTF-8 is read as
+  // UTF-8 and any other in Windows-1252.
+  void SetCodePage(const TCodePage* CodePage) { FCodePage = CodePage; }
   // How a stream offset is named in messages; "byte N" by default.
   void SetPositionText(std::function<std::string(int64_t Offset)> Describe) { FPositionText = std::move(Describe); }
 
@@ -99,6 +104,8 @@ public:
   int64_t ReadIntegerData(TValueType Type);  // vaInt8, vaInt16, vaInt32, vaInt64
   long double ReadFloatData(TValueType Type);  // vaExtended, vaSingle, vaDate; vaCurrency unscaled
   std::u16string ReadStringData(TValueType Type);  // vaString, vaLString, vaWString, vaUTF8String
+  std::string ReadByteStringData(TValueType Type);  // vaString, vaLString, vaUTF8String: the bytes
+  std::u16string ReadWideStringData();  // vaWString
   std::vector<uint8_t> ReadBinaryData();  // vaBinary
   std::vector<std::string> ReadSetData();  // vaSet
   // Whole values, type byte included.
@@ -113,11 +120,25 @@ private:
   uint8_t PeekByte();
   int32_t ReadCount(const char* What, int64_t UnitSize);
   void SkipValueAt(int Depth);
+  class TItemScope;
   void ReadComponent(TComponent* Parent, int Depth);
+  TComponent* ReadComponentHeader(TComponent* Parent, int Depth);
   void ReadProperty(TComponent& Instance);
   void ReadPropValue(TComponent& Instance, TPersistent& Target, const TPropInfo& Prop, const std::string& Path);
-  [[noreturn]] void InvalidValue(TValueType Found, const std::string& Detail) const;
-  [[noreturn]] void ReadOnlyProperty(const std::string& Path) const;
+  int64_t ReadIntegerValue(TValueType T, const TPropInfo& Prop);
+  int64_t ReadEnumValue(TValueType T, const TPropInfo& Prop);
+  int64_t ReadSetValue(TValueType T, const TPropInfo& Prop);
+  long double ReadRealValue(TValueType T, const TPropInfo& Prop);
+  void ReadReference(TValueType T, TPersistent& Target, const TPropInfo& Prop, const std::string& Path);
+  void ReadEvent(TValueType T, TComponent& Instance, TPersistent& Target, const TPropInfo& Prop,
+                 const std::string& Path);
+  template <class TSetter>
+  const TSetter& Setter(const TSetter& Set, const std::string& Path) const;
+  // "<Expected> expected for <the property>, found <Found>".
+  [[noreturn]] void Unexpected(const std::string& Expected, const std::string& Found) const;
+  // The same with what Prop takes and a description of the value of type Found.
+  [[noreturn]] void InvalidValue(TValueType Found, const TPropInfo& Prop);
+  std::string DescribeValue(TValueType T);
   void Finish();
   void Cleanup();
   TErrorContext ErrorContext() const;
@@ -125,6 +146,7 @@ private:
   TStream& FStream;
   int64_t FPosition = 0, FEnd = 0;
   bool FKeepUnboundMethods = false;
+  const TCodePage* FCodePage = nullptr;
   std::function<std::string(int64_t)> FPositionText;
 
   // Everything one ReadRootComponent works with: it lives for the duration of the read.
@@ -174,6 +196,11 @@ public:
   // are not UTF-8 are taken as Latin-1 characters.
   void WriteString(std::string_view Utf8);
   void WriteUnits(std::u16string_view Units);  // the same choice for UTF-16 units
+  // Strings of a given kind: 8-bit as vaString (up to 255 bytes) or vaLString, wide as
+  // vaWString, UTF-8 as vaUTF8String; the bytes or units as they are.
+  void WriteByteString(std::string_view Bytes);
+  void WriteWideString(std::u16string_view Units);
+  void WriteUtf8String(std::string_view Bytes);
   void WriteFloat(long double Value);  // vaExtended
   void WriteSingle(float Value);
   void WriteDate(double Value);
@@ -182,12 +209,30 @@ public:
   void WriteSet(const std::vector<std::string>& Names);
 
 private:
+  // A published property being written: where its value comes from and its stored name.
+  struct TStoredProp {
+    TPersistent& Instance;
+    TComponent& Component;
+    const TPropInfo& Prop;
+    const std::string& Path;
+    [[noreturn]] void Fail(const std::string& What) const;
+  };
   void WriteBytes(const void* Buffer, int64_t Count);
+  template <class T>
+  void WriteLE(T Value);
   void WriteCount(int64_t Count);
   void WriteComponent(TComponent& Component);
   void WriteProperties(TPersistent& Instance, TComponent& Component, const std::string& Prefix, int Depth);
   void WriteProperty(TPersistent& Instance, TComponent& Component, const TPropInfo& Prop, const std::string& Path,
                      int Depth);
+  void WriteIntegerProp(const TStoredProp& P);
+  void WriteInt64Prop(const TStoredProp& P);
+  void WriteEnumProp(const TStoredProp& P);
+  void WriteSetProp(const TStoredProp& P);
+  void WriteFloatProp(const TStoredProp& P);
+  void WriteStringProp(const TStoredProp& P);
+  void WriteComponentProp(const TStoredProp& P);
+  void WriteMethodProp(const TStoredProp& P);
 
   TStream& FStream;
   TComponent* FRoot = nullptr;

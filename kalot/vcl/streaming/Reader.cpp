@@ -1,38 +1,48 @@
 // Reading forms in the binary form format.
 #include <algorithm>
 #include <bit>
-#include <cctype>
-#include <cfloat>
 #include <climits>
 #include <cmath>
-#include <limits>
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <limits>
 
 #include <kalot/vcl/streaming/Filer.h>
+#include <kalot/vcl/core/CodePages.h>
 #include <kalot/vcl/core/LittleEndian.h>
 #include <kalot/vcl/core/Unicode.h>
 
 namespace vcl {
 
 static_assert(std::endian::native == std::endian::little, "forms are little-endian");
-static_assert(LDBL_MANT_DIG == 64 && sizeof(long double) >= 10, "vaExtended needs the 80-bit extended format");
 
 namespace {
 
 bool IsIntegerType(TValueType T) { return T == vaInt8 || T == vaInt16 || T == vaInt32 || T == vaInt64; }
 bool IsStringType(TValueType T) { return T == vaString || T == vaLString || T == vaWString || T == vaUTF8String; }
 
-// The value of an 80-bit extended real by its fields, so that encodings the processor would
-// not take as they are (a zero exponent with the integer bit set, a missing integer bit)
-// count as the number their fields describe: mantissa times two to the unbiased exponent.
-long double ExtendedFromBits(uint64_t Mantissa, uint16_t SignExponent) {
-  const int Exponent = SignExponent & 0x7FFF;
-  long double V;
-  if (Exponent == 0x7FFF)
-    V = (Mantissa << 1) == 0 ? std::numeric_limits<long double>::infinity()
-                             : std::numeric_limits<long double>::quiet_NaN();
-  else V = std::ldexp(static_cast<long double>(Mantissa), std::max(Exponent, 1) - 16383 - 63);
-  return (SignExponent & 0x8000) ? -V : V;
+// "a, b or c".
+std::string OneOf(const std::vector<std::string>& Names) {
+  std::string Text;
+  for (size_t I = 0; I < Names.size(); ++I) Text += (I == 0 ? "" : I + 1 == Names.size() ? " or " : ", ") + Names[I];
+  return Text;
+}
+
+// What a property takes, for messages: "Integer", "alNone, alTop or alClient".
+std::string Expects(const TPropInfo& Prop) {
+  switch (Prop.Kind) {
+    case tkInteger:
+    case tkInt64: return Prop.Idents ? "Integer or a name of one" : "Integer";
+    case tkEnumeration: return Prop.Enum ? OneOf(Prop.Enum->Names) : "Identifier";
+    case tkSet: return Prop.Enum ? "Set of " + OneOf(Prop.Enum->Names) : "Set";
+    case tkFloat: return "Number";
+    case tkString: return "String";
+    case tkComponent: return "Component name or nil";
+    case tkMethod: return "Method name or nil";
+    case tkClass: return "Its own properties by dotted names (" + Prop.Name + ".Name)";
+  }
+  return "Value";
 }
 
 }  // namespace
@@ -165,7 +175,7 @@ int64_t TReader::ReadIntegerData(TValueType Type) {
 long double TReader::ReadFloatData(TValueType Type) {
   uint8_t B[16] = {};
   switch (Type) {
-    case vaExtended: ReadBytes(B, 10); return ExtendedFromBits(GetLE<uint64_t>(B), GetLE<uint16_t>(B + 8));
+    case vaExtended: ReadBytes(B, ExtendedSize); return GetExtendedLE(B);
     case vaSingle: ReadBytes(B, 4); return GetLE<float>(B);
     case vaDate: ReadBytes(B, 8); return GetLE<double>(B);
     case vaCurrency: ReadBytes(B, 8); return static_cast<long double>(GetLE<int64_t>(B));
@@ -173,21 +183,34 @@ long double TReader::ReadFloatData(TValueType Type) {
   }
 }
 
+std::string TReader::ReadByteStringData(TValueType Type) {
+  if (Type == vaString) return ReadStr();
+  if (Type != vaLString && Type != vaUTF8String) Error("8-bit string expected, found " + ValueTypeName(Type));
+  std::string S(size_t(ReadCount("string length", 1)), '\0');
+  ReadBytes(S.data(), int64_t(S.size()));
+  return S;
+}
+
+std::u16string TReader::ReadWideStringData() {
+  std::vector<uint8_t> B(size_t(ReadCount("wide string length", 2)) * 2);
+  ReadBytes(B.data(), int64_t(B.size()));
+  std::u16string U(B.size() / 2, u'\0');
+  for (size_t I = 0; I < U.size(); ++I) U[I] = GetLE<char16_t>(&B[2 * I]);
+  return U;
+}
+
+// An 8-bit string is read whole in one encoding: the code page set, else UTF-8 when it is
+// valid UTF-8, else the designer's default code page.
 std::u16string TReader::ReadStringData(TValueType Type) {
   switch (Type) {
-    case vaString: return Utf8ToUtf16(ReadStr());
-    case vaLString:
-    case vaUTF8String: {
-      std::string S(size_t(ReadCount("string length", 1)), '\0');
-      ReadBytes(S.data(), int64_t(S.size()));
-      return Utf8ToUtf16(S);
-    }
-    case vaWString: {
-      std::vector<uint8_t> B(size_t(ReadCount("wide string length", 2)) * 2);
-      ReadBytes(B.data(), int64_t(B.size()));
-      std::u16string U(B.size() / 2, u'\0');
-      for (size_t I = 0; I < U.size(); ++I) U[I] = GetLE<char16_t>(&B[2 * I]);
-      return U;
+    case vaWString: return ReadWideStringData();
+    case vaUTF8String: return Utf8ToUtf16(ReadByteStringData(Type));
+    case vaString:
+    case vaLString: {
+      const std::string S = ReadByteStringData(Type);
+      if (FCodePage) return Utf8ToUtf16(FCodePage->ToUtf8(S));
+      if (InvalidUtf8At(S) == std::string::npos) return Utf8ToUtf16(S);
+      return Utf8ToUtf16(DefaultCodePage().ToUtf8(S));
     }
     default: Error("String expected, found " + ValueTypeName(Type));
   }
@@ -252,6 +275,25 @@ void TReader::SkipValueAt(int Depth) {
 
 // ---- Components ----------------------------------------------------------------------------
 
+// The item being read (a component's header, a property, a value) for messages: a fault
+// while it is read is named at its first byte; once it has been read whole, the reader's
+// position is named, where the next item starts.
+class TReader::TItemScope {
+public:
+  explicit TItemScope(TReader& Reader) : FReader(Reader), FUnwinding(std::uncaught_exceptions()) {
+    FReader.FRead->ItemOffset = FReader.FPosition;
+  }
+  ~TItemScope() {
+    if (std::uncaught_exceptions() == FUnwinding) FReader.FRead->ItemOffset = FReader.FPosition;
+  }
+  TItemScope(const TItemScope&) = delete;
+  TItemScope& operator=(const TItemScope&) = delete;
+
+private:
+  TReader& FReader;
+  int FUnwinding;
+};
+
 TComponent* TReader::ReadRootComponent(TComponent* Root) {
   TReadState State;
   State.Root = Root;
@@ -261,11 +303,13 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
     ~TEndOfRead() { Current = nullptr; }
   } EndOfRead{FRead};
   try {
-    FRead->ItemOffset = FPosition;
-    ReadSignature();
+    {
+      TItemScope Signature(*this);
+      ReadSignature();
+    }
     ReadComponent(nullptr, 0);
     if (Remaining() > 0) {
-      FRead->ItemOffset = FPosition;
+      TItemScope Trailing(*this);
       Error(std::to_string(Remaining()) + " bytes follow the end of the form");
     }
     Finish();
@@ -281,7 +325,18 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
 }
 
 void TReader::ReadComponent(TComponent* Parent, int Depth) {
-  FRead->ItemOffset = FPosition;
+  TComponent* C = ReadComponentHeader(Parent, Depth);
+  while (!EndOfList()) ReadProperty(*C);
+  ReadListEnd();
+  while (!EndOfList()) ReadComponent(C, Depth + 1);
+  ReadListEnd();
+  FRead->ComponentPath.pop_back();
+}
+
+// The component a header names: the root, an inherited one found by name, or a new one; it
+// enters the loading state and gets its name and parent.
+TComponent* TReader::ReadComponentHeader(TComponent* Parent, int Depth) {
+  TItemScope Header(*this);
   FRead->PropName.clear();
   TFilerFlags Flags;
   int ChildPos;
@@ -317,18 +372,13 @@ void TReader::ReadComponent(TComponent* Parent, int Depth) {
   }
   if (!(Flags & ffInherited)) C->SetName(Name);
   if (Parent) C->SetParentComponent(Parent);
-
-  while (!EndOfList()) ReadProperty(*C);
-  ReadListEnd();
-  while (!EndOfList()) ReadComponent(C, Depth + 1);
-  FRead->ItemOffset = FPosition;
-  FRead->PropName.clear();
-  ReadListEnd();
-  FRead->ComponentPath.pop_back();
+  return C;
 }
 
+// A stored property: a published one, through owned objects for a dotted name, or one that
+// the target defines itself.
 void TReader::ReadProperty(TComponent& Instance) {
-  FRead->ItemOffset = FPosition;
+  TItemScope Property(*this);
   FRead->PropName = ReadStr();
   TPersistent* Target = &Instance;
   std::string_view Rest = FRead->PropName;
@@ -349,113 +399,180 @@ void TReader::ReadProperty(TComponent& Instance) {
     }
   }
   FRead->PropName.clear();
-  FRead->ItemOffset = FPosition;
 }
 
+// The setter of a property, checked: a property without one is read-only.
+template <class TSetter>
+const TSetter& TReader::Setter(const TSetter& Set, const std::string& Path) const {
+  if (!Set) Error("Property " + Path + " is read-only");
+  return Set;
+}
+
+// A value of the property's kind, converted and set once it is known to be valid.
 void TReader::ReadPropValue(TComponent& Instance, TPersistent& Target, const TPropInfo& Prop, const std::string& Path) {
-  FRead->ItemOffset = FPosition;
+  TItemScope Value(*this);
   const TValueType T = ReadValue();
   switch (Prop.Kind) {
     case tkInteger:
     case tkInt64: {
-      int64_t V = 0;
-      if (IsIntegerType(T)) {
-        V = ReadIntegerData(T);
-        if (Prop.Kind == tkInteger && (V < INT32_MIN || V > int64_t(UINT32_MAX)))
-          InvalidValue(T, std::to_string(V) + " is out of range");
-      } else if (T == vaIdent && Prop.Idents) {
-        const std::string Ident = ReadStr();
-        const std::optional<int64_t> Value = Prop.Idents->FromIdent(Ident);
-        if (!Value) InvalidValue(T, "unknown identifier " + Ident);
-        V = *Value;
-      } else {
-        InvalidValue(T, "");
-      }
-      if (!Prop.SetOrd) ReadOnlyProperty(Path);
-      Prop.SetOrd(Target, V);
-      return;
+      const int64_t V = ReadIntegerValue(T, Prop);
+      return Setter(Prop.SetOrd, Path)(Target, V);
     }
     case tkEnumeration: {
-      if (T != vaIdent && T != vaFalse && T != vaTrue) InvalidValue(T, "");
-      const std::string Ident = T == vaIdent ? ReadStr() : T == vaTrue ? "True" : "False";
-      const std::optional<int64_t> V = Prop.Enum ? Prop.Enum->ValueOf(Ident) : std::nullopt;
-      if (!V) InvalidValue(T, "unknown identifier " + Ident);
-      if (!Prop.SetOrd) ReadOnlyProperty(Path);
-      Prop.SetOrd(Target, *V);
-      return;
+      const int64_t V = ReadEnumValue(T, Prop);
+      return Setter(Prop.SetOrd, Path)(Target, V);
     }
     case tkSet: {
-      if (T != vaSet || !Prop.Enum) InvalidValue(T, "");
-      uint64_t Bits = 0;
-      for (const std::string& Element : ReadSetData()) {
-        const std::optional<int64_t> V = Prop.Enum->ValueOf(Element);
-        if (!V || *V >= 64) InvalidValue(T, "unknown set element " + Element);
-        Bits |= uint64_t(1) << *V;
-      }
-      if (!Prop.SetOrd) ReadOnlyProperty(Path);
-      Prop.SetOrd(Target, int64_t(Bits));
-      return;
+      const int64_t V = ReadSetValue(T, Prop);
+      return Setter(Prop.SetOrd, Path)(Target, V);
     }
     case tkFloat: {
-      long double V = 0.0L;
-      if (IsIntegerType(T)) V = static_cast<long double>(ReadIntegerData(T));
-      else if (T == vaExtended || T == vaSingle || T == vaDate) V = ReadFloatData(T);
-      else if (T == vaCurrency) V = ReadFloatData(T) / 10000.0L;
-      else InvalidValue(T, "");
-      if (!Prop.SetFloat) ReadOnlyProperty(Path);
-      Prop.SetFloat(Target, V);
-      return;
+      const long double V = ReadRealValue(T, Prop);
+      return Setter(Prop.SetFloat, Path)(Target, V);
     }
     case tkString: {
-      if (!IsStringType(T)) InvalidValue(T, "");
-      const std::string S = Utf16ToUtf8(ReadStringData(T));
-      if (!Prop.SetStr) ReadOnlyProperty(Path);
-      Prop.SetStr(Target, S);
-      return;
+      if (!IsStringType(T)) InvalidValue(T, Prop);
+      const std::string V = Utf16ToUtf8(ReadStringData(T));
+      return Setter(Prop.SetStr, Path)(Target, V);
     }
-    case tkComponent: {
-      if (!Prop.SetComponent) ReadOnlyProperty(Path);
-      if (T == vaNil) {
-        Prop.SetComponent(Target, nullptr);
-      } else if (T == vaIdent) {
-        // Resolved once the whole form is read: the component may come later.
-        FRead->Fixups.push_back({&Target, &Prop, ReadStr(), FRead->ComponentPath, Path, FRead->ItemOffset});
-      } else {
-        InvalidValue(T, "");
-      }
-      return;
-    }
-    case tkMethod: {
-      if (T == vaNil) {
-        if (Prop.SetMethod) Prop.SetMethod(Target, {});
-        Instance.SetMethodName(Path, "");
-      } else if (T == vaIdent) {
-        const std::string Method = ReadStr();
-        const TMethodInfo* M = FRead->Root->ClassInfo().FindMethod(Method);
-        if (!M && !FKeepUnboundMethods) Error("Method " + Method + " not found in " + FRead->Root->ClassName());
-        if (M && Prop.SetMethod) Prop.SetMethod(Target, M->Bind(FRead->Root));
-        Instance.SetMethodName(Path, Method);
-      } else {
-        InvalidValue(T, "");
-      }
-      return;
-    }
-    case tkClass: InvalidValue(T, "");  // an owned object is stored by its own properties (dotted names)
+    case tkComponent: return ReadReference(T, Target, Prop, Path);
+    case tkMethod: return ReadEvent(T, Instance, Target, Prop, Path);
+    case tkClass: InvalidValue(T, Prop);  // an owned object is stored by its own properties (dotted names)
   }
 }
 
-void TReader::InvalidValue(TValueType Found, const std::string& Detail) const {
-  Error("Invalid property value" + (Detail.empty() ? ", found " + ValueTypeName(Found) : ": " + Detail));
+// An integer of any width, or an identifier the property names values with (a colour name).
+int64_t TReader::ReadIntegerValue(TValueType T, const TPropInfo& Prop) {
+  if (IsIntegerType(T)) {
+    const int64_t V = ReadIntegerData(T);
+    if (Prop.Kind == tkInteger && (V < INT32_MIN || V > int64_t(UINT32_MAX)))
+      Unexpected("Integer of 32 bits", std::to_string(V) + ", which is out of range");
+    return V;
+  }
+  if (T != vaIdent || !Prop.Idents) InvalidValue(T, Prop);
+  const std::string Ident = ReadStr();
+  const std::optional<int64_t> V = Prop.Idents->FromIdent(Ident);
+  if (!V) Unexpected(Expects(Prop), Ident);
+  return *V;
 }
 
-void TReader::ReadOnlyProperty(const std::string& Path) const { Error("Property " + Path + " is read-only"); }
+// An identifier of the enumeration; Booleans are stored as vaFalse and vaTrue.
+int64_t TReader::ReadEnumValue(TValueType T, const TPropInfo& Prop) {
+  if (T != vaIdent && T != vaFalse && T != vaTrue) InvalidValue(T, Prop);
+  const std::string Ident = T == vaIdent ? ReadStr() : T == vaTrue ? "True" : "False";
+  const std::optional<int64_t> V = Prop.Enum ? Prop.Enum->ValueOf(Ident) : std::nullopt;
+  if (!V) Unexpected(Expects(Prop), Ident);
+  return *V;
+}
+
+// The names of a set's elements, as bits of the enumeration's ordinals.
+int64_t TReader::ReadSetValue(TValueType T, const TPropInfo& Prop) {
+  if (T != vaSet || !Prop.Enum) InvalidValue(T, Prop);
+  uint64_t Bits = 0;
+  for (const std::string& Element : ReadSetData()) {
+    const std::optional<int64_t> V = Prop.Enum->ValueOf(Element);
+    if (!V || *V >= 64) Unexpected(Expects(Prop), "the element " + Element);
+    Bits |= uint64_t(1) << *V;
+  }
+  return int64_t(Bits);
+}
+
+// A real of any stored type, or an integer; currency is stored times 10000.
+long double TReader::ReadRealValue(TValueType T, const TPropInfo& Prop) {
+  if (IsIntegerType(T)) return static_cast<long double>(ReadIntegerData(T));
+  if (T == vaExtended || T == vaSingle || T == vaDate) return ReadFloatData(T);
+  if (T == vaCurrency) return ReadFloatData(T) / 10000.0L;
+  InvalidValue(T, Prop);
+}
+
+// nil, or the name of a component, resolved once the whole form is read: it may come later.
+void TReader::ReadReference(TValueType T, TPersistent& Target, const TPropInfo& Prop, const std::string& Path) {
+  Setter(Prop.SetComponent, Path);
+  if (T == vaNil) Prop.SetComponent(Target, nullptr);
+  else if (T == vaIdent)
+    FRead->Fixups.push_back({&Target, &Prop, ReadStr(), FRead->ComponentPath, Path, FRead->ItemOffset});
+  else InvalidValue(T, Prop);
+}
+
+// nil, or the name of a published method of the root, which is bound to the event; the name
+// is kept with the component for writing.
+void TReader::ReadEvent(TValueType T, TComponent& Instance, TPersistent& Target, const TPropInfo& Prop,
+                        const std::string& Path) {
+  if (T == vaNil) {
+    if (Prop.SetMethod) Prop.SetMethod(Target, {});
+    Instance.SetMethodName(Path, "");
+  } else if (T == vaIdent) {
+    const std::string Method = ReadStr();
+    const TMethodInfo* M = FRead->Root->ClassInfo().FindMethod(Method);
+    if (!M && !FKeepUnboundMethods) Error("Method " + Method + " not found in " + FRead->Root->ClassName());
+    if (M && M->Signature != Prop.Signature)
+      Error("Method " + Method + " of " + FRead->Root->ClassName() + " is a " + M->Signature + ", but " + Path +
+            " takes " + (Prop.Signature.empty() ? "a handler of another kind" : "a " + Prop.Signature));
+    if (M && Prop.SetMethod) Prop.SetMethod(Target, M->Bind(FRead->Root));
+    Instance.SetMethodName(Path, Method);
+  } else {
+    InvalidValue(T, Prop);
+  }
+}
+
+void TReader::Unexpected(const std::string& Expected, const std::string& Found) const {
+  Error(Expected + " expected for " + FRead->PropName + ", found " + Found);
+}
+
+void TReader::InvalidValue(TValueType Found, const TPropInfo& Prop) { Unexpected(Expects(Prop), DescribeValue(Found)); }
+
+// The value whose type byte has just been read, as a person would name it: "a string 'x'",
+// "the integer 5". Its bytes are read for that where they are there.
+std::string TReader::DescribeValue(TValueType T) {
+  constexpr size_t Shown = 40;  // bytes of a string shown
+  try {
+    switch (T) {
+      case vaNull: return "Null";
+      case vaFalse: return "False";
+      case vaTrue: return "True";
+      case vaNil: return "nil";
+      case vaIdent: return "the identifier " + ReadStr();
+      case vaInt8:
+      case vaInt16:
+      case vaInt32:
+      case vaInt64: return "the integer " + std::to_string(ReadIntegerData(T));
+      case vaExtended:
+      case vaSingle:
+      case vaDate:
+      case vaCurrency: {
+        char Text[64];
+        std::snprintf(Text, sizeof Text, "%Lg", ReadFloatData(T) / (T == vaCurrency ? 10000.0L : 1.0L));
+        return std::string("the number ") + Text;
+      }
+      case vaString:
+      case vaLString:
+      case vaWString:
+      case vaUTF8String: {
+        std::string S = Utf16ToUtf8(ReadStringData(T));
+        if (S.size() > Shown) {
+          size_t Cut = Shown;
+          while (Cut > 0 && (static_cast<unsigned char>(S[Cut]) & 0xC0) == 0x80) --Cut;  // whole characters
+          S = S.substr(0, Cut) + "...";
+        }
+        return "a string '" + S + "'";
+      }
+      case vaBinary: return "binary data";
+      case vaSet: return "a set";
+      case vaList: return "a list";
+      case vaCollection: return "a collection";
+    }
+  } catch (const EReadError&) {
+    // Cut short: the kind alone says enough.
+  }
+  return "a value of type " + ValueTypeName(T);
+}
 
 void TReader::DefineBinaryProperty(const std::string& Name, TStreamProc ReadData, TStreamProc, bool) {
   if (!FRead || FRead->DefinedName.empty() || !SameText(Name, FRead->DefinedName)) return;
   FRead->DefinedName.clear();
-  FRead->ItemOffset = FPosition;
+  TItemScope Value(*this);
   const TValueType T = ReadValue();
-  if (T != vaBinary) Error("Invalid property value: binary data expected, found " + ValueTypeName(T));
+  if (T != vaBinary) Unexpected("Binary data", DescribeValue(T));
   TMemoryStream Data;
   Data.SetBytes(ReadBinaryData());
   if (ReadData) ReadData(Data);

@@ -18,12 +18,27 @@
 //     end
 //   end
 //
+// Names (of components, classes, properties and identifier values) are letters and digits
+// of any script and '_', not starting with a digit.
+//
 // Reals carry a suffix for their binary type: none for extended, 's' single, 'd' date, 'c'
-// currency (written as the scaled integer, value times 10000). Strings are written in quoted
-// runs of printable ASCII and #N codes (UTF-16 units) for everything else; ASCII strings are
-// stored as vaString or vaLString, others as vaWString.
+// currency (written as the scaled integer, value times 10000). They are written as the
+// shortest decimal that reads back to the same bits, with an exponent only when very large
+// or very small; a whole extended keeps ".0" so that it does not read as an integer.
+//
+// Strings are quoted runs of characters and #N codes. A #N code is a code unit of the
+// string's kind: a byte in an 8-bit string, a UTF-16 unit in a wide one. A string is stored
+// as 8-bit (vaString, or vaLString beyond 255 bytes) when every code is a byte and every
+// quoted character has a byte in the text's code page (only ASCII in UTF-8 text); otherwise
+// as wide (vaWString). WideString('...') and UTF8String('...') store a string as that kind
+// whatever its characters; in a UTF8String, #N is a byte and characters are UTF-8.
+//
+// Text is read in one encoding from its first byte to its last: UTF-16 after its byte order
+// mark, UTF-8 after its byte order mark or when valid throughout, otherwise the single-byte
+// code page that Encoding names (see CodePages.h), Windows-1252 when it names none.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <kalot/vcl/core/Classes.h>
@@ -31,11 +46,14 @@
 namespace vcl {
 
 enum TStreamOriginalFormat { sofUnknown, sofBinary, sofText };
-// What a stream holds, judged by its first bytes; its position is left as it was.
+// What a stream holds, judged by its first bytes; its position is left as it was. A binary
+// form behind a resource header counts as binary.
 TStreamOriginalFormat TestStreamFormat(TStream& Stream);
 
 // Binary form to text; EReadError naming the byte offset, component and property on bad data.
-void ObjectBinaryToText(TStream& Input, TStream& Output);
+// Encoding chooses the text's encoding: UTF-8 when empty, else a code page, in which 8-bit
+// strings are written as their characters (EConvertError when a name has no bytes in it).
+void ObjectBinaryToText(TStream& Input, TStream& Output, std::string_view Encoding = {});
 
 // Where the items of a converted binary form came from in the text, offsets increasing.
 struct TTextPosition {
@@ -46,8 +64,18 @@ using TTextSourceMap = std::vector<TTextPosition>;
 
 // Text form to binary; EParserError naming the line and column on malformed text. Map, when
 // given, receives the text position of every component, property name and value written.
-void ObjectTextToBinary(TStream& Input, TStream& Output, TTextSourceMap* Map = nullptr);
+// Encoding names the code page of text that is not Unicode (see above).
+void ObjectTextToBinary(TStream& Input, TStream& Output, TTextSourceMap* Map = nullptr, std::string_view Encoding = {});
 // "line 3, column 5": the text position of the item at a binary offset.
 std::string TextPositionOf(const TTextSourceMap& Map, int64_t Offset);
+
+// The resource header that form designers write in front of a binary form in a file: FF 0A
+// 00 (a resource of data type 10), the resource's name ending in a zero byte, two bytes of
+// flags, then the size of the form, 32-bit little-endian. The length of the header at the
+// stream's position, 0 when none starts there (the position is left as it was); EReadError
+// saying what is wrong with a malformed one, or one whose size is not that of the rest.
+int64_t ResourceHeaderSize(TStream& Stream);
+// Writes a resource header for a form of Size bytes, named Name in capitals as designers do.
+void WriteResourceHeader(TStream& Stream, std::string_view Name, int64_t Size);
 
 }  // namespace vcl

@@ -2,10 +2,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+
+#include <kalot/vcl/core/Unicode.h>
 
 #include <kalot/vcl/streaming/Filer.h>
 #include <kalot/vcl/streaming/Parser.h>
 #include <kalot/vcl/streaming/TextForm.h>
+#include <kalot/vcl/streaming/TextSyntax.h>
 
 namespace vcl {
 
@@ -13,7 +17,8 @@ namespace {
 
 class TTextToBinary {
 public:
-  TTextToBinary(TStream& Input, TStream& Output, TTextSourceMap* Map) : P(Input), W(Output), FMap(Map) {}
+  TTextToBinary(TStream& Input, TStream& Output, TTextSourceMap* Map, std::string_view Encoding)
+      : P(Input, Encoding), W(Output), FMap(Map) {}
 
   void Convert() {
     W.WriteSignature();
@@ -25,9 +30,8 @@ private:
   void Mark() {
     if (FMap) FMap->push_back({W.Position(), P.Line(), P.Column()});
   }
-  bool AtObject() const {
-    return P.TokenSymbolIs("object") || P.TokenSymbolIs("inherited") || P.TokenSymbolIs("inline");
-  }
+  bool AtObject() const { return P.Token() == toIdent && !P.TokenEscaped() && textsyntax::IsObjectWord(P.TokenText()); }
+  bool AtEnd() const { return P.Token() == toIdent && !P.TokenEscaped() && textsyntax::IsEndWord(P.TokenText()); }
   std::string Short(std::string S) {
     if (S.size() > 255) P.Error("Name longer than 255 characters");
     return S;
@@ -49,10 +53,8 @@ private:
     if (Depth > MaxFormNesting)
       P.Error("Objects nested too deeply: at most " + std::to_string(MaxFormNesting) + " levels");
     Mark();
-    TFilerFlags Flags = 0;
-    if (P.TokenSymbolIs("inherited")) Flags = ffInherited;
-    else if (P.TokenSymbolIs("inline")) Flags = ffInline;
-    else if (!P.TokenSymbolIs("object")) P.Expected("'object'");
+    if (!AtObject()) P.Expected("'object'");
+    TFilerFlags Flags = textsyntax::ObjectWordFlags(P.TokenText());
     P.NextToken();
     P.CheckToken(toIdent);
     std::string Name = Short(P.TokenText()), ClassName;
@@ -80,9 +82,9 @@ private:
     W.WritePrefix(Flags, ChildPos);
     W.WriteStr(ClassName);
     W.WriteStr(Name);
-    while (!P.TokenSymbolIs("end") && !AtObject()) ConvertProperty(0);
+    while (!AtEnd() && !AtObject()) ConvertProperty(0);
     W.WriteListEnd();
-    while (!P.TokenSymbolIs("end")) {
+    while (!AtEnd()) {
       if (!AtObject()) P.Expected("'end'");
       ConvertObject(Depth + 1);
     }
@@ -93,10 +95,19 @@ private:
   void ConvertProperty(int Depth) {
     Mark();
     if (P.Token() != toIdent) P.Expected("Property name");
-    W.WriteStr(DottedIdent());
+    const std::string Name = DottedIdent();
+    W.WriteStr(Name);
     P.CheckSymbol('=');
     P.NextToken();
+    FAssigned = {Name, P.EndLine(), P.EndColumn()};
+    if (P.Token() == toEOF || AtEnd() || AtObject()) MissingValue();
     ConvertValue(Depth);
+  }
+
+  // A property without a value ("Left =" at the end of a line, then the next property or the
+  // end of the block) is named where the value is missing, not where the parser gives up.
+  [[noreturn]] void MissingValue() const {
+    P.Error("Value expected for " + FAssigned.Name, FAssigned.Line, FAssigned.Column);
   }
 
   void ConvertValue(int Depth, bool InList = false) {
@@ -104,94 +115,156 @@ private:
       P.Error("Values nested too deeply: at most " + std::to_string(MaxFormNesting) + " levels");
     Mark();
     switch (P.Token()) {
-      case toInteger:
-        W.WriteInteger(P.TokenInt());
-        P.NextToken();
-        return;
-      case toFloat: {
-        const long double V = P.TokenFloat();
-        switch (P.FloatType()) {
-          case 's': W.WriteSingle(Narrowed<float>(V, "single")); break;
-          case 'd': W.WriteDate(Narrowed<double>(V, "date")); break;
-          case 'c': W.WriteCurrency(Currency(V)); break;
-          default: W.WriteFloat(V);
-        }
-        P.NextToken();
-        return;
-      }
-      case toString: {
-        std::u16string S = P.TokenString();
-        P.NextToken();
-        while (P.IsSymbol('+')) {
-          P.NextToken();
-          P.CheckToken(toString);
-          S += P.TokenString();
-          P.NextToken();
-        }
-        W.WriteUnits(S);
-        return;
-      }
-      case toIdent: {
-        const int Line = P.Line(), Column = P.Column();
-        const bool Escaped = P.TokenEscaped();
-        const std::string Ident = DottedIdent();
-        if (Escaped) {
-          W.WriteValue(vaIdent);
-          W.WriteStr(Ident);
-          return;
-        }
-        if (InList && SameText(Ident, "Null"))
-          P.Error("Null cannot be an item of a list: its value type ends the list in the binary form", Line, Column);
-        W.WriteIdent(Ident);
-        return;
-      }
+      case toInteger: return ConvertInteger();
+      case toFloat: return ConvertReal();
+      case toString: return ConvertString();
+      case toIdent: return ConvertIdent(InList);
       default: break;
     }
-    if (P.IsSymbol('[')) {
-      std::vector<std::string> Names;
-      P.NextToken();
-      while (!P.IsSymbol(']')) {
-        P.CheckToken(toIdent);
-        Names.push_back(Short(P.TokenText()));
-        P.NextToken();
-        if (!P.IsSymbol(',')) break;
-        P.NextToken();
-      }
-      P.CheckSymbol(']');
-      P.NextToken();
-      W.WriteSet(Names);
-    } else if (P.IsSymbol('(')) {
-      P.NextToken();
-      W.WriteListBegin();
-      while (!P.IsSymbol(')')) ConvertValue(Depth + 1, true);
-      P.NextToken();
-      W.WriteListEnd();
-    } else if (P.IsSymbol('{')) {
-      W.WriteBinary(P.HexToBinary());
-    } else if (P.IsSymbol('<')) {
-      P.NextToken();
-      W.WriteValue(vaCollection);
-      while (!P.IsSymbol('>')) {
-        if (!P.TokenSymbolIs("item")) P.Expected("'item'");
-        P.NextToken();
-        if (P.IsSymbol('[')) {
-          P.NextToken();
-          P.CheckToken(toInteger);
-          W.WriteInteger(P.TokenInt());
-          P.NextToken();
-          P.CheckSymbol(']');
-          P.NextToken();
-        }
-        W.WriteListBegin();
-        while (!P.TokenSymbolIs("end")) ConvertProperty(Depth + 1);
-        W.WriteListEnd();
-        P.NextToken();
-      }
-      P.NextToken();
-      W.WriteListEnd();
-    } else {
-      P.Error("Invalid property value: " + P.TokenDescription());
+    if (P.IsSymbol('[')) ConvertSet();
+    else if (P.IsSymbol('(')) ConvertList(Depth);
+    else if (P.IsSymbol('{')) W.WriteBinary(P.HexToBinary());
+    else if (P.IsSymbol('<')) ConvertCollection(Depth);
+    else P.Error("Invalid property value: " + P.TokenDescription());
+  }
+
+  void ConvertInteger() {
+    W.WriteInteger(P.TokenInt());
+    P.NextToken();
+  }
+
+  // The suffix chooses the binary type: none extended, 's' single, 'd' date, 'c' currency.
+  void ConvertReal() {
+    const long double V = P.TokenFloat();
+    switch (P.FloatType()) {
+      case 's': W.WriteSingle(Narrowed<float>(V, "single")); break;
+      case 'd': W.WriteDate(Narrowed<double>(V, "date")); break;
+      case 'c': W.WriteCurrency(Currency(V)); break;
+      default: W.WriteFloat(V);
     }
+    P.NextToken();
+  }
+
+  // Strings joined by '+' make one value, of the kind its characters give (an 8-bit string
+  // where they fit in bytes, a wide one otherwise), or of the kind a cast gives.
+  void ConvertString(std::optional<TValueType> Cast = std::nullopt) {
+    const int Line = P.Line(), Column = P.Column();
+    std::vector<TStringPiece> S = P.TokenString();
+    P.NextToken();
+    while (P.IsSymbol('+')) {
+      P.NextToken();
+      P.CheckToken(toString);
+      S.insert(S.end(), P.TokenString().begin(), P.TokenString().end());
+      P.NextToken();
+    }
+    switch (Cast ? *Cast : textsyntax::IsByteString(S, P.CodePage()) ? vaString : vaWString) {
+      case vaWString: return W.WriteWideString(WideUnits(S));
+      case vaUTF8String: return W.WriteUtf8String(Utf8Bytes(S, Line, Column));
+      default: return W.WriteByteString(Bytes(S));
+    }
+  }
+
+  // #N codes are bytes; characters are the bytes of the text's code page.
+  std::string Bytes(const std::vector<TStringPiece>& S) {
+    std::string B;
+    for (const TStringPiece& C : S) B += char(C.Code ? C.Value : *textsyntax::ByteOfChar(C.Value, P.CodePage()));
+    return B;
+  }
+
+  // #N codes are UTF-16 units, or a character past U+FFFF; characters take one or two units.
+  static std::u16string WideUnits(const std::vector<TStringPiece>& S) {
+    std::u16string U;
+    for (const TStringPiece& C : S) AppendUtf16(U, C.Value);
+    return U;
+  }
+
+  // #N codes are bytes; characters are their UTF-8 bytes.
+  std::string Utf8Bytes(const std::vector<TStringPiece>& S, int Line, int Column) {
+    std::string B;
+    for (const TStringPiece& C : S) {
+      if (C.Code && C.Value > 0xFF)
+        P.Error("#" + std::to_string(C.Value) + " is not a byte: a UTF8String holds bytes", Line, Column);
+      if (C.Code) B += char(C.Value);
+      else AppendUtf8(B, C.Value);
+    }
+    return B;
+  }
+
+  // WideString(...) or UTF8String(...): a string of that kind, with the token on '('.
+  void ConvertStringCast(TValueType Kind) {
+    P.NextToken();
+    P.CheckToken(toString);
+    ConvertString(Kind);
+    P.CheckSymbol(')');
+    P.NextToken();
+  }
+
+  // An identifier, dotted for a reference into another component; True, False, nil and Null
+  // have value types of their own unless written with '&'.
+  void ConvertIdent(bool InList) {
+    const int Line = P.Line(), Column = P.Column();
+    const bool Escaped = P.TokenEscaped();
+    const std::string Ident = DottedIdent();
+    if (Escaped) {
+      W.WriteValue(vaIdent);
+      W.WriteStr(Ident);
+      return;
+    }
+    if (const std::optional<TValueType> Cast = textsyntax::StringCastType(Ident); Cast && P.IsSymbol('('))
+      return ConvertStringCast(*Cast);
+    if (!InList && P.IsSymbol('=')) MissingValue();  // the name of the next property
+    if (InList && textsyntax::ValueWordType(Ident) == vaNull)
+      P.Error("Null cannot be an item of a list: its value type ends the list in the binary form", Line, Column);
+    W.WriteIdent(Ident);
+  }
+
+  // [a, b]: the names of a set's elements.
+  void ConvertSet() {
+    std::vector<std::string> Names;
+    P.NextToken();
+    while (!P.IsSymbol(']')) {
+      P.CheckToken(toIdent);
+      Names.push_back(Short(P.TokenText()));
+      P.NextToken();
+      if (!P.IsSymbol(',')) break;
+      P.NextToken();
+    }
+    P.CheckSymbol(']');
+    P.NextToken();
+    W.WriteSet(Names);
+  }
+
+  // (a b c): values of any type.
+  void ConvertList(int Depth) {
+    P.NextToken();
+    W.WriteListBegin();
+    while (!P.IsSymbol(')')) ConvertValue(Depth + 1, true);
+    P.NextToken();
+    W.WriteListEnd();
+  }
+
+  // <item [N] properties end ...>: a collection of items, each with an optional index.
+  void ConvertCollection(int Depth) {
+    P.NextToken();
+    W.WriteValue(vaCollection);
+    while (!P.IsSymbol('>')) {
+      if (!P.TokenSymbolIs(textsyntax::ItemWord)) P.Expected("'item'");
+      P.NextToken();
+      if (P.IsSymbol('[')) {
+        P.NextToken();
+        P.CheckToken(toInteger);
+        W.WriteInteger(P.TokenInt());
+        P.NextToken();
+        P.CheckSymbol(']');
+        P.NextToken();
+      }
+      W.WriteListBegin();
+      while (!AtEnd()) ConvertProperty(Depth + 1);
+      W.WriteListEnd();
+      P.NextToken();
+    }
+    P.NextToken();
+    W.WriteListEnd();
   }
 
   // A real of the current token in a narrower type; refused when it would round to infinity
@@ -214,12 +287,17 @@ private:
   TParser P;
   TWriter W;
   TTextSourceMap* FMap;
+  // The property whose value is being read, and where its '=' ends.
+  struct TAssigned {
+    std::string Name;
+    int Line = 1, Column = 1;
+  } FAssigned;
 };
 
 }  // namespace
 
-void ObjectTextToBinary(TStream& Input, TStream& Output, TTextSourceMap* Map) {
-  TTextToBinary(Input, Output, Map).Convert();
+void ObjectTextToBinary(TStream& Input, TStream& Output, TTextSourceMap* Map, std::string_view Encoding) {
+  TTextToBinary(Input, Output, Map, Encoding).Convert();
 }
 
 std::string TextPositionOf(const TTextSourceMap& Map, int64_t Offset) {

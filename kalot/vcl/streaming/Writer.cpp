@@ -1,16 +1,12 @@
 // Writing forms in the binary form format.
-#include <cctype>
-#include <cfloat>
 #include <climits>
-#include <cstring>
 
 #include <kalot/vcl/streaming/Filer.h>
 #include <kalot/vcl/core/LittleEndian.h>
 #include <kalot/vcl/core/Unicode.h>
+#include <kalot/vcl/streaming/TextSyntax.h>
 
 namespace vcl {
-
-static_assert(LDBL_MANT_DIG == 64 && sizeof(long double) >= 10, "vaExtended needs the 80-bit extended format");
 
 namespace {
 
@@ -34,12 +30,17 @@ int64_t TWriter::Position() const { return FStream.Position(); }
 
 void TWriter::WriteBytes(const void* Buffer, int64_t Count) { FStream.WriteBuffer(Buffer, Count); }
 
+template <class T>
+void TWriter::WriteLE(T Value) {
+  uint8_t B[sizeof(T)];
+  PutLE(B, Value);
+  WriteBytes(B, sizeof B);
+}
+
 void TWriter::WriteCount(int64_t Count) {
   if (Count < 0 || Count > INT32_MAX)
     throw EWriteError("Value too large for a form: " + std::to_string(Count) + " bytes");
-  uint8_t B[4];
-  PutLE(B, uint32_t(Count));
-  WriteBytes(B, 4);
+  WriteLE(uint32_t(Count));
 }
 
 void TWriter::WriteSignature() { WriteBytes("TPF0", 4); }
@@ -64,81 +65,80 @@ void TWriter::WriteStr(std::string_view Value) {
 }
 
 void TWriter::WriteInteger(int64_t Value) {
-  uint8_t B[8];
-  int N;
   if (Value >= INT8_MIN && Value <= INT8_MAX) {
     WriteValue(vaInt8);
-    N = 1;
+    WriteLE(int8_t(Value));
   } else if (Value >= INT16_MIN && Value <= INT16_MAX) {
     WriteValue(vaInt16);
-    N = 2;
+    WriteLE(int16_t(Value));
   } else if (Value >= INT32_MIN && Value <= INT32_MAX) {
     WriteValue(vaInt32);
-    N = 4;
+    WriteLE(int32_t(Value));
   } else {
     WriteValue(vaInt64);
-    N = 8;
+    WriteLE(Value);
   }
-  PutLE(B, Value);  // the low N bytes
-  WriteBytes(B, N);
 }
 
 void TWriter::WriteIdent(std::string_view Ident) {
-  if (SameText(Ident, "False")) return WriteValue(vaFalse);
-  if (SameText(Ident, "True")) return WriteValue(vaTrue);
-  if (SameText(Ident, "nil")) return WriteValue(vaNil);
-  if (SameText(Ident, "Null")) return WriteValue(vaNull);
+  if (const std::optional<TValueType> Type = textsyntax::ValueWordType(Ident)) return WriteValue(*Type);
   WriteValue(vaIdent);
   WriteStr(Ident);
 }
 
 void TWriter::WriteString(std::string_view Utf8) {
-  if (!IsAscii(Utf8)) return WriteUnits(Utf8ToUtf16(Utf8));
-  if (Utf8.size() <= 255) {
-    WriteValue(vaString);
-    WriteStr(Utf8);
-  } else {
-    WriteValue(vaLString);
-    WriteCount(int64_t(Utf8.size()));
-    WriteBytes(Utf8.data(), int64_t(Utf8.size()));
-  }
+  if (IsAscii(Utf8)) return WriteByteString(Utf8);
+  WriteWideString(Utf8ToUtf16(Utf8));
 }
 
 void TWriter::WriteUnits(std::u16string_view Units) {
-  if (IsAscii(Units)) return WriteString(std::string(Units.begin(), Units.end()));
+  if (IsAscii(Units)) return WriteByteString(std::string(Units.begin(), Units.end()));
+  WriteWideString(Units);
+}
+
+void TWriter::WriteByteString(std::string_view Bytes) {
+  if (Bytes.size() <= 255) {
+    WriteValue(vaString);
+    WriteStr(Bytes);
+  } else {
+    WriteValue(vaLString);
+    WriteCount(int64_t(Bytes.size()));
+    WriteBytes(Bytes.data(), int64_t(Bytes.size()));
+  }
+}
+
+void TWriter::WriteWideString(std::u16string_view Units) {
   WriteValue(vaWString);
   WriteCount(int64_t(Units.size()));
-  std::vector<uint8_t> Bytes(Units.size() * 2);
-  for (size_t I = 0; I < Units.size(); ++I) PutLE(&Bytes[2 * I], Units[I]);
+  for (char16_t Unit : Units) WriteLE(Unit);
+}
+
+void TWriter::WriteUtf8String(std::string_view Bytes) {
+  WriteValue(vaUTF8String);
+  WriteCount(int64_t(Bytes.size()));
   WriteBytes(Bytes.data(), int64_t(Bytes.size()));
 }
 
 void TWriter::WriteFloat(long double Value) {
-  uint8_t B[sizeof(long double)];
-  std::memcpy(B, &Value, sizeof Value);
+  uint8_t B[ExtendedSize];
+  PutExtendedLE(B, Value);
   WriteValue(vaExtended);
-  WriteBytes(B, 10);
+  WriteBytes(B, sizeof B);
 }
 
 void TWriter::WriteSingle(float Value) {
-  uint8_t B[4];
-  PutLE(B, Value);
   WriteValue(vaSingle);
-  WriteBytes(B, 4);
+  WriteLE(Value);
 }
 
 void TWriter::WriteDate(double Value) {
-  uint8_t B[8];
-  PutLE(B, Value);
   WriteValue(vaDate);
-  WriteBytes(B, 8);
+  WriteLE(Value);
 }
 
 void TWriter::WriteCurrency(int64_t Scaled) {
-  uint8_t B[8];
-  for (int I = 0; I < 8; ++I) B[I] = uint8_t(uint64_t(Scaled) >> (8 * I));
   WriteValue(vaCurrency);
-  WriteBytes(B, 8);
+  WriteLE(Scaled);
 }
 
 void TWriter::WriteBinary(const std::vector<uint8_t>& Bytes) {
@@ -194,97 +194,112 @@ void TWriter::WriteProperties(TPersistent& Instance, TComponent& Component, cons
   FPropPath = Saved;
 }
 
+// One published property, unless it is not stored or holds its default; an owned object by
+// its own properties under dotted names.
 void TWriter::WriteProperty(TPersistent& Instance, TComponent& Component, const TPropInfo& Prop,
                             const std::string& Path, int Depth) {
-  const auto Fail = [&](const std::string& What) {
-    throw EWriteError(What + " (component " + Component.Name() + ", property " + Path + ")");
-  };
   if (Prop.IsStored && !Prop.IsStored(Instance)) return;
+  const TStoredProp P{Instance, Component, Prop, Path};
   switch (Prop.Kind) {
-    case tkInteger: {
-      if (!Prop.GetOrd) return;
-      const int64_t Raw = Prop.GetOrd(Instance);
-      const int64_t V = AsInt32(Raw);
-      if (Prop.Default && AsInt32(*Prop.Default) == V) return;
-      WriteStr(Path);
-      if (Prop.Idents)
-        if (std::optional<std::string> Ident = Prop.Idents->ToIdent(Raw)) {
-          WriteValue(vaIdent);
-          WriteStr(*Ident);
-          return;
-        }
-      WriteInteger(V);
-      return;
-    }
-    case tkInt64: {
-      if (!Prop.GetOrd) return;
-      const int64_t V = Prop.GetOrd(Instance);
-      if (Prop.Default && *Prop.Default == V) return;
-      WriteStr(Path);
-      WriteInteger(V);
-      return;
-    }
-    case tkEnumeration: {
-      if (!Prop.GetOrd || !Prop.Enum) return;
-      const int64_t V = Prop.GetOrd(Instance);
-      if (Prop.Default && *Prop.Default == V) return;
-      if (V < 0 || V >= int64_t(Prop.Enum->Names.size())) Fail("Value " + std::to_string(V) + " has no name");
-      WriteStr(Path);
-      WriteIdent(Prop.Enum->Names[size_t(V)]);
-      return;
-    }
-    case tkSet: {
-      if (!Prop.GetOrd || !Prop.Enum) return;
-      const uint64_t V = uint64_t(Prop.GetOrd(Instance));
-      if (Prop.Default && uint64_t(*Prop.Default) == V) return;
-      std::vector<std::string> Names;
-      for (unsigned Bit = 0; Bit < 64; ++Bit) {
-        if (!(V & (uint64_t(1) << Bit))) continue;
-        if (Bit >= Prop.Enum->Names.size()) Fail("Set element " + std::to_string(Bit) + " has no name");
-        Names.push_back(Prop.Enum->Names[Bit]);
-      }
-      WriteStr(Path);
-      WriteSet(Names);
-      return;
-    }
-    case tkFloat:
-      if (!Prop.GetFloat) return;
-      WriteStr(Path);
-      WriteFloat(Prop.GetFloat(Instance));
-      return;
-    case tkString: {
-      if (!Prop.GetStr) return;
-      const std::string S = Prop.GetStr(Instance);
-      if (S.empty()) return;
-      WriteStr(Path);
-      WriteString(S);
-      return;
-    }
+    case tkInteger: return WriteIntegerProp(P);
+    case tkInt64: return WriteInt64Prop(P);
+    case tkEnumeration: return WriteEnumProp(P);
+    case tkSet: return WriteSetProp(P);
+    case tkFloat: return WriteFloatProp(P);
+    case tkString: return WriteStringProp(P);
+    case tkComponent: return WriteComponentProp(P);
+    case tkMethod: return WriteMethodProp(P);
     case tkClass:
-      if (!Prop.GetObject) return;
-      if (TPersistent* Object = Prop.GetObject(Instance)) WriteProperties(*Object, Component, Path + ".", Depth + 1);
+      if (TPersistent* Object = Prop.GetObject ? Prop.GetObject(Instance) : nullptr)
+        WriteProperties(*Object, Component, Path + ".", Depth + 1);
       return;
-    case tkComponent: {
-      if (!Prop.GetComponent) return;
-      TComponent* C = Prop.GetComponent(Instance);
-      if (!C || C->Name().empty()) return;
-      std::string Ref = C->Name();
-      if (C != FRoot && C->Owner() != FRoot && C->Owner() && !C->Owner()->Name().empty())
-        Ref = C->Owner()->Name() + "." + Ref;
-      WriteStr(Path);
-      WriteValue(vaIdent);
-      WriteStr(Ref);
-      return;
-    }
-    case tkMethod: {
-      const std::string Method = Component.MethodName(Path);
-      if (Method.empty()) return;
-      WriteStr(Path);
-      WriteValue(vaIdent);
-      WriteStr(Method);
-      return;
-    }
   }
+}
+
+void TWriter::TStoredProp::Fail(const std::string& What) const {
+  throw EWriteError(What + " (component " + Component.Name() + ", property " + Path + ")");
+}
+
+// A 32-bit integer, by its identifier where it has one (a colour name).
+void TWriter::WriteIntegerProp(const TStoredProp& P) {
+  if (!P.Prop.GetOrd) return;
+  const int64_t Raw = P.Prop.GetOrd(P.Instance);
+  const int64_t V = AsInt32(Raw);
+  if (P.Prop.Default && AsInt32(*P.Prop.Default) == V) return;
+  WriteStr(P.Path);
+  const std::optional<std::string> Ident = P.Prop.Idents ? P.Prop.Idents->ToIdent(Raw) : std::nullopt;
+  if (!Ident) return WriteInteger(V);
+  WriteValue(vaIdent);
+  WriteStr(*Ident);
+}
+
+void TWriter::WriteInt64Prop(const TStoredProp& P) {
+  if (!P.Prop.GetOrd) return;
+  const int64_t V = P.Prop.GetOrd(P.Instance);
+  if (P.Prop.Default && *P.Prop.Default == V) return;
+  WriteStr(P.Path);
+  WriteInteger(V);
+}
+
+void TWriter::WriteEnumProp(const TStoredProp& P) {
+  if (!P.Prop.GetOrd || !P.Prop.Enum) return;
+  const int64_t V = P.Prop.GetOrd(P.Instance);
+  if (P.Prop.Default && *P.Prop.Default == V) return;
+  if (V < 0 || V >= int64_t(P.Prop.Enum->Names.size())) P.Fail("Value " + std::to_string(V) + " has no name");
+  WriteStr(P.Path);
+  WriteIdent(P.Prop.Enum->Names[size_t(V)]);
+}
+
+// The names of the elements present, in the order of the enumeration.
+void TWriter::WriteSetProp(const TStoredProp& P) {
+  if (!P.Prop.GetOrd || !P.Prop.Enum) return;
+  const uint64_t V = uint64_t(P.Prop.GetOrd(P.Instance));
+  if (P.Prop.Default && uint64_t(*P.Prop.Default) == V) return;
+  std::vector<std::string> Names;
+  for (unsigned Bit = 0; Bit < 64; ++Bit) {
+    if (!(V & (uint64_t(1) << Bit))) continue;
+    if (Bit >= P.Prop.Enum->Names.size()) P.Fail("Set element " + std::to_string(Bit) + " has no name");
+    Names.push_back(P.Prop.Enum->Names[Bit]);
+  }
+  WriteStr(P.Path);
+  WriteSet(Names);
+}
+
+void TWriter::WriteFloatProp(const TStoredProp& P) {
+  if (!P.Prop.GetFloat) return;
+  WriteStr(P.Path);
+  WriteFloat(P.Prop.GetFloat(P.Instance));
+}
+
+// An empty string is not stored.
+void TWriter::WriteStringProp(const TStoredProp& P) {
+  if (!P.Prop.GetStr) return;
+  const std::string S = P.Prop.GetStr(P.Instance);
+  if (S.empty()) return;
+  WriteStr(P.Path);
+  WriteString(S);
+}
+
+// A reference by name, qualified by its owner's name when the root does not own it.
+void TWriter::WriteComponentProp(const TStoredProp& P) {
+  if (!P.Prop.GetComponent) return;
+  const TComponent* C = P.Prop.GetComponent(P.Instance);
+  if (!C || C->Name().empty()) return;
+  std::string Ref = C->Name();
+  if (C != FRoot && C->Owner() != FRoot && C->Owner() && !C->Owner()->Name().empty())
+    Ref = C->Owner()->Name() + "." + Ref;
+  WriteStr(P.Path);
+  WriteValue(vaIdent);
+  WriteStr(Ref);
+}
+
+// An event by the name of the method it was read with.
+void TWriter::WriteMethodProp(const TStoredProp& P) {
+  const std::string Method = P.Component.MethodName(P.Path);
+  if (Method.empty()) return;
+  WriteStr(P.Path);
+  WriteValue(vaIdent);
+  WriteStr(Method);
 }
 
 void TWriter::DefineBinaryProperty(const std::string& Name, TStreamProc, TStreamProc WriteData, bool HasData) {

@@ -10,19 +10,9 @@
 #include <kalot/KalotBtn.h>
 #include <kalot/vcl/controls/Forms.h>
 #include <kalot/vcl/platform/MemoryWindow.h>
-#include <kalot/vcl/streaming/Filer.h>
-#include <kalot/vcl/streaming/TextForm.h>
+#include <kalot/vcl/streaming/FormFile.h>
 
 namespace {
-
-// A text form file read into Root.
-void ReadFormFile(const std::string& FileName, vcl::TComponent* Root) {
-  vcl::TFileStream Text(FileName, vcl::fmOpenRead);
-  vcl::TMemoryStream Binary;
-  vcl::ObjectTextToBinary(Text, Binary);
-  Binary.SetPosition(0);
-  vcl::TReader(Binary).ReadRootComponent(Root);
-}
 
 bool Check(bool Condition, const std::string& What) {
   std::printf("%s: %s\n", Condition ? "ok" : "FAILED", What.c_str());
@@ -49,7 +39,7 @@ int main(int argc, char** argv) {
     vcl::Application->Initialize();
     vcl::RegisterClass<kalot::TKalotButton>();
     auto* Form = new vcl::TForm(vcl::Application);
-    ReadFormFile(argv[1], Form);
+    vcl::ReadFormFile(argv[1], Form);
 
     auto* Go = new kalot::TKalotButton(Form);
     Go->SetBounds(120, 50, 30, 30);

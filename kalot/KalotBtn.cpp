@@ -1,5 +1,6 @@
 #include <kalot/KalotBtn.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include <kalot/vcl/streaming/Filer.h>
@@ -156,6 +157,27 @@ void TKalotButton::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (!IsLoading()) CreateImages();
   FLastWidth = AWidth;
   FLastHeight = AHeight;
+}
+
+void TKalotButton::ChangeScale(int M, int D) {
+  if (M == D) return;
+  FBevelWidth = std::clamp(MulDiv(FBevelWidth, M, D), 1, MaxBevelWidth);
+  FFont->SetHeight(MulDiv(FFont->Height(), M, D));
+  const int OldWidth = Width(), OldHeight = Height();
+  TGraphicControl::ChangeScale(M, D);  // a new size rebuilds the images
+  if (Width() == OldWidth && Height() == OldHeight && !IsLoading()) {
+    CreateImages();
+    Invalidate();
+  }
+}
+
+void TKalotButton::Loaded() {
+  TGraphicControl::Loaded();
+  const auto Fits = [this](const TBitmap& Image) { return Image.Width() == Width() && Image.Height() == Height(); };
+  if (Fits(*FImageOut) && Fits(*FImageIn)) return;
+  if (FImageOut->Empty() && FImageIn->Empty()) return;  // nothing stored: nothing to replace
+  SetLoading(false);  // loading ends here, as it does for every component once it is loaded
+  CreateImages();
 }
 
 // ---- Stored images -------------------------------------------------------------------------

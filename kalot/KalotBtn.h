@@ -84,6 +84,10 @@ public:
   void BuildImages() { CreateImages(); }
 
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  // Scales BevelWidth (at least 1) and the font's height with the bounds: at scale s the button
+  // is the one of round(W s) by round(H s) pixels with those values, and builds its images for
+  // them (at once, or when its form has been read).
+  void ChangeScale(int M, int D) override;
   void DefineProperties(vcl::TFiler& Filer) override;
 
   void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
@@ -92,6 +96,9 @@ public:
 
 protected:
   void Paint() override;
+  // Images of another size than the button (the form was scaled while it was read, or its
+  // stored images do not fit) are built again; fitting stored images are kept.
+  void Loaded() override;
 
 private:
   friend class TKalotButtonTestAccess;

@@ -117,6 +117,12 @@ void TApplication::Dispatch(const TWindowEvent& Event) {
       case weMouseUp: Form->DispatchMouseUp(Event.Button, Event.Shift, Event.X, Event.Y); break;
       case weMouseLeave: ForgetHint(Form); break;
       case weExpose: Form->Present(); break;
+      case weResize: Form->WindowResized(Event.Width, Event.Height); break;
+      case weDensityChanged:
+        CancelHint();
+        Form->ScaleForPPI(Event.PixelsPerInch);
+        Form->Present();
+        break;
       case weClose: Form->Close(); break;
       case weQuit: break;
     }

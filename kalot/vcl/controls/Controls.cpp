@@ -127,6 +127,11 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   Invalidate();
 }
 
+void TControl::ChangeScale(int M, int D) {
+  if (M == D) return;
+  SetBounds(MulDiv(FLeft, M, D), MulDiv(FTop, M, D), MulDiv(FWidth, M, D), MulDiv(FHeight, M, D));
+}
+
 void TControl::SetEnabled(bool Value) {
   if (Value == FEnabled) return;
   FEnabled = Value;
@@ -298,6 +303,23 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     FUpdateRect = ClientRect();
   }
   if (Resized) AlignControls();
+}
+
+void TWinControl::ChangeScale(int M, int D) {
+  if (M == D) return;
+  // The children go first: once this control has its new size, those that it aligns are
+  // placed by that size and must not be scaled again.
+  ScaleControls(M, D);
+  ScaleFont(M, D);
+  TControl::ChangeScale(M, D);
+}
+
+void TWinControl::ScaleControls(int M, int D) {
+  for (TControl* C : FControls) C->ChangeScale(M, D);
+}
+
+void TWinControl::ScaleFont(int M, int D) {
+  if (!FParentFont) FFont->SetHeight(MulDiv(FFont->Height(), M, D));
 }
 
 void TWinControl::AlignControls() {

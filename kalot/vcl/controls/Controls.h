@@ -71,6 +71,10 @@ public:
   virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
   TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
   TRect ClientRect() const { return {0, 0, FWidth, FHeight}; }
+  // Scales the control by M / D for a screen of another density (MulDiv, halves away from
+  // zero): its position and size here; its font and its own measures in the controls that
+  // have them, and the children of a windowed control. Forms call it on every control.
+  virtual void ChangeScale(int M, int D);
 
   bool Enabled() const { return FEnabled; }
   virtual void SetEnabled(bool Value);
@@ -165,6 +169,8 @@ public:
   void SetColor(TColor Value);
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void SetParent(TWinControl* Value) override;
+  // The children first, then the font (unless it is the parent's), then the bounds.
+  void ChangeScale(int M, int D) override;
 
   // The font of the control's text. A change repaints the control and clears ParentFont;
   // with ParentFont the control follows its parent's font.
@@ -215,6 +221,9 @@ protected:
   void PaintControls();
   void InsertControl(TControl* Control);
   void RemoveControl(TControl* Control);
+  // ChangeScale on every child, and on the font when it is the control's own.
+  void ScaleControls(int M, int D);
+  void ScaleFont(int M, int D);
   virtual void AlignControls();
   // Puts the changed area of the surface on the screen as it is; a window that shows it
   // clears ChangedRect.

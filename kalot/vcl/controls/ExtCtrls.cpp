@@ -1,5 +1,7 @@
 #include <kalot/vcl/controls/ExtCtrls.h>
 
+#include <algorithm>
+
 namespace vcl {
 
 const TEnumInfo& BevelCutInfo() {
@@ -61,6 +63,12 @@ void TPanel::SetBevelWidth(int Value) {
   if (Value == FBevelWidth || Value < 1) return;
   FBevelWidth = Value;
   Invalidate();
+}
+
+void TPanel::ChangeScale(int M, int D) {
+  if (M == D) return;
+  FBevelWidth = std::max(1, MulDiv(FBevelWidth, M, D));
+  TWinControl::ChangeScale(M, D);
 }
 
 void TPanel::SetCaption(const std::string& Value) {

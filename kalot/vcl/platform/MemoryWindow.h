@@ -20,6 +20,10 @@ public:
   ~TMemoryWindow() override;
   void Show() override { FShown = true; }
   void SetCaption(const std::string& Caption) override { FParams.Caption = Caption; }
+  void SetClientSize(int Width, int Height) override {
+    FParams.ClientWidth = Width;
+    FParams.ClientHeight = Height;
+  }
   void Present(const TSurface& Surface) override;
 
   const TWindowParams& Params() const { return FParams; }
@@ -45,6 +49,9 @@ public:
   // ever post the event it would wait for.
   std::optional<TWindowEvent> WaitEvent(int TimeoutMs) override;
   uint64_t TickCount() override { return FTicks; }
+  // The density of the pretended screen: 96 (scale 1) unless set.
+  int PixelsPerInch() override { return FPixelsPerInch; }
+  void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
   void ShowMessage(const std::string& Title, const std::string& Text) override;
   void ShowPopup(TNativeWindow& Owner, const TSurface& Box, const std::string& Text, int X, int Y) override;
   void HidePopup() override { FPopup.Visible = false; }
@@ -74,6 +81,7 @@ private:
   friend class TMemoryWindow;
   std::deque<TWindowEvent> FEvents;
   uint64_t FTicks = 0;
+  int FPixelsPerInch = DefaultPixelsPerInch;
   std::vector<TMessage> FMessages;
   TPopup FPopup;
   std::vector<TMemoryWindow*> FWindows;

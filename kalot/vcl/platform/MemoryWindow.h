@@ -56,7 +56,8 @@ public:
   void ShowPopup(TNativeWindow& Owner, const TSurface& Box, const std::string& Text, int X, int Y) override;
   void HidePopup() override { FPopup.Visible = false; }
 
-  // An event for a window (the first one created when Event.Window is null).
+  // An event for a window (the first one created when Event.Window is null). A weResize gives
+  // the window its new size at once, as a user's resize does.
   void PostEvent(TWindowEvent Event);
   void Advance(uint64_t Milliseconds) { FTicks += Milliseconds; }
 

@@ -162,7 +162,11 @@ void TKalotButton::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 void TKalotButton::ChangeScale(int M, int D) {
   if (M == D) return;
   FBevelWidth = std::clamp(MulDiv(FBevelWidth, M, D), 1, MaxBevelWidth);
+  // The font's height changes quietly, so that the images are built once, for the new size.
+  TNotifyEvent FontChange = std::move(FFont->OnChange);
+  FFont->OnChange = nullptr;
   FFont->SetHeight(MulDiv(FFont->Height(), M, D));
+  FFont->OnChange = std::move(FontChange);
   const int OldWidth = Width(), OldHeight = Height();
   TGraphicControl::ChangeScale(M, D);  // a new size rebuilds the images
   if (Width() == OldWidth && Height() == OldHeight && !IsLoading()) {
@@ -175,9 +179,9 @@ void TKalotButton::Loaded() {
   TGraphicControl::Loaded();
   const auto Fits = [this](const TBitmap& Image) { return Image.Width() == Width() && Image.Height() == Height(); };
   if (Fits(*FImageOut) && Fits(*FImageIn)) return;
-  if (FImageOut->Empty() && FImageIn->Empty()) return;  // nothing stored: nothing to replace
   SetLoading(false);  // loading ends here, as it does for every component once it is loaded
   CreateImages();
+  Invalidate();
 }
 
 // ---- Stored images -------------------------------------------------------------------------

@@ -96,8 +96,9 @@ public:
 
 protected:
   void Paint() override;
-  // Images of another size than the button (the form was scaled while it was read, or its
-  // stored images do not fit) are built again; fitting stored images are kept.
+  // Images that do not fit the button once its form is read (none were stored, the stored
+  // ones have another size, or the form was scaled while it was read) are built; fitting
+  // stored images are kept as they are.
   void Loaded() override;
 
 private:

@@ -148,7 +148,7 @@ TEST_F(FormScaleTest, AScaledDomeIsTheButtonOfTheScaledValues) {
 }
 
 // Stored images that fit are shown as stored; a form scaled while it is read builds them anew
-// at the new size, and a form stored without images builds none.
+// at the new size, as does a form stored without images.
 TEST_F(FormScaleTest, StoredImagesAreRebuiltOnlyWhenTheyNoLongerFit) {
   auto Designed = Read(FormText(), 96);
   TKalotButtonTestAccess Access(Dome(*Designed));
@@ -165,7 +165,7 @@ TEST_F(FormScaleTest, StoredImagesAreRebuiltOnlyWhenTheyNoLongerFit) {
   EXPECT_EQ(Dome(*Larger).ImageIn().Height(), 38);
   EXPECT_NE(Dome(*Larger).ImageOut().Surface().Pixel(19, 19), 0x123456u);
   auto Bare = Read(FormText(), 144, false);
-  EXPECT_TRUE(Dome(*Bare).ImageOut().Empty());
+  EXPECT_EQ(Dome(*Bare).ImageOut().Surface().Pixels(), Dome(*Larger).ImageOut().Surface().Pixels());
 }
 
 // A shown form whose window reaches a screen of another density rescales, resizes its window

@@ -23,13 +23,26 @@ namespace {
 SDL_Rect Blit(const TSurface& From, SDL_Surface* To, TRect R) {
   R = R.Intersect({0, 0, std::min(From.Width(), To->w), std::min(From.Height(), To->h)});
   if (R.IsEmpty() || (SDL_MUSTLOCK(To) && SDL_LockSurface(To) != 0)) return {0, 0, 0, 0};
-  const int BytesPerPixel = To->format->BytesPerPixel;
+  const SDL_PixelFormat* F = To->format;
+  const int BytesPerPixel = F->BytesPerPixel;
+  // The usual screen formats, 32 bits with 8-bit channels, are packed here as SDL_MapRGB packs
+  // them (opaque alpha included), without a call per pixel.
+  const bool Packed32 = BytesPerPixel == 4 && !F->palette && F->Rloss == 0 && F->Gloss == 0 && F->Bloss == 0;
   for (int Y = R.Top; Y < R.Bottom; ++Y) {
     const uint32_t* Source = From.Row(Y);
     auto* Line = static_cast<uint8_t*>(To->pixels) + ptrdiff_t(Y) * To->pitch;
+    if (Packed32) {
+      auto* Out = reinterpret_cast<uint32_t*>(Line);
+      for (int X = R.Left; X < R.Right; ++X) {
+        const uint32_t C = Source[X];
+        Out[X] =
+            ((C & 0xFF) << F->Rshift) | (((C >> 8) & 0xFF) << F->Gshift) | (((C >> 16) & 0xFF) << F->Bshift) | F->Amask;
+      }
+      continue;
+    }
     for (int X = R.Left; X < R.Right; ++X) {
       const uint32_t C = Source[X];
-      const uint32_t P = SDL_MapRGB(To->format, C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
+      const uint32_t P = SDL_MapRGB(F, C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
       if (BytesPerPixel == 4) reinterpret_cast<uint32_t*>(Line)[X] = P;
       else if (BytesPerPixel == 2) reinterpret_cast<uint16_t*>(Line)[X] = uint16_t(P);
       else if (BytesPerPixel == 3) {

@@ -253,7 +253,16 @@ class Harness:
 
     # ---- frames ----
     def window_frame(self):
-        xwd = run(["xwd", "-id", self.window, "-silent"], self.env)
+        # xwd reads the window's size and then its pixels; a window that changes size in
+        # between (after a forced resize) makes it fail, and the next try sees the new size.
+        for attempt in range(10):
+            try:
+                xwd = run(["xwd", "-id", self.window, "-silent"], self.env)
+                break
+            except Failure:
+                if attempt == 9:
+                    raise
+                time.sleep(0.1)
         frame = Frame(run(["convert", "xwd:-", "-depth", "8", "rgb:-"], data=xwd), WIDTH, HEIGHT)
         if self.keep:
             self.shots += 1
@@ -406,13 +415,17 @@ def check(harness):
         time.sleep(0.1)
     box, width, height = boxes[0]
     print("ok   ? shows a message box")
-    # Its one button, OK, is centred at the bottom.
-    s.xdo("mousemove", "--window", box, str(width // 2), str(height - 27), "click", "1")
+    # Its one button, OK, is centred at the bottom. A box that is not ready for input yet (on
+    # a busy machine) drops the click, so it is clicked again each second until it closes.
     deadline = time.monotonic() + WAIT
     while s.other_windows("KalotTester"):
         if time.monotonic() > deadline:
             raise Failure("the message box did not close on OK")
-        time.sleep(0.1)
+        try:
+            s.xdo("mousemove", "--window", box, str(width // 2), str(height - 27), "click", "1")
+        except Failure:
+            pass  # the box went between the look and the click
+        time.sleep(1.0)
     s.wait_for("the window is back after the box is closed", s.headless(clicks))
 
     s.proc.terminate()

@@ -245,6 +245,46 @@ TEST_F(FormScaleTest, ASizeableFormFollowsItsWindowAndAFixedOneKeepsItsSize) {
   }
 }
 
+// Aligned children share the client area as the class library shares it: top, bottom, left and
+// right edges in turn, each keeping its own height or width, and the client-aligned one gets the
+// rest; a new size of a sizeable window shares it again.
+TEST_F(FormScaleTest, AlignedChildrenShareTheClientAreaAndFollowTheWindow) {
+  auto F = std::unique_ptr<TForm>(new TForm(Application));
+  F->SetBounds(0, 0, 200, 100);
+  const auto Add = [&F](TAlign Align, int Width, int Height) {
+    auto* P = new TPanel(F.get());
+    P->SetBounds(0, 0, Width, Height);
+    P->SetParent(F.get());
+    P->SetAlign(Align);
+    return P;
+  };
+  TPanel* Client = Add(alClient, 10, 10);
+  TPanel* Top = Add(alTop, 10, 20);
+  TPanel* Bottom = Add(alBottom, 10, 15);
+  TPanel* Left = Add(alLeft, 30, 10);
+  TPanel* Right = Add(alRight, 25, 10);
+  TPanel* Loose = Add(alNone, 7, 8);
+  const auto Check = [&](int W, int H) {
+    EXPECT_EQ(Top->BoundsRect(), Rect(0, 0, W, 20));
+    EXPECT_EQ(Bottom->BoundsRect(), Rect(0, H - 15, W, H));
+    EXPECT_EQ(Left->BoundsRect(), Rect(0, 20, 30, H - 15));
+    EXPECT_EQ(Right->BoundsRect(), Rect(W - 25, 20, W, H - 15));
+    EXPECT_EQ(Client->BoundsRect(), Rect(30, 20, W - 25, H - 15));
+    EXPECT_EQ(Loose->BoundsRect(), Rect(0, 0, 7, 8));
+  };
+  Check(200, 100);
+  F->Show();
+  TWindowEvent E;
+  E.Kind = weResize;
+  E.Width = 300;
+  E.Height = 160;
+  System->PostEvent(E);
+  Application->ProcessMessages();
+  Check(300, 160);
+  Top->SetAlign(alNone);
+  EXPECT_EQ(Left->BoundsRect(), Rect(0, 0, 30, 145)) << "the space Top leaves goes to the others";
+}
+
 // The hint box is drawn for its form's density: border, margins, text and the distance below
 // the pointer scale with it.
 TEST_F(FormScaleTest, TheHintBoxScalesWithItsForm) {

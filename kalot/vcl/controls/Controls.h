@@ -129,7 +129,7 @@ protected:
   virtual bool IsWindowed() const { return false; }
   // Whether a form stores Width and Height (a window stores its client size instead).
   virtual bool IsSizeStored() const { return true; }
-  // Fills the owner's area of a newly aligned or resized parent.
+  // Lets the parent realign its aligned children, when this control is one of them.
   void RealignInParent();
 
 private:

@@ -43,7 +43,13 @@ bool Launch(const std::vector<std::string>& Command, TLaunch& Result, std::strin
   posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
   std::vector<std::string> Env;
-  for (char** E = environ; *E; ++E) Env.emplace_back(*E);
+  // The scale settings of the desktop the bench runs on do not reach the programs.
+  for (char** E = environ; *E; ++E) {
+    const std::string Entry = *E;
+    if (Entry.rfind("KALOT_SCALE=", 0) != 0 && Entry.rfind("GDK_SCALE=", 0) != 0 &&
+        Entry.rfind("QT_SCALE_FACTOR=", 0) != 0)
+      Env.push_back(Entry);
+  }
   Env.emplace_back("KALOT_EXIT_AFTER_FIRST_PRESENT=1");
   std::vector<char*> EnvP;
   for (std::string& E : Env) EnvP.push_back(E.data());
@@ -119,7 +125,9 @@ void Startup(benchmark::State& State, const std::vector<std::string>& Bare, cons
 
 constexpr int Launches = 40;
 
-const std::vector<std::string> Bare1{BARE_SDL_WINDOW}, Tester1{KALOT_TESTER, "--scale", "1"};
+// At scale 1 the tester finds its scale as a user's start does (Xvfb's density gives 1), so
+// that the look-up is measured too.
+const std::vector<std::string> Bare1{BARE_SDL_WINDOW}, Tester1{KALOT_TESTER};
 const std::vector<std::string> Bare2{BARE_SDL_WINDOW, "272", "436"}, Tester2{KALOT_TESTER, "--scale", "2"};
 
 }  // namespace

@@ -116,6 +116,24 @@ TEST_F(FormScaleTest, AFormReadAtAnotherDensityScalesItselfAndEveryControl) {
   }
 }
 
+// A form file cannot ask for an absurd enlargement: a density outside 24 to 768 is refused,
+// naming the property.
+TEST_F(FormScaleTest, APixelsPerInchOutOfRangeIsRefused) {
+  for (const char* Bad : {"3", "0", "-96", "769"}) {
+    std::string Text = FormText();
+    Text.replace(Text.find("PixelsPerInch = 96"), 18, std::string("PixelsPerInch = ") + Bad);
+    try {
+      Read(Text, 96, false);
+      ADD_FAILURE() << Bad << " was taken";
+    } catch (const EInvalidOperation& E) {
+      EXPECT_NE(std::string(E.what()).find(std::string("PixelsPerInch ") + Bad + " is not a density from 24 to 768"),
+                std::string::npos)
+          << E.what();
+      EXPECT_NE(std::string(E.what()).find("property PixelsPerInch"), std::string::npos) << E.what();
+    }
+  }
+}
+
 // At every quarter step the scaled dome is exactly the button built in code with the scaled
 // size, ring width and font height: its images are built for them, not enlarged.
 TEST_F(FormScaleTest, AScaledDomeIsTheButtonOfTheScaledValues) {

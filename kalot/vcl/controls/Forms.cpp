@@ -67,11 +67,19 @@ void TForm::SetCaption(const std::string& Value) {
 void TForm::Loaded() {
   TWinControl::Loaded();
   const int ScreenPPI = Application ? Application->WindowSystem().PixelsPerInch() : FPixelsPerInch;
-  if (FScaled && FPixelsPerInch > 0 && ScreenPPI != FPixelsPerInch) {
+  if (FScaled && ScreenPPI != FPixelsPerInch) {
     ChangeScale(ScreenPPI, FPixelsPerInch);
     FPixelsPerInch = ScreenPPI;
   }
   AlignControls();
+}
+
+void TForm::SetPixelsPerInch(int Value) {
+  constexpr int Least = DefaultPixelsPerInch / 4;
+  if (Value < Least || Value > MaxPixelsPerInch)
+    throw EInvalidOperation("PixelsPerInch " + std::to_string(Value) + " is not a density from " +
+                            std::to_string(Least) + " to " + std::to_string(MaxPixelsPerInch));
+  FPixelsPerInch = Value;
 }
 
 void TForm::ChangeScale(int M, int D) {
@@ -83,7 +91,7 @@ void TForm::ChangeScale(int M, int D) {
 }
 
 void TForm::ScaleForPPI(int NewPPI) {
-  if (!FScaled || NewPPI <= 0 || FPixelsPerInch <= 0 || NewPPI == FPixelsPerInch) return;
+  if (!FScaled || NewPPI < DefaultPixelsPerInch / 4 || NewPPI > MaxPixelsPerInch || NewPPI == FPixelsPerInch) return;
   ChangeScale(NewPPI, FPixelsPerInch);
   FPixelsPerInch = NewPPI;
   Repaint();

@@ -33,8 +33,10 @@ public:
   void SetClientHeight(int Value) { SetHeight(Value); }
   // The density the form is laid out for: as read from its file, until the form is scaled
   // to the screen's. TextHeight is the design's line height and scales with it.
+  // It goes from 24 (scale 0.25) to 768 (scale 8); other values raise EInvalidOperation, so
+  // that no form file can ask for an absurd enlargement.
   int PixelsPerInch() const { return FPixelsPerInch; }
-  void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
+  void SetPixelsPerInch(int Value);
   int TextHeight() const { return FTextHeight; }
   void SetTextHeight(int Value) { FTextHeight = Value; }
   // Whether the form follows the screen's density: once read, and whenever its window reaches

@@ -1,5 +1,6 @@
 # Installs the libraries with their headers (see KalotHeaders), the CMake package KalotButton
-# with its version file, and the pkg-config file kalotbutton.pc.
+# with its version file, and the pkg-config files kalotbutton.pc (headless) and
+# kalotbutton-sdl.pc (with the SDL2 window system).
 include(CMakePackageConfigHelpers)
 
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/KalotButton)
@@ -27,12 +28,16 @@ else()
   string(REGEX REPLACE "/$" "" up "${up}")
   set(KALOT_PC_PREFIX "\${pcfiledir}/${up}")
 endif()
-# Highest layer first, so that static libraries link in order.
+# Highest layer first, so that static libraries link in order. kalotbutton is headless;
+# kalotbutton-sdl adds the SDL2 window system in front of it.
 set(KALOT_PC_LIBS "")
-foreach(target kalot vcl_sdl vcl_controls vcl_platform vcl_streaming vcl_graphics vcl_core)
+foreach(target kalot vcl_controls vcl_platform vcl_streaming vcl_graphics vcl_core)
   string(APPEND KALOT_PC_LIBS " -l$<TARGET_FILE_BASE_NAME:${target}>")
 endforeach()
-configure_file(${CMAKE_CURRENT_LIST_DIR}/kalotbutton.pc.in ${PROJECT_BINARY_DIR}/package/kalotbutton.pc.in @ONLY)
-file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/package/kalotbutton.pc INPUT ${PROJECT_BINARY_DIR}/package/kalotbutton.pc.in)
-install(FILES ${PROJECT_BINARY_DIR}/package/kalotbutton.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
+set(KALOT_PC_SDL_LIB "$<TARGET_FILE_BASE_NAME:vcl_sdl>")
+foreach(module kalotbutton kalotbutton-sdl)
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/${module}.pc.in ${PROJECT_BINARY_DIR}/package/${module}.pc.in @ONLY)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/package/${module}.pc INPUT ${PROJECT_BINARY_DIR}/package/${module}.pc.in)
+  install(FILES ${PROJECT_BINARY_DIR}/package/${module}.pc
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
+endforeach()

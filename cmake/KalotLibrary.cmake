@@ -1,10 +1,11 @@
 # kalot_add_library(<target> [EXPORT_NAME <name>] [INTERFACE] <sources>...)
 #
-# One of the project's libraries: static, or shared with a soname under BUILD_SHARED_LIBS;
-# built with the project's warnings and sanitizers, which stay inside the build tree; known
-# to programs that use it as KalotButton::<name> (the target's name unless EXPORT_NAME says
-# otherwise), both after add_subdirectory and from the installed package. Files are named
-# libkalot_<target>, so that generic names do not land in a shared library folder.
+# One of the project's libraries: static, or shared with a soname and an $ORIGIN RUNPATH
+# under BUILD_SHARED_LIBS; built with the project's warnings and sanitizers, which stay inside
+# the build tree; known to programs that use it as KalotButton::<name> (the target's name
+# unless EXPORT_NAME says otherwise), both after add_subdirectory and from the installed
+# package. Files are named libkalot_<target>, so that generic names do not land in a shared
+# library folder.
 function(kalot_add_library target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "INTERFACE" "EXPORT_NAME" "")
   if(NOT ARG_EXPORT_NAME)
@@ -24,8 +25,10 @@ function(kalot_add_library target)
     if(target STREQUAL "kalot")
       set(output_name kalot)
     endif()
+    # Installed shared libraries find the ones they use beside themselves, wherever the
+    # prefix is: a program's own RUNPATH does not reach its libraries' dependencies.
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${output_name}
-      VERSION ${PROJECT_VERSION} SOVERSION ${soversion})
+      VERSION ${PROJECT_VERSION} SOVERSION ${soversion} INSTALL_RPATH "$ORIGIN")
     target_link_libraries(${target} PRIVATE $<BUILD_INTERFACE:kalot_options>)
   endif()
   target_compile_features(${target} INTERFACE cxx_std_20)

@@ -86,6 +86,8 @@ TKalotButton::TKalotButton(TComponent* AOwner)
   FBevelOuter = kbLowered;
   FBorderStyle = bsNone;
   FBorderColor = clGray;
+  // A setting changed on the font object itself acts like an assignment to Font.
+  FFont->OnChange = [this](TObject*) { LookChanged(); };
 }
 
 TKalotButton::~TKalotButton() = default;
@@ -104,7 +106,12 @@ void TKalotButton::UpdateColors() {
 
 void TKalotButton::LookChanged() {
   CreateImages();
-  Paint();
+  PaintIfShown();
+}
+
+// A button with no window to draw on keeps its images and is painted once it is shown.
+void TKalotButton::PaintIfShown() {
+  if (TopWindow()) Paint();
 }
 
 template <class T>
@@ -116,10 +123,8 @@ void TKalotButton::SetLookValue(T& Field, const T& Value) {
 
 void TKalotButton::SetCaption(const std::string& Value) { SetLookValue(FCaption, Value); }
 
-void TKalotButton::SetFont(const TFont& Value) {
-  FFont->Assign(Value);
-  LookChanged();
-}
+// The font's change notification rebuilds and repaints, once for the whole assignment.
+void TKalotButton::SetFont(const TFont& Value) { FFont->Assign(Value); }
 
 void TKalotButton::SetBevelWidth(int Value) {
   if (Value < 1 || Value > MaxBevelWidth) return;
@@ -147,7 +152,7 @@ void TKalotButton::SetColorBright(TColor Value) {
 void TKalotButton::SetPressed(bool Value) {
   if (Value == FPressed) return;
   FPressed = Value;
-  Paint();
+  PaintIfShown();
 }
 
 // A change of size rebuilds; the repaint is left to the paint cycle.

@@ -46,30 +46,55 @@ public:
   explicit TKalotButton(vcl::TComponent* AOwner);
   ~TKalotButton() override;
 
+  // Every setter of a property that changes the look rebuilds both images and repaints at
+  // once; while the owning form loads it only stores the value, and a button without a window
+  // to draw on (no parent yet) is painted when it is shown. An equal value does nothing,
+  // except for ColorDark, ColorBright and Font, which always rebuild.
+
   bool AllowAllUp() const { return FAllowAllUp; }
+  // In a group (GroupIndex not 0): whether the pressed member can be released by clicking it
+  // again; the value spreads to every member of the group. No rebuild, no repaint.
   void SetAllowAllUp(bool Value);
   TKalotBevel BevelInner() const { return FBevelInner; }
+  // The inner ring, drawn inside the outer one; kbNone draws none.
   void SetBevelInner(TKalotBevel Value);
   TKalotBevel BevelOuter() const { return FBevelOuter; }
+  // The outer ring at the edge of the ellipse; kbNone draws none.
   void SetBevelOuter(TKalotBevel Value);
   int BevelWidth() const { return FBevelWidth; }
+  // The width of each ring in pixels, 1 to MaxBevelWidth; other values are ignored and the
+  // old width stays.
   void SetBevelWidth(int Value);
   vcl::TColor BorderColor() const { return FBorderColor; }
+  // The colour of the border ellipse (drawn only with BorderStyle bsSingle).
   void SetBorderColor(vcl::TColor Value);
   vcl::TBorderStyle BorderStyle() const { return FBorderStyle; }
+  // bsSingle draws a one-pixel border ellipse inside the rings; bsNone draws none.
   void SetBorderStyle(vcl::TBorderStyle Value);
   const std::string& Caption() const { return FCaption; }
+  // The centred caption (UTF-8); compared exactly, so a change of letter case rebuilds.
   void SetCaption(const std::string& Value);
   vcl::TColor ColorBright() const { return FColorBright; }
+  // The colour of the brightest point of the dome, taken by its low three bytes as they stand
+  // (a system colour is not looked up); every assignment rebuilds.
   void SetColorBright(vcl::TColor Value);
   vcl::TColor ColorDark() const { return FColorDark; }
+  // The colour of the unlit parts of the dome, taken like ColorBright; every assignment
+  // rebuilds.
   void SetColorDark(vcl::TColor Value);
+  // The caption's font. A setting changed on it (Font().SetColor(clRed)) acts like SetFont.
   vcl::TFont& Font() { return *FFont; }
   const vcl::TFont& Font() const { return *FFont; }
+  // Copies the font's settings into the button's own font; every assignment rebuilds.
   void SetFont(const vcl::TFont& Value);
   int GroupIndex() const { return FGroupIndex; }
+  // Not 0: the button is one of an exclusive set among the components of the same owner with
+  // this index. Stored only: no member is pressed or released and AllowAllUp is not taken
+  // over.
   void SetGroupIndex(int Value) { FGroupIndex = Value; }
   bool Pressed() const { return FPressed; }
+  // Shows the pressed (hollow) or released image at once; builds nothing and touches no
+  // other member of the group.
   void SetPressed(bool Value);
 
   vcl::TNotifyEvent OnClick;
@@ -83,11 +108,18 @@ public:
   // change of look does (nothing while loading or below 2 by 2 pixels).
   void BuildImages() { CreateImages(); }
 
+  // A change of width or height rebuilds both images (a button below 2 by 2 pixels has
+  // none); a move builds nothing. The repaint is left to the paint cycle. Sizes outside 0 to
+  // vcl::MaxControlSize are refused with EInvalidOperation.
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   // Scales BevelWidth (at least 1) and the font's height with the bounds: at scale s the button
   // is the one of round(W s) by round(H s) pixels with those values, and builds its images for
   // them (at once, or when its form has been read).
   void ChangeScale(int M, int D) override;
+  // Once its form is read: images that do not fit the button (none were stored, the stored
+  // ones have another size, or the form was scaled while it was read) are built; fitting
+  // stored images are kept as read.
+  void Loaded() override;
   void DefineProperties(vcl::TFiler& Filer) override;
 
   void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
@@ -96,10 +128,6 @@ public:
 
 protected:
   void Paint() override;
-  // Images that do not fit the button once its form is read (none were stored, the stored
-  // ones have another size, or the form was scaled while it was read) are built; fitting
-  // stored images are kept as they are.
-  void Loaded() override;
 
 private:
   friend class TKalotButtonTestAccess;
@@ -107,6 +135,9 @@ private:
   void UpdateColors();
   // Rebuilds both images and paints at once, after a change of look.
   void LookChanged();
+  // Paints at once when the button has a window to draw on; otherwise the paint cycle paints
+  // it once it is shown.
+  void PaintIfShown();
   // Stores a changed look value and calls LookChanged; an equal value does nothing.
   template <class T>
   void SetLookValue(T& Field, const T& Value);

@@ -22,7 +22,7 @@ namespace {
 class ApplicationTest : public ::testing::Test {
 protected:
   void SetUp() override { System = UseMemoryWindowSystem(); }
-  void Post(TWindowEventKind Kind, int X = 0, int Y = 0) { PostEvent(*System, Kind, X, Y); }
+  void Post(TWindowEventKind Kind, int X = 0, int Y = 0) { System->PostEvent(Kind, X, Y); }
   TMemoryWindowSystem* System = nullptr;
 };
 
@@ -194,14 +194,14 @@ TEST(ApplicationPaintingTest, DirectPaintingIsShownBeforeAnythingBlocks) {
   Lamp->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ShowMessage("box"); };
 
   Lamp->SetLit(true);  // from code, outside any event
-  PostEvent(*System, weMouseMove, 30, 30);
+  System->PostEvent(weMouseMove, 30, 30);
   Application->HandleMessage();
   EXPECT_EQ(Seen.front(), "wait red");
   Lamp->SetLit(false);
   Seen.clear();
   System->OnWait = nullptr;
-  PostEvent(*System, weMouseDown, 15, 15);
-  PostEvent(*System, weMouseUp, 15, 15);
+  System->PostEvent(weMouseDown, 15, 15);
+  System->PostEvent(weMouseUp, 15, 15);
   Application->ProcessMessages();
   EXPECT_EQ(Seen, (std::vector<std::string>{"handler red", "next event red"}));
   ASSERT_EQ(System->Messages().size(), 1u);
@@ -211,3 +211,24 @@ TEST(ApplicationPaintingTest, DirectPaintingIsShownBeforeAnythingBlocks) {
 }
 
 }  // namespace
+
+// A program that runs the loop without choosing a window system is told how to get one,
+// instead of waiting for ever on windows nobody sees.
+TEST(ApplicationWithoutWindowSystem, RunSaysHowToShowRealWindows) {
+  TApplication* Saved = Application;
+  {
+    TApplication Fresh(nullptr);
+    Application = &Fresh;
+    Fresh.Initialize();
+    Fresh.SetMainForm(new TForm(&Fresh));
+    try {
+      Fresh.Run();
+      ADD_FAILURE() << "Run returned";
+    } catch (const EInvalidOperation& E) {
+      EXPECT_NE(std::string(E.what()).find("Application->SetWindowSystem(vcl::CreateSdlWindowSystem(1))"),
+                std::string::npos)
+          << E.what();
+    }
+  }
+  Application = Saved;
+}

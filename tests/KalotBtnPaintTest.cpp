@@ -194,27 +194,38 @@ TEST_F(KalotBtnPaintTest, ImagesOfAnotherSizeThanTheControl) {
   EXPECT_EQ(Screen(29, 22), Source.ImageOut().Surface().Pixel(19, 12));
 }
 
-TEST(KalotBtnPaintWithoutParent, SetterStoresAndRebuildsThenRaises) {
+// A button without a window to draw on (no parent yet)
+// takes every setting, rebuilds its images and paints nothing; the paint cycle shows it once
+// it has a window.
+TEST(KalotBtnPaintWithoutParent, SettersStoreAndRebuildAndThePaintWaitsForAWindow) {
   TKalotButton B(nullptr);
   B.SetName("Orphan");
-  EXPECT_NO_THROW(B.SetBounds(0, 0, 25, 25));  // building needs no parent
+  EXPECT_NO_THROW(B.SetBounds(0, 0, 25, 25));
   ASSERT_EQ(B.ImageOut().Width(), 25);
 
   TKalotButton Teal(nullptr);
   Teal.SetLoading(true);
   Teal.SetColorDark(clTeal);
+  Teal.Font().SetColor(clRed);
+  Teal.SetCaption("T");
+  Teal.SetPressed(true);
   Teal.SetLoading(false);
   Teal.SetBounds(0, 0, 25, 25);
 
-  try {
-    B.SetColorDark(clTeal);
-    ADD_FAILURE() << "no error";
-  } catch (const EInvalidOperation& E) {
-    EXPECT_STREQ(E.what(), "Control 'Orphan' has no parent window");
-  }
+  EXPECT_NO_THROW(B.SetColorDark(clTeal));
+  EXPECT_NO_THROW(B.Font().SetColor(clRed));
+  EXPECT_NO_THROW(B.SetCaption("T"));
+  EXPECT_NO_THROW(B.SetPressed(true));
+  EXPECT_TRUE(B.Pressed());
   EXPECT_EQ(B.ColorDark(), clTeal);
   EXPECT_EQ(B.ImageOut().Surface().Pixels(), Teal.ImageOut().Surface().Pixels());
   EXPECT_EQ(B.ImageIn().Surface().Pixels(), Teal.ImageIn().Surface().Pixels());
-  EXPECT_THROW(B.SetPressed(true), EInvalidOperation);
-  EXPECT_TRUE(B.Pressed());
+
+  // Shown: the next paint cycle draws the pressed image through the mask.
+  TWinControl Host(nullptr);
+  Host.SetBounds(0, 0, 25, 25);
+  B.SetParent(&Host);
+  Host.Update();
+  EXPECT_EQ(Host.Surface().Pixel(12, 12), B.ImageIn().Surface().Pixel(12, 12));
+  EXPECT_EQ(Host.Surface().Pixel(0, 0), ColorToRGB(clBtnFace));
 }

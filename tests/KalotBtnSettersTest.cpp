@@ -80,7 +80,11 @@ TEST_F(KalotBtnSettersTest, EachChangeTriggersWhatItShould) {
          B.SetFont(F);
        },
        true, true, [](auto& B) { EXPECT_EQ(B.Font().Color(), clRed); }},
-      {"font object changed in place", None, [](auto& B) { B.Font().SetColor(clRed); }, false, false, None},
+      {"font colour changed in place", None, [](auto& B) { B.Font().SetColor(clRed); }, true, true,
+       [](auto& B) { EXPECT_EQ(B.Font().Color(), clRed); }},
+      {"font height changed in place", None, [](auto& B) { B.Font().SetHeight(-15); }, true, true, None},
+      {"font name changed in place", None, [](auto& B) { B.Font().SetName("Arial"); }, true, true, None},
+      {"font style changed in place", None, [](auto& B) { B.Font().SetStyle(FontStyle(fsBold)); }, true, true, None},
       {"Caption, same text", [](auto& B) { B.SetCaption("Ok"); }, [](auto& B) { B.SetCaption("Ok"); }, false, false,
        None},
       {"Caption, other case", [](auto& B) { B.SetCaption("Ok"); }, [](auto& B) { B.SetCaption("OK"); }, true, true,
@@ -166,6 +170,7 @@ TEST_F(KalotBtnSettersTest, LoadingBuildsAndPaintsNothingAndLoadedImagesStayAtTh
   B->SetPressed(false);
   TFont F;
   B->SetFont(F);
+  B->Font().SetColor(clRed);  // as the reader sets Font.Color
   B->SetBounds(Left, Top, 30, 30);
   EXPECT_EQ(A.LastWidth(), 30);
   EXPECT_EQ(A.LastHeight(), 30);

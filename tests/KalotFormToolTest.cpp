@@ -172,6 +172,43 @@ TEST_F(KalotForm, ButtonsReadBackWithTheirStoredImagesAndProperties) {
   EXPECT_EQ(Write(*Root), Binary);
 }
 
+// A form written by hand stores no images: each dome builds its own once the form is read, at
+// its own size and look, as if it had been set up in code.
+TEST_F(KalotForm, ButtonsWithoutStoredImagesBuildThemWhenTheFormIsRead) {
+  const std::string FormText =
+      "object Form1: TWinControl\n"
+      "  object Big: TKalotButton\n"
+      "    Width = 40\n"
+      "    Height = 30\n"
+      "    ColorDark = clTeal\n"
+      "    Caption = 'Go'\n"
+      "    Font.Color = clRed\n"
+      "  end\n"
+      "  object Small: TKalotButton\n"
+      "    Width = 17\n"
+      "    Height = 17\n"
+      "  end\n"
+      "end\n";
+  TMemoryStream Text, Binary;
+  Text.WriteBuffer(FormText.data(), int64_t(FormText.size()));
+  Text.SetPosition(0);
+  ObjectTextToBinary(Text, Binary);
+  auto Root = Read(Binary.Bytes());
+  auto* Big = dynamic_cast<TKalotButton*>(Root->FindComponent("Big"));
+  auto* Small = dynamic_cast<TKalotButton*>(Root->FindComponent("Small"));
+  ASSERT_TRUE(Big && Small);
+
+  TKalotButton Expected(nullptr);
+  Expected.SetColorDark(clTeal);
+  Expected.SetCaption("Go");
+  Expected.Font().SetColor(clRed);
+  Expected.SetBounds(0, 0, 40, 30);
+  EXPECT_EQ(Big->ImageOut().Surface().Pixels(), Expected.ImageOut().Surface().Pixels());
+  EXPECT_EQ(Big->ImageIn().Surface().Pixels(), Expected.ImageIn().Surface().Pixels());
+  EXPECT_EQ(Small->ImageOut().Width(), 17);
+  EXPECT_EQ(Small->ImageIn().Height(), 17);
+}
+
 TEST_F(KalotForm, EmptyImagesAreStoredAsZeroCountsAndReadBackEmpty) {
   TWinControl Form(nullptr);
   Form.SetName("Form1");

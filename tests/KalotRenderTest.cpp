@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,17 @@ std::vector<std::string> With(std::vector<std::string> Args, std::initializer_li
   return Args;
 }
 
+// The mask the button paints through: 0 inside its ellipse.
+std::unique_ptr<TBitmap> PaintMask(int W, int H) {
+  auto Mask = std::make_unique<TBitmap>();
+  Mask->SetWidth(W);
+  Mask->SetHeight(H);
+  Mask->Canvas().Pen.Color = clBlack;
+  Mask->Canvas().Brush.Color = clBlack;
+  Mask->Canvas().Ellipse(0, 0, W, H);
+  return Mask;
+}
+
 }  // namespace
 
 TEST(KalotRender, BitmapsAreTheCompositionBitForBit) {
@@ -91,18 +103,13 @@ TEST(KalotRender, BackdropShowsThePaintedButton) {
   TBitmap Shown;
   Shown.LoadFromFile(In);
   auto B = ClearButton();
-  TBitmap Mask;
-  Mask.SetWidth(59);
-  Mask.SetHeight(25);
-  Mask.Canvas().Pen.Color = clBlack;
-  Mask.Canvas().Brush.Color = clBlack;
-  Mask.Canvas().Ellipse(0, 0, 59, 25);
+  const std::unique_ptr<TBitmap> Mask = PaintMask(59, 25);
   ASSERT_EQ(Shown.Width(), 59);
   ASSERT_EQ(Shown.Height(), 25);
   for (int Y = 0; Y < 25; ++Y)
     for (int X = 0; X < 59; ++X)
       ASSERT_EQ(Shown.Surface().Pixel(X, Y),
-                Mask.Surface().Pixel(X, Y) == 0 ? B->ImageIn().Surface().Pixel(X, Y) : 0x123456u)
+                Mask->Surface().Pixel(X, Y) == 0 ? B->ImageIn().Surface().Pixel(X, Y) : 0x123456u)
           << X << "," << Y;
   std::filesystem::remove(In);
 }
@@ -119,6 +126,90 @@ TEST(KalotRender, PngHoldsTheSamePixelsAndIsDeterministic) {
   EXPECT_EQ(Png.Pixels(), ClearButton()->ImageOut().Surface().Pixels());
   std::filesystem::remove(A);
   std::filesystem::remove(B2);
+}
+
+// --alpha: the raw image with the mask the button paints through as its alpha channel.
+TEST(KalotRender, AlphaIsTheMaskTheButtonPaintsThrough) {
+  const std::string Out = TempFile("alpha.png"), Plain = TempFile("plain.png");
+  ASSERT_EQ(RunTool(With(ClearOptions, {"--alpha", "--out-pressed", Out})).Status, 0);
+  ASSERT_EQ(RunTool(With(ClearOptions, {"--out-pressed", Plain})).Status, 0);
+  const TPngAlpha Alpha = ReadPngAlpha(Out);
+  EXPECT_TRUE(Alpha.HasAlpha);
+  EXPECT_FALSE(ReadPngAlpha(Plain).HasAlpha);
+  ASSERT_EQ(Alpha.Alpha.size(), size_t(59 * 25));
+  const std::unique_ptr<TBitmap> Mask = PaintMask(59, 25);
+  for (int Y = 0; Y < 25; ++Y)
+    for (int X = 0; X < 59; ++X)
+      ASSERT_EQ(Alpha.Alpha[size_t(Y * 59 + X)], Mask->Surface().Pixel(X, Y) == 0 ? 255 : 0) << X << "," << Y;
+  EXPECT_EQ(Alpha.Colors.Pixels(), ClearButton()->ImageIn().Surface().Pixels());
+  // Zoomed, every pixel and its alpha become a square.
+  ASSERT_EQ(RunTool(With(ClearOptions, {"--alpha", "--zoom", "3", "--out-pressed", Out})).Status, 0);
+  const TPngAlpha LargeAlpha = ReadPngAlpha(Out);
+  const TSurface& Large = LargeAlpha.Colors;
+  const auto Button = ClearButton();
+  ASSERT_EQ(Large.Width(), 59 * 3);
+  ASSERT_EQ(LargeAlpha.Alpha.size(), size_t(59 * 3 * 25 * 3));
+  for (int Y = 0; Y < 75; ++Y)
+    for (int X = 0; X < 177; ++X) {
+      ASSERT_EQ(Large.Pixel(X, Y), Button->ImageIn().Surface().Pixel(X / 3, Y / 3));
+      ASSERT_EQ(LargeAlpha.Alpha[size_t(Y * 177 + X)], Alpha.Alpha[size_t(Y / 3 * 59 + X / 3)]);
+    }
+  for (const auto& [Args, Named] :
+       {std::pair{std::vector<std::string>{"--out-released", TempFile("a.bmp")}, "needs PNG"},
+        std::pair{std::vector<std::string>{"--out-released", Out, "--backdrop", "clRed"}, "--backdrop"}}) {
+    std::vector<std::string> Line = {"--size", "25x25", "--alpha"};
+    Line.insert(Line.end(), Args.begin(), Args.end());
+    const TCommandRun R = RunTool(Line);
+    EXPECT_EQ(R.Status, 2);
+    EXPECT_NE(R.Err.find(Named), std::string::npos) << R.Err;
+  }
+  std::filesystem::remove(Out);
+  std::filesystem::remove(Plain);
+}
+
+// Colours as people who draw write them: #rrggbb is red, green, blue in that order.
+TEST(KalotRender, WebColoursAreTheSameColours) {
+  const std::string Web = TempFile("web.bmp"), Named = TempFile("named.bmp");
+  ASSERT_EQ(RunTool({"--size", "25x25", "--color-dark", "#008080", "--font-color", "#FF0000", "--caption", "x",
+                     "--out-released", Web})
+                .Status,
+            0);
+  ASSERT_EQ(RunTool({"--size", "25x25", "--color-dark", "clTeal", "--font-color", "clRed", "--caption", "x",
+                     "--out-released", Named})
+                .Status,
+            0);
+  EXPECT_EQ(ReadWholeFile(Web), ReadWholeFile(Named));
+  // A bad colour lists what would do.
+  const TCommandRun R = RunTool({"--size", "25x25", "--out-released", Web, "--color-dark", "teal"});
+  EXPECT_EQ(R.Status, 2);
+  for (const char* Expected : {"'teal'", "#rrggbb", "clTeal", "clBtnFace", "clWhite"})
+    EXPECT_NE(R.Err.find(Expected), std::string::npos) << Expected << " in " << R.Err;
+  for (const char* Bad : {"#00808", "#0080800", "#00808g"})
+    EXPECT_EQ(RunTool({"--size", "25x25", "--out-released", Web, "--color-dark", Bad}).Status, 2) << Bad;
+  std::filesystem::remove(Web);
+  std::filesystem::remove(Named);
+}
+
+// "-" is standard output; --format names the format where the name does not.
+TEST(KalotRender, StandardOutputAndFormatOption) {
+  const std::string File = TempFile("file.png"), Bmp = TempFile("named.bmp");
+  ASSERT_EQ(RunTool(With(ClearOptions, {"--out-released", File})).Status, 0);
+  const TCommandRun ToStdout = RunTool(With(ClearOptions, {"--out-released", "-"}));
+  ASSERT_EQ(ToStdout.Status, 0) << ToStdout.Err;
+  EXPECT_EQ(ToStdout.Out, ReadWholeFile(File)) << "PNG by default";
+  const TCommandRun AsBmp = RunTool(With(ClearOptions, {"--out-pressed", "-", "--format", "bmp"}));
+  ASSERT_EQ(AsBmp.Status, 0) << AsBmp.Err;
+  EXPECT_EQ(AsBmp.Out, Saved(ClearButton()->ImageIn()));
+  const std::string NoExtension = TempFile("image");
+  ASSERT_EQ(RunTool(With(ClearOptions, {"--out-pressed", NoExtension, "--format", "bmp"})).Status, 0);
+  EXPECT_EQ(ReadWholeFile(NoExtension), AsBmp.Out);
+  const TCommandRun Unnamed = RunTool(With(ClearOptions, {"--out-pressed", NoExtension}));
+  EXPECT_EQ(Unnamed.Status, 2);
+  EXPECT_NE(Unnamed.Err.find("--format"), std::string::npos) << Unnamed.Err;
+  EXPECT_EQ(RunTool(With(ClearOptions, {"--out-pressed", "-", "--format", "gif"})).Status, 2);
+  std::filesystem::remove(File);
+  std::filesystem::remove(Bmp);
+  std::filesystem::remove(NoExtension);
 }
 
 TEST(KalotRender, BadOptionsExitWithStatus2NamingTheOption) {

@@ -13,6 +13,7 @@
 
 #include <kalot/vcl/streaming/Filer.h>
 #include <kalot/vcl/controls/Forms.h>
+#include <kalot/vcl/controls/MemoryInput.h>
 #include "support/MemoryApplication.h"
 #include "support/KalotBtnTestAccess.h"
 #include <kalot/vcl/core/Resources.h>
@@ -36,23 +37,13 @@ protected:
     Form1 = nullptr;
   }
 
-  void Post(TWindowEventKind Kind, int X, int Y) {
-    TWindowEvent E;
-    E.Kind = Kind;
-    E.X = X;
-    E.Y = Y;
-    E.Shift = Kind == weMouseDown ? TShiftState(ssLeft) : TShiftState(0);
-    System->PostEvent(E);
-  }
+  void Post(TWindowEventKind Kind, int X, int Y) { System->PostEvent(Kind, X, Y); }
   static TPoint Centre(const TControl* C) {
     const TPoint P = C->SurfaceOrigin();
     return {P.X + C->Width() / 2, P.Y + C->Height() / 2};
   }
   void Click(const TControl* C) {
-    const TPoint P = Centre(C);
-    Post(weMouseMove, P.X, P.Y);
-    Post(weMouseDown, P.X, P.Y);
-    Post(weMouseUp, P.X, P.Y);
+    PostClick(*System, *C);
     Application->ProcessMessages();
   }
   const TSurface& Screen() const { return static_cast<TMemoryWindow*>(Form1->NativeWindow())->Screen(); }
@@ -264,20 +255,28 @@ TEST_F(TesterTest, AtAnotherScaleClicksReachTheScaledControls) {
   EXPECT_GT(DisplayPixels(clSilver), 0);
 }
 
-// Without a display the program says so and stops, instead of running on where nobody sees it.
+// Without a display the program says so and stops, instead of running on where nobody sees it;
+// nothing of the window system's own chatter (a Wayland client without XDG_RUNTIME_DIR)
+// comes before its message or after it.
 TEST(TesterProgramTest, WithoutADisplayItNamesTheDisplayAndExits) {
   const std::string Program = KALOT_BINARY_DIR "/tester/KalotTester";
   if (access(Program.c_str(), X_OK) != 0) GTEST_SKIP() << "KalotTester is not built";
   const std::string Errors = testing::TempDir() + "kalot-tester-no-display.txt";
-  const std::string Command =
-      "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:77 timeout 10 " + Program + " 2>" + Errors;
-  const int Status = std::system(Command.c_str());
-  ASSERT_TRUE(WIFEXITED(Status));
-  EXPECT_NE(WEXITSTATUS(Status), 0);
-  EXPECT_NE(WEXITSTATUS(Status), 124) << "still running after 10 seconds";
-  std::stringstream Text;
-  Text << std::ifstream(Errors).rdbuf();
-  EXPECT_NE(Text.str().find("cannot open display :77"), std::string::npos) << Text.str();
+  for (auto [Display, Expected] : {std::pair{"DISPLAY=:77", "cannot open display :77"},
+                                   std::pair{"-u DISPLAY", "cannot open display: DISPLAY is not set"}}) {
+    SCOPED_TRACE(Display);
+    const std::string Command = std::string("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR ") + Display +
+                                " timeout 10 " + Program + " 2>" + Errors;
+    const int Status = std::system(Command.c_str());
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_NE(WEXITSTATUS(Status), 0);
+    EXPECT_NE(WEXITSTATUS(Status), 124) << "still running after 10 seconds";
+    std::stringstream Read;
+    Read << std::ifstream(Errors).rdbuf();
+    const std::string Text = Read.str();
+    EXPECT_EQ(Text.substr(0, Text.find('\n')), std::string("KalotTester: ") + Expected) << "first: " << Text;
+    EXPECT_EQ(Text.find("XDG_RUNTIME_DIR"), std::string::npos) << Text;
+  }
 }
 
 }  // namespace

@@ -178,3 +178,40 @@ TEST(TextEngine, MalformedUtf8BecomesReplacementCharacters) {
   // A well-formed multi-byte character is its own glyph, not a replacement.
   EXPECT_FALSE(SameCoverage(RenderText(Arial11, "\xE2\x82\xAC"), RenderText(Arial11, R)));
 }
+
+// Characters the caption's font lacks come from a font that has them, on the same baseline;
+// only a character no installed font has shows the missing-glyph box.
+TEST(TextEngine, MissingCharactersFallBackToAFontThatHasThem) {
+  const std::string Check = "\xE2\x9C\x93";  // U+2713, in DejaVu Sans, not in Liberation Sans
+  const TFontKey DejaVu12{"DejaVu Sans", -12};
+  ASSERT_NE(FileName(MatchedFile(Arial12)).find("Liberation"), std::string::npos);
+  const TCoverage Fallback = RenderText(Arial12, Check), Own = RenderText(DejaVu12, Check);
+  ASSERT_FALSE(Fallback.Alpha.empty());
+  EXPECT_EQ(Fallback.Alpha, Own.Alpha);
+  EXPECT_EQ(Fallback.Left, Own.Left);
+  EXPECT_EQ(Fallback.Top - Ascent(Arial12), Own.Top - Ascent(DejaVu12)) << "the same baseline";
+  EXPECT_EQ(TextWidth(Arial12, "A" + Check), TextWidth(Arial12, "A") + TextWidth(DejaVu12, Check));
+  EXPECT_EQ(TextHeight(Arial12, Check), TextHeight(Arial12, "A")) << "the cell stays the font's own";
+
+  // The font's own characters stay its own, accented and Cyrillic letters included.
+  for (const std::string Own : {"\xC3\xA9", "\xD0\x96"}) {  // é, Ж
+    const TCoverage FromArial = RenderText(Arial12, Own);
+    EXPECT_TRUE(SameCoverage(FromArial, RenderText({"Liberation Sans", -12}, Own))) << Own;
+    EXPECT_FALSE(SameCoverage(FromArial, RenderText(DejaVu12, Own))) << Own;
+  }
+
+  // The same choice after the caches are dropped, with other fallbacks in between.
+  ClearCaches();
+  RenderText({"Arial", -12, true, false}, Check + "\xE2\x98\x85");
+  EXPECT_TRUE(SameCoverage(RenderText(Arial12, Check), Fallback));
+}
+
+// CJK where a font for it is installed; the machine may have none.
+TEST(TextEngine, CjkCharactersComeFromACjkFontWhereOneIsInstalled) {
+  const std::string Middle = "\xE4\xB8\xAD";  // U+4E2D
+  const TCoverage Shown = RenderText(Arial12, Middle);
+  const TCoverage Missing = RenderText(Arial12, "\xF3\xBF\xBF\xBD");  // U+FFFFD, private use
+  if (SameCoverage(Shown, Missing)) GTEST_SKIP() << "no installed font has U+4E2D";
+  EXPECT_FALSE(Shown.Alpha.empty());
+  EXPECT_GE(TextWidth(Arial12, Middle), 10);
+}

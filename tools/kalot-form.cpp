@@ -133,9 +133,7 @@ void BuildImages(TFormData& Form, const std::string& Out) {
   } else {
     Root.reset(R.ReadRootComponent(nullptr));
   }
-  for (int I = 0; I < Root->ComponentCount(); ++I)
-    if (auto* Button = dynamic_cast<TKalotButton*>(Root->Components(I)))
-      if (Button->ImageOut().Empty() || Button->ImageIn().Empty()) Button->BuildImages();
+  // Dome buttons that the form stores no images for have built theirs once read (Loaded).
   TMemoryStream Result;
   TWriter(Result).WriteRootComponent(*Root);
   SaveFileSafely(Out, Result.Bytes());

@@ -1,6 +1,7 @@
 // kalot-render: builds the released and pressed images of a dome button with the given
 // properties and writes them as .bmp (exactly as built) or .png files, raw or painted over a
 // backdrop as the button shows them.
+#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@ namespace {
 constexpr int MaxSize = 4096;
 constexpr int MaxBevelWidth = 256;
 constexpr int MaxFontHeight = 2048;
+constexpr int MaxZoom = 16;
 
 constexpr const char* Usage =
     "Usage: kalot-render --size WxH [options]\n"
@@ -41,25 +43,49 @@ constexpr const char* Usage =
     "  --font-height N            font height: negative for the character height in pixels\n"
     "  --font-color C             caption colour (default clWindowText)\n"
     "  --font-style bold,italic   font style, a comma-separated list (may be empty)\n"
-    "  --out-released FILE        write the released image (.bmp or .png)\n"
-    "  --out-pressed FILE         write the pressed image (.bmp or .png)\n"
+    "  --out-released FILE        write the released image (.bmp or .png; - for standard output)\n"
+    "  --out-pressed FILE         write the pressed image (.bmp or .png; - for standard output)\n"
+    "  --format bmp|png           the format of every output, whatever its name says\n"
+    "                             (default: by the name's extension; png for standard output)\n"
     "  --backdrop C               write the images as painted over this colour instead of raw\n"
+    "  --alpha                    PNG with an alpha channel: the pixels the button paints are\n"
+    "                             opaque, the corners outside its ellipse transparent\n"
+    "  --zoom N                   write each pixel as N by N pixels, 1 to 16 (default 1)\n"
     "  --help                     show this help\n"
     "  --version                  show the version\n"
     "\n"
-    "Colours are names (clTeal) or numbers as 0x00BBGGRR (0x808000, $808000 or decimal), or\n"
-    "system colours (clBtnFace, 0x8000000F).\n"
-    "A .bmp file holds the 24-bit image exactly; .png is 8-bit RGB.\n";
+    "Colours are names (clTeal), #rrggbb as on the web (#008080), numbers as 0x00BBGGRR\n"
+    "(0x808000, $808000 or decimal), or system colours (clBtnFace, 0x8000000F).\n"
+    "A .bmp file holds the 24-bit image exactly; .png is 8-bit RGB, or RGBA with --alpha.\n"
+    "An output that is a FIFO or a terminal is written through; a file is replaced whole or\n"
+    "not at all (through a symbolic link, its target).\n";
 
 // An RGB colour (top byte 0) or a system colour (0x80 in the top byte, an index in the low one).
 bool IsColorOrSystemColor(TColor Color) { return (Color & 0xFF000000u) == 0 || (Color & 0xFFFFFF00u) == 0x80000000u; }
 
+// "#rrggbb": red, green and blue in this order, as on the web; nothing for other text.
+std::optional<TColor> WebColor(std::string_view Text) {
+  if (Text.size() != 7 || Text[0] != '#') return std::nullopt;
+  uint32_t Value = 0;
+  auto [End, Error] = std::from_chars(Text.data() + 1, Text.data() + Text.size(), Value, 16);
+  if (Error != std::errc() || End != Text.data() + Text.size()) return std::nullopt;
+  return RGB(uint8_t(Value >> 16), uint8_t(Value >> 8), uint8_t(Value));
+}
+
+std::string ColorNameList() {
+  std::string List;
+  for (const std::string& Name : ColorIdents())
+    if (Name != "clNone" && Name != "clDefault") List += (List.empty() ? "" : ", ") + Name;
+  return List;
+}
+
 TColor ParseColor(std::string_view Option, std::string_view Text) {
   TColor Color = 0;
+  if (std::optional<TColor> Web = WebColor(Text)) return *Web;
   try {
     Color = StringToColor(Text);
   } catch (const EConvertError&) {
-    BadOption(Option, Quote(Text) + " is not a colour name or number");
+    BadOption(Option, Quote(Text) + " is not a colour: give #rrggbb, a number 0x00BBGGRR or one of " + ColorNameList());
   }
   if (!IsColorOrSystemColor(Color))
     BadOption(Option, Quote(Text) + " is neither a colour 0x00BBGGRR nor a system colour");
@@ -111,10 +137,16 @@ TSize ParseSize(std::string_view Option, std::string_view Text) {
   return Size;
 }
 
-std::string ParseOutput(std::string_view Option, std::string_view FileName) {
-  if (!ImageFormatOf(FileName)) BadOption(Option, Quote(FileName) + " does not end in .bmp or .png");
-  return std::string(FileName);
+TImageFormat ParseFormat(std::string_view Option, std::string_view Text) {
+  if (Text == "bmp") return ifBmp;
+  if (Text == "png") return ifPng;
+  BadOption(Option, Quote(Text) + " is not one of bmp, png");
 }
+
+struct TOutput {
+  std::string Option;  // the option that named it, for messages
+  std::string FileName;
+};
 
 struct TOptions {
   std::optional<TSize> Size;
@@ -124,7 +156,10 @@ struct TOptions {
   std::optional<TBorderStyle> Border;
   std::optional<std::string> Caption, FontName;
   std::optional<TFontStyles> FontStyle;
-  std::optional<std::string> OutReleased, OutPressed;
+  std::optional<TOutput> OutReleased, OutPressed;
+  std::optional<TImageFormat> Format;
+  bool Alpha = false;
+  int Zoom = 1;
 };
 
 std::vector<TCommandOption> OptionTable(TOptions& O) {
@@ -145,16 +180,43 @@ std::vector<TCommandOption> OptionTable(TOptions& O) {
       Value("--font-height", [&O](auto N, auto V) { O.FontHeight = ParseInt(N, V, -MaxFontHeight, MaxFontHeight); }),
       Value("--font-color", [&O](auto N, auto V) { O.FontColor = ParseColor(N, V); }),
       Value("--font-style", [&O](auto N, auto V) { O.FontStyle = ParseFontStyle(N, V); }),
-      Value("--out-released", [&O](auto N, auto V) { O.OutReleased = ParseOutput(N, V); }),
-      Value("--out-pressed", [&O](auto N, auto V) { O.OutPressed = ParseOutput(N, V); }),
+      Value("--out-released",
+            [&O](auto N, auto V) {
+              O.OutReleased = TOutput{std::string(N), std::string(V)};
+            }),
+      Value("--out-pressed",
+            [&O](auto N, auto V) {
+              O.OutPressed = TOutput{std::string(N), std::string(V)};
+            }),
+      Value("--format", [&O](auto N, auto V) { O.Format = ParseFormat(N, V); }),
       Value("--backdrop", [&O](auto N, auto V) { O.Backdrop = ParseColor(N, V); }),
+      TCommandOption{"--alpha", false, [&O](std::string_view) { O.Alpha = true; }},
+      Value("--zoom", [&O](auto N, auto V) { O.Zoom = ParseInt(N, V, 1, MaxZoom); }),
   };
+}
+
+// The format an output is written in: --format, else the name's extension, else PNG for
+// standard output.
+TImageFormat FormatOf(const TOptions& O, const TOutput& Output) {
+  if (O.Format) return *O.Format;
+  if (std::optional<TImageFormat> Format = ImageFormatOf(Output.FileName)) return *Format;
+  if (Output.FileName == "-") return ifPng;
+  BadOption(Output.Option, Quote(Output.FileName) + " does not end in .bmp or .png; name the format with --format");
 }
 
 void CheckRequired(const TOptions& O) {
   if (!O.Size) BadOption("--size", "missing; the button's size is required");
   if (!O.OutReleased && !O.OutPressed)
     BadOption("--out-released", "nothing to write; give --out-released or --out-pressed");
+  for (const std::optional<TOutput>& Output : {O.OutReleased, O.OutPressed}) {
+    if (!Output) continue;
+    const TImageFormat Format = FormatOf(O, *Output);
+    if (O.Alpha && Format != ifPng) BadOption("--alpha", "needs PNG; " + Quote(Output->FileName) + " is a bitmap file");
+  }
+  if (O.Alpha && O.Backdrop) BadOption("--alpha", "an image painted over a --backdrop has no transparent corners");
+  if (std::max(O.Size->Width, O.Size->Height) * O.Zoom > MaxBitmapDimension)
+    BadOption("--zoom", std::to_string(O.Zoom) + " makes the image larger than " + std::to_string(MaxBitmapDimension) +
+                            " pixels, the largest an image may be");
 }
 
 // Sets the properties as form loading does, so that the images are built once at the end.
@@ -193,15 +255,52 @@ TSurface Painted(TKalotButton& Button, TColor Backdrop, bool Pressed) {
   return Result;
 }
 
+// Opaque (255) where the button paints its image, transparent (0) where it leaves what lies
+// beneath: the pixels that come out the same over a black and over a white backdrop.
+std::vector<uint8_t> PaintedMask(TKalotButton& Button, bool Pressed) {
+  const TSurface OverBlack = Painted(Button, clBlack, Pressed), OverWhite = Painted(Button, clWhite, Pressed);
+  std::vector<uint8_t> Alpha;
+  Alpha.reserve(OverBlack.Pixels().size());
+  for (size_t I = 0; I < OverBlack.Pixels().size(); ++I)
+    Alpha.push_back(OverBlack.Pixels()[I] == OverWhite.Pixels()[I] ? 255 : 0);
+  return Alpha;
+}
+
+// Each pixel (and alpha value) as a Zoom by Zoom square, to show small images large and sharp.
+TSurface Zoomed(const TSurface& Image, int Zoom) {
+  if (Zoom == 1) return Image;
+  TSurface Large;
+  Large.SetSize(Image.Width() * Zoom, Image.Height() * Zoom);
+  for (int Y = 0; Y < Large.Height(); ++Y)
+    for (int X = 0; X < Large.Width(); ++X) Large.SetPixel(X, Y, Image.Pixel(X / Zoom, Y / Zoom));
+  return Large;
+}
+
+std::vector<uint8_t> Zoomed(const std::vector<uint8_t>& Alpha, int Width, int Zoom) {
+  if (Zoom == 1 || Alpha.empty()) return Alpha;
+  const int Height = int(Alpha.size()) / Width;
+  std::vector<uint8_t> Large;
+  Large.reserve(Alpha.size() * size_t(Zoom) * size_t(Zoom));
+  for (int Y = 0; Y < Height * Zoom; ++Y)
+    for (int X = 0; X < Width * Zoom; ++X) Large.push_back(Alpha[size_t((Y / Zoom) * Width + X / Zoom)]);
+  return Large;
+}
+
 void Run(const TOptions& O) {
   CheckRequired(O);
   TKalotButton Button(nullptr);
   Button.SetName("KalotRender");
   Configure(Button, O);
-  for (auto [File, Pressed] : {std::pair{O.OutReleased, false}, std::pair{O.OutPressed, true}}) {
-    if (!File) continue;
-    if (O.Backdrop) SaveImageSafely(Painted(Button, *O.Backdrop, Pressed), *File);
-    else SaveImageSafely((Pressed ? Button.ImageIn() : Button.ImageOut()).Surface(), *File);
+  for (auto [Output, Pressed] : {std::pair{O.OutReleased, false}, std::pair{O.OutPressed, true}}) {
+    if (!Output) continue;
+    const TImageFormat Format = FormatOf(O, *Output);
+    if (O.Backdrop) {
+      SaveImageSafely(Zoomed(Painted(Button, *O.Backdrop, Pressed), O.Zoom), Format, Output->FileName);
+    } else {
+      const TSurface& Image = (Pressed ? Button.ImageIn() : Button.ImageOut()).Surface();
+      const std::vector<uint8_t> Alpha = O.Alpha ? PaintedMask(Button, Pressed) : std::vector<uint8_t>();
+      SaveImageSafely(Zoomed(Image, O.Zoom), Format, Output->FileName, Zoomed(Alpha, Image.Width(), O.Zoom));
+    }
   }
 }
 

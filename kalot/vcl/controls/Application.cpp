@@ -42,7 +42,14 @@ std::string TApplication::Title() const {
 }
 
 TWindowSystem& TApplication::WindowSystem() {
-  if (!FWindowSystem) FWindowSystem = std::make_unique<TMemoryWindowSystem>();
+  // Without a window system of the program's choice, windows live in memory: enough for
+  // headless programs that post their own events, and a loop that would wait for a person
+  // says how to get real windows.
+  if (!FWindowSystem)
+    FWindowSystem = std::make_unique<TMemoryWindowSystem>(
+        "No window system to wait for events on: call Application->SetWindowSystem(vcl::CreateSdlWindowSystem(1)) "
+        "before Application->Run() to show real windows (it is declared in <kalot/vcl/platform/SdlWindow.h> and "
+        "needs the SDL window system library: KalotButton::sdl in CMake, kalotbutton-sdl in pkg-config)");
   return *FWindowSystem;
 }
 
@@ -63,13 +70,6 @@ void TApplication::InitForm(TForm& Form) {
 void TApplication::FormDestroying(TForm* Form) {
   ForgetHint(Form);
   if (FMainForm == Form) FMainForm = nullptr;
-}
-
-void TApplication::ForgetHint(TForm* Form) {
-  if (FHintForm != Form) return;
-  CancelHint();
-  FHintForm = nullptr;
-  FHintControl = nullptr;
 }
 
 void TApplication::Run() {

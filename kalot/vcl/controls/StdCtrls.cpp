@@ -38,11 +38,7 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 121, 21);
 }
 
-void TEdit::SetText(const std::string& Value) {
-  if (Value == FText) return;
-  FText = Value;
-  Invalidate();
-}
+void TEdit::SetText(const std::string& Value) { SetAndInvalidate(FText, Value); }
 
 TRect TEdit::TextRect() const {
   const int Border = 2 * FFrameWidth;

@@ -89,7 +89,9 @@ void TBitmap::LoadFromStream(TStream& Stream) {
   const bool TopDown = Height < 0;
   const int64_t AbsHeight = TopDown ? -int64_t(Height) : int64_t(Height);
   if (Width > MaxBitmapDimension || AbsHeight > MaxBitmapDimension)
-    Invalid("dimensions " + std::to_string(Width) + " by " + std::to_string(AbsHeight) + " are too large");
+    Invalid("dimensions " + std::to_string(Width) + " by " + std::to_string(AbsHeight) +
+            " are too large: a bitmap is at most " + std::to_string(MaxBitmapDimension) + " by " +
+            std::to_string(MaxBitmapDimension));
   if (Planes != 1) Invalid(std::to_string(Planes) + " colour planes");
   if (Bits != 24 && Bits != 32) Invalid(std::to_string(Bits) + " bits per pixel is not supported");
 

@@ -74,6 +74,12 @@ std::optional<TColor> IdentToColor(std::string_view Ident) {
   return std::nullopt;
 }
 
+std::vector<std::string> ColorIdents() {
+  std::vector<std::string> Names;
+  for (const TColorName& C : ColorNames) Names.emplace_back(C.Name);
+  return Names;
+}
+
 TColor StringToColor(std::string_view Text) {
   if (auto C = IdentToColor(Text)) return *C;
   std::string_view Digits = Text;

@@ -36,6 +36,8 @@ std::optional<TColor> IdentToColor(std::string_view Ident);
 // A colour name or a number: "clTeal", "$808000" (hex, as forms write it), "0x808000", "8421504".
 // Throws EConvertError naming the text when it is neither.
 TColor StringToColor(std::string_view Text);
+// Every colour name IdentToColor knows, in the library's order.
+std::vector<std::string> ColorIdents();
 // Colour names for the streaming of colour properties.
 const TIdentMap& ColorIdentMap();
 

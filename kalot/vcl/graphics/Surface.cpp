@@ -22,7 +22,8 @@ void TSurface::SetSize(int Width, int Height) {
   Height = std::max(Height, 0);
   if (Width > MaxBitmapDimension || Height > MaxBitmapDimension)
     throw EInvalidGraphic("Bitmap of " + std::to_string(Width) + " by " + std::to_string(Height) +
-                          " pixels is too large");
+                          " pixels is too large: a bitmap is at most " + std::to_string(MaxBitmapDimension) + " by " +
+                          std::to_string(MaxBitmapDimension));
   FWidth = Width;
   FHeight = Height;
   FPixels.assign(size_t(Width) * size_t(Height), 0xFFFFFF);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -87,6 +88,42 @@ std::optional<TFontFile> MatchFont(FcConfig* Config, const std::string& Family, 
   int Index = 0;
   FcPatternGetInteger(Font.get(), FC_INDEX, 0, &Index);
   return TFontFile{reinterpret_cast<const char*>(Path), Index};
+}
+
+struct TCharSetDeleter {
+  void operator()(FcCharSet* Set) const { FcCharSetDestroy(Set); }
+};
+struct TFontSetDeleter {
+  void operator()(FcFontSet* Set) const { FcFontSetDestroy(Set); }
+};
+
+// The font that stands in for the family and style where its own font lacks a character: the
+// first in fontconfig's order of preference for the family, the style and that character
+// that really has it. Nothing when no installed font has it. The order depends only on the
+// configuration and the installed fonts, so the choice is the same on every run.
+std::optional<TFontFile> MatchFallbackFont(FcConfig* Config, const std::string& Family, bool Bold, bool Italic,
+                                           char32_t CodePoint) {
+  TPatternPtr Pattern = QueryPattern(Family, Bold, Italic);
+  std::unique_ptr<FcCharSet, TCharSetDeleter> Wanted(FcCharSetCreate());
+  if (!Config || !Pattern || !Wanted || !FcCharSetAddChar(Wanted.get(), FcChar32(CodePoint))) return std::nullopt;
+  FcPatternAddCharSet(Pattern.get(), FC_CHARSET, Wanted.get());
+  FcConfigSubstitute(Config, Pattern.get(), FcMatchPattern);
+  FcDefaultSubstitute(Pattern.get());
+  FcResult Result = FcResultNoMatch;
+  std::unique_ptr<FcFontSet, TFontSetDeleter> Fonts(FcFontSort(Config, Pattern.get(), FcFalse, nullptr, &Result));
+  if (!Fonts) return std::nullopt;
+  for (int I = 0; I < Fonts->nfont; ++I) {
+    FcCharSet* Has = nullptr;
+    FcChar8* Path = nullptr;
+    if (FcPatternGetCharSet(Fonts->fonts[I], FC_CHARSET, 0, &Has) != FcResultMatch ||
+        !FcCharSetHasChar(Has, FcChar32(CodePoint)) ||
+        FcPatternGetString(Fonts->fonts[I], FC_FILE, 0, &Path) != FcResultMatch || !Path)
+      continue;
+    int Index = 0;
+    FcPatternGetInteger(Fonts->fonts[I], FC_INDEX, 0, &Index);
+    return TFontFile{reinterpret_cast<const char*>(Path), Index};
+  }
+  return std::nullopt;
 }
 
 // ---- Sizing --------------------------------------------------------------------------------
@@ -231,6 +268,9 @@ TGlyph RenderGlyph(FT_Face Face, char32_t CodePoint) {
 // One sized face and the glyphs rendered from it. A face without a font renders nothing.
 class TFace {
 public:
+  // Renders a character that the face lacks, from another font; nothing when none has it.
+  using TFallback = std::function<std::optional<TGlyph>(char32_t CodePoint)>;
+
   TFace() = default;
   TFace(FT_Face Face, std::string File, TCellMetrics Metrics)
       : FFace(Face), FFile(std::move(File)), FMetrics(Metrics) {}
@@ -247,14 +287,28 @@ public:
   int Ascent() const { return FMetrics.Ascent; }
   int CellHeight() const { return FMetrics.Ascent + FMetrics.Descent; }
 
+  void SetFallback(TFallback Fallback) { FFallback = std::move(Fallback); }
+
   // Rendered once per code point; the reference stays valid while the face lives.
   const TGlyph& Glyph(char32_t CodePoint) {
     auto It = FGlyphs.find(CodePoint);
-    if (It == FGlyphs.end()) It = FGlyphs.emplace(CodePoint, FFace ? RenderGlyph(FFace, CodePoint) : TGlyph{}).first;
+    if (It == FGlyphs.end()) It = FGlyphs.emplace(CodePoint, Render(CodePoint)).first;
     return It->second;
   }
 
+  bool HasCharacter(char32_t CodePoint) const { return FFace && FT_Get_Char_Index(FFace, FT_ULong(CodePoint)) != 0; }
+
 private:
+  // A character the face lacks comes from the fallback font, else the face's missing-glyph
+  // box. Control characters are never looked for elsewhere.
+  TGlyph Render(char32_t CodePoint) {
+    if (!FFace) return {};
+    if (CodePoint >= 0x20 && FFallback && !HasCharacter(CodePoint))
+      if (std::optional<TGlyph> Glyph = FFallback(CodePoint)) return std::move(*Glyph);
+    return RenderGlyph(FFace, CodePoint);
+  }
+
+  TFallback FFallback;
   FT_Face FFace = nullptr;
   std::string FFile;
   TCellMetrics FMetrics;
@@ -298,17 +352,42 @@ public:
   TFace& Face(const TFontKey& Key) {
     if (!IsNormal(Key)) return Face(Normalised(Key));
     auto It = FFaces.find(Key);
-    if (It == FFaces.end()) It = FFaces.emplace(Key, OpenFace(Key)).first;
+    if (It == FFaces.end()) {
+      It = FFaces.emplace(Key, OpenFace(Key)).first;
+      It->second->SetFallback([this, Key](char32_t CodePoint) { return FallbackGlyph(Key, CodePoint); });
+    }
     return *It->second;
   }
 
   void Clear() {
     FFaces.clear();
+    FFallbackFaces.clear();
     FMatches.clear();
+    FFallbackMatches.clear();
   }
 
 private:
   using TStyleKey = std::tuple<std::string, bool, bool>;  // family, bold, italic
+  using TFallbackKey = std::tuple<std::string, bool, bool, char32_t>;  // the style and the character
+  using TFaceFileKey = std::tuple<std::string, int, int>;  // path, index, height
+
+  // The character from the font that stands in for the key's family, at the key's height.
+  std::optional<TGlyph> FallbackGlyph(const TFontKey& Key, char32_t CodePoint) {
+    TFallbackKey MatchKey{Key.Name, Key.Bold, Key.Italic, CodePoint};
+    auto Match = FFallbackMatches.find(MatchKey);
+    if (Match == FFallbackMatches.end())
+      Match = FFallbackMatches
+                  .emplace(std::move(MatchKey), MatchFallbackFont(FConfig, Key.Name, Key.Bold, Key.Italic, CodePoint))
+                  .first;
+    const std::optional<TFontFile>& File = Match->second;
+    if (!File) return std::nullopt;
+    TFaceFileKey FaceKey{File->Path, File->Index, Key.Height};
+    auto It = FFallbackFaces.find(FaceKey);
+    if (It == FFallbackFaces.end())
+      It = FFallbackFaces.emplace(std::move(FaceKey), TFace::Open(FLibrary, *File, Key.Height)).first;
+    if (!It->second || !It->second->HasCharacter(CodePoint)) return std::nullopt;
+    return It->second->Glyph(CodePoint);
+  }
 
   const std::optional<TFontFile>& Match(const std::string& Family, bool Bold, bool Italic) {
     TStyleKey StyleKey{Family, Bold, Italic};
@@ -332,6 +411,9 @@ private:
   FcConfig* FConfig = nullptr;
   std::map<TFontKey, std::unique_ptr<TFace>> FFaces;
   std::map<TStyleKey, std::optional<TFontFile>> FMatches;
+  // Faces that stand in for missing characters, without fallbacks of their own.
+  std::map<TFaceFileKey, std::unique_ptr<TFace>> FFallbackFaces;
+  std::map<TFallbackKey, std::optional<TFontFile>> FFallbackMatches;
 };
 
 // ---- Layout --------------------------------------------------------------------------------

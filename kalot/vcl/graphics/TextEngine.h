@@ -1,7 +1,10 @@
 #pragma once
 // Font matching and glyph rasterising for the canvas: fontconfig picks the font file for a
-// family and style, FreeType renders hinted, anti-aliased glyphs. Faces and rendered glyphs
-// are cached for the life of the process (single-threaded use).
+// family and style, FreeType renders hinted, anti-aliased glyphs. A character that the font
+// lacks (a check mark, Cyrillic or CJK in a Latin font) comes from the font that fontconfig
+// prefers for the family, the style and that character, at the same height and on the same
+// baseline; only where no installed font has it does the font's missing-glyph box show. Faces
+// and rendered glyphs are cached for the life of the process (single-threaded use).
 #include <compare>
 #include <cstdint>
 #include <string>

@@ -22,7 +22,7 @@ std::unique_ptr<TNativeWindow> TMemoryWindowSystem::CreateWindow(const TWindowPa
 
 std::optional<TWindowEvent> TMemoryWindowSystem::WaitEvent(int TimeoutMs) {
   if (FEvents.empty()) {
-    if (TimeoutMs < 0) throw EInvalidOperation("Waiting for an event that nobody can post");
+    if (TimeoutMs < 0) throw EInvalidOperation(FNoEventMessage);
     FTicks += uint64_t(TimeoutMs);
     return std::nullopt;
   }
@@ -40,6 +40,18 @@ void TMemoryWindowSystem::PostEvent(TWindowEvent Event) {
   // The user resized the window: it has the new size before the program hears of it.
   if (Event.Kind == weResize) Event.Window->SetClientSize(Event.Width, Event.Height);
   FEvents.push_back(Event);
+}
+
+void TMemoryWindowSystem::PostEvent(TWindowEventKind Kind, int X, int Y, TMouseButton Button, TNativeWindow* Window) {
+  static constexpr TShiftState Held[] = {ssLeft, ssRight, ssMiddle};
+  TWindowEvent Event;
+  Event.Kind = Kind;
+  Event.Window = Window;
+  Event.Button = Button;
+  Event.Shift = Kind == weMouseDown ? Held[Button] : TShiftState(0);
+  Event.X = X;
+  Event.Y = Y;
+  PostEvent(Event);
 }
 
 void TMemoryWindowSystem::ShowMessage(const std::string& Title, const std::string& Text) {

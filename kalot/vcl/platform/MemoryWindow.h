@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <kalot/vcl/platform/WindowSystem.h>
@@ -44,6 +45,10 @@ private:
 // WaitEvent with a timeout would have waited.
 class TMemoryWindowSystem : public TWindowSystem {
 public:
+  TMemoryWindowSystem() = default;
+  // NoEventMessage: what WaitEvent says when it would wait for ever.
+  explicit TMemoryWindowSystem(std::string NoEventMessage) : FNoEventMessage(std::move(NoEventMessage)) {}
+
   std::unique_ptr<TNativeWindow> CreateWindow(const TWindowParams& Params) override;
   // Raises EInvalidOperation when nothing is queued and the wait has no limit: nobody could
   // ever post the event it would wait for.
@@ -59,6 +64,10 @@ public:
   // An event for a window (the first one created when Event.Window is null). A weResize gives
   // the window its new size at once, as a user's resize does.
   void PostEvent(TWindowEvent Event);
+  // An event at (X, Y) of a window's client area as the window systems report it: a press
+  // carries the flag of the button that it holds down in Shift.
+  void PostEvent(TWindowEventKind Kind, int X = 0, int Y = 0, TMouseButton Button = mbLeft,
+                 TNativeWindow* Window = nullptr);
   void Advance(uint64_t Milliseconds) { FTicks += Milliseconds; }
 
   struct TMessage {
@@ -86,6 +95,7 @@ private:
   std::vector<TMessage> FMessages;
   TPopup FPopup;
   std::vector<TMemoryWindow*> FWindows;
+  std::string FNoEventMessage = "Waiting for an event that nobody can post";
 };
 
 }  // namespace vcl

@@ -98,6 +98,32 @@ std::string CannotOpenDisplay() {
   return "cannot open display: DISPLAY is not set";
 }
 
+// Whether a Wayland compositor can be reached at all. Without XDG_RUNTIME_DIR (and without
+// an absolute WAYLAND_DISPLAY or an inherited WAYLAND_SOCKET) the Wayland client library only
+// prints an error of its own, before the program can say what is wrong.
+bool WaylandReachable() {
+  const auto Set = [](const char* Name) {
+    const char* Value = std::getenv(Name);
+    return Value && *Value ? Value : nullptr;
+  };
+  const char* Display = Set("WAYLAND_DISPLAY");
+  return Set("XDG_RUNTIME_DIR") || Set("WAYLAND_SOCKET") || (Display && Display[0] == '/');
+}
+
+// The video drivers to try, in SDL's order: those that show real windows and can be reached.
+// SDL would otherwise end with drivers that show nothing (offscreen, dummy) or that read
+// input devices only (evdev); a program that names a driver in SDL_VIDEODRIVER gets it.
+std::string WindowDrivers() {
+  std::string List;
+  for (int I = 0; I < SDL_GetNumVideoDrivers(); ++I) {
+    const std::string Name = SDL_GetVideoDriver(I) ? SDL_GetVideoDriver(I) : "";
+    if (Name.empty() || Name == "offscreen" || Name == "dummy" || Name == "evdev") continue;
+    if (Name == "wayland" && !WaylandReachable()) continue;
+    List += (List.empty() ? "" : ",") + Name;
+  }
+  return List;
+}
+
 class TSdlWindowSystem;
 
 class TSdlWindow : public TNativeWindow {
@@ -128,13 +154,17 @@ public:
   explicit TSdlWindowSystem(double Scale) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw EInvalidOperation(CannotOpenDisplay() + ": " + SDL_GetError());
-    // Without a display SDL falls back to drivers that show nothing; only a caller that named
-    // such a driver gets one.
-    const std::string Driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    if ((Driver == "offscreen" || Driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+    const bool DriverNamed = std::getenv("SDL_VIDEODRIVER") != nullptr;
+    if (!DriverNamed) {
+      const std::string Drivers = WindowDrivers();
+      if (Drivers.empty()) throw EInvalidOperation(CannotOpenDisplay());
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, Drivers.c_str());
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      // SDL's own words only help when the program chose the driver.
+      const std::string Reason = DriverNamed ? std::string(": ") + SDL_GetError() : "";
       SDL_Quit();
-      throw EInvalidOperation(CannotOpenDisplay());
+      throw EInvalidOperation(CannotOpenDisplay() + Reason);
     }
     FExitAfterFirstPresent = std::getenv(ExitAfterFirstPresentVariable) != nullptr;
     try {

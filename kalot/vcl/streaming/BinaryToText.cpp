@@ -93,7 +93,8 @@ private:
   void ConvertObject(int Depth) {
     Offset = R.Position();
     Prop.clear();
-    if (Depth > MaxFormNesting) R.Error("Components nested too deeply");
+    if (Depth > MaxFormNesting)
+      R.Error("Components nested too deeply: at most " + std::to_string(MaxFormNesting) + " levels");
     TFilerFlags Flags;
     int ChildPos;
     R.ReadPrefix(Flags, ChildPos);
@@ -133,7 +134,8 @@ private:
 
   void ConvertValue(int Depth) {
     Offset = R.Position();
-    if (Depth > MaxFormNesting) R.Error("Values nested too deeply");
+    if (Depth > MaxFormNesting)
+      R.Error("Values nested too deeply: at most " + std::to_string(MaxFormNesting) + " levels");
     switch (const TValueType T = R.ReadValue()) {
       case vaNull: Text += "Null"; return;
       case vaFalse: Text += "False"; return;

@@ -210,7 +210,7 @@ int64_t TReader::ReadInteger() { return ReadIntegerData(ReadValue()); }
 void TReader::SkipValue() { SkipValueAt(0); }
 
 void TReader::SkipValueAt(int Depth) {
-  if (Depth > MaxFormNesting) Error("Values nested too deeply");
+  if (Depth > MaxFormNesting) Error("Values nested too deeply: at most " + std::to_string(MaxFormNesting) + " levels");
   switch (const TValueType T = ReadValue()) {
     case vaNull:
     case vaFalse:
@@ -289,7 +289,8 @@ void TReader::ReadComponent(TComponent* Parent, int Depth) {
   const std::string ClassName = ReadStr();
   const std::string Name = ReadStr();
   FRead->ComponentPath.push_back(Name.empty() ? "(unnamed " + ClassName + ")" : Name);
-  if (Depth > MaxFormNesting) Error("Components nested too deeply");
+  if (Depth > MaxFormNesting)
+    Error("Components nested too deeply: at most " + std::to_string(MaxFormNesting) + " levels");
 
   TComponent* C;
   if (!Parent) {

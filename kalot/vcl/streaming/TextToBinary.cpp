@@ -46,7 +46,8 @@ private:
   }
 
   void ConvertObject(int Depth) {
-    if (Depth > MaxFormNesting) P.Error("Objects nested too deeply");
+    if (Depth > MaxFormNesting)
+      P.Error("Objects nested too deeply: at most " + std::to_string(MaxFormNesting) + " levels");
     Mark();
     TFilerFlags Flags = 0;
     if (P.TokenSymbolIs("inherited")) Flags = ffInherited;
@@ -99,7 +100,8 @@ private:
   }
 
   void ConvertValue(int Depth, bool InList = false) {
-    if (Depth > MaxFormNesting) P.Error("Values nested too deeply");
+    if (Depth > MaxFormNesting)
+      P.Error("Values nested too deeply: at most " + std::to_string(MaxFormNesting) + " levels");
     Mark();
     switch (P.Token()) {
       case toInteger:

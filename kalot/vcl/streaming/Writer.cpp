@@ -165,7 +165,9 @@ void TWriter::WriteRootComponent(TComponent& Root) {
 void TWriter::WriteComponent(TComponent& Component) {
   int Depth = 0;
   for (TComponent* B = &Component; B != FRoot; B = BlockOf(*B, *FRoot)) ++Depth;
-  if (Depth > MaxFormNesting) throw EWriteError("Components nested too deeply at " + Component.Name());
+  if (Depth > MaxFormNesting)
+    throw EWriteError("Components nested too deeply at " + Component.Name() + ": at most " +
+                      std::to_string(MaxFormNesting) + " levels");
   WriteStr(Component.ClassName());
   WriteStr(Component.Name());
   WriteProperties(Component, Component, "", 0);
@@ -178,7 +180,9 @@ void TWriter::WriteComponent(TComponent& Component) {
 }
 
 void TWriter::WriteProperties(TPersistent& Instance, TComponent& Component, const std::string& Prefix, int Depth) {
-  if (Depth > MaxFormNesting) throw EWriteError("Properties nested too deeply at " + Component.Name() + "." + Prefix);
+  if (Depth > MaxFormNesting)
+    throw EWriteError("Properties nested too deeply at " + Component.Name() + "." + Prefix + ": at most " +
+                      std::to_string(MaxFormNesting) + " levels");
   for (const TPropInfo* P : Instance.ClassInfo().AllProps()) {
     // The name is in the component's header.
     if (&Instance == &Component && SameText(P->Name, "Name")) continue;

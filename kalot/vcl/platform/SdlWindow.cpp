@@ -168,7 +168,7 @@ public:
     }
     FExitAfterFirstPresent = std::getenv(ExitAfterFirstPresentVariable) != nullptr;
     try {
-      ChooseScale(Scale, Driver);
+      ChooseScale(Scale, SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "");
     } catch (...) {
       SDL_Quit();
       throw;

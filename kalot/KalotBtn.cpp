@@ -1,5 +1,8 @@
 #include <kalot/KalotBtn.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <kalot/vcl/streaming/Filer.h>
 
 namespace kalot {
@@ -141,12 +144,27 @@ void TKalotButton::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   FLastHeight = AHeight;
 }
 
-// A form that stores no images for the button (a form written by hand) gets them built once
-// it is read; stored images are kept as they are.
+void TKalotButton::ChangeScale(int M, int D) {
+  if (M == D) return;
+  FBevelWidth = std::clamp(MulDiv(FBevelWidth, M, D), 1, MaxBevelWidth);
+  // The font's height changes quietly, so that the images are built once, for the new size.
+  TNotifyEvent FontChange = std::move(FFont->OnChange);
+  FFont->OnChange = nullptr;
+  FFont->SetHeight(MulDiv(FFont->Height(), M, D));
+  FFont->OnChange = std::move(FontChange);
+  const int OldWidth = Width(), OldHeight = Height();
+  TGraphicControl::ChangeScale(M, D);  // a new size rebuilds the images
+  if (Width() == OldWidth && Height() == OldHeight && !IsLoading()) {
+    CreateImages();
+    Invalidate();
+  }
+}
+
 void TKalotButton::Loaded() {
   TGraphicControl::Loaded();
-  if (!FImageOut->Empty() && !FImageIn->Empty()) return;
-  SetLoading(false);
+  const auto Fits = [this](const TBitmap& Image) { return Image.Width() == Width() && Image.Height() == Height(); };
+  if (Fits(*FImageOut) && Fits(*FImageIn)) return;
+  SetLoading(false);  // loading ends here, as it does for every component once it is loaded
   CreateImages();
   Invalidate();
 }

@@ -93,8 +93,13 @@ public:
   // none); a move builds nothing. The repaint is left to the paint cycle. Sizes outside 0 to
   // vcl::MaxControlSize are refused with EInvalidOperation.
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
-  // Once its form is read: a button for which the form stores no images builds them; stored
-  // images are kept as read.
+  // Scales BevelWidth (at least 1) and the font's height with the bounds: at scale s the button
+  // is the one of round(W s) by round(H s) pixels with those values, and builds its images for
+  // them (at once, or when its form has been read).
+  void ChangeScale(int M, int D) override;
+  // Once its form is read: images that do not fit the button (none were stored, the stored
+  // ones have another size, or the form was scaled while it was read) are built; fitting
+  // stored images are kept as read.
   void Loaded() override;
   void DefineProperties(vcl::TFiler& Filer) override;
 

@@ -1,5 +1,6 @@
 // KalotTester: the program that exercises TKalotButton.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -7,6 +8,7 @@
 #include <kalot/vcl/controls/Forms.h>
 #include <kalot/vcl/controls/MemoryInput.h>
 #include <kalot/vcl/platform/MemoryWindow.h>
+#include <kalot/vcl/platform/ScreenScale.h>
 #include <kalot/vcl/platform/SdlWindow.h>
 
 #include "CommandLine.h"
@@ -22,16 +24,16 @@ namespace {
 constexpr const char* Usage =
     "Usage: KalotTester [--scale N] [--screenshot FILE.png|FILE.bmp] [--help] [--version]\n"
     "Opens the KalotTester window.\n"
-    "  --scale N            enlarge every pixel N times (1 to 8), for high-density screens\n"
+    "  --scale N            draw at scale N, 1 to 8 in quarter steps (1.25, 1.5, 2, ...);\n"
+    "                       without it, at the scale KALOT_SCALE, the desktop's settings\n"
+    "                       (GDK_SCALE, QT_SCALE_FACTOR, Xft.dpi) or the display ask for\n"
     "  --screenshot FILE    draw the window without opening it, write its client area to\n"
     "                       FILE as PNG (.png) or bitmap (.bmp) and exit\n"
     "  --help               show this help and exit\n"
     "  --version            show the version and exit\n";
 
-constexpr int MaxScale = 8;
-
 struct TOptions {
-  int Scale = 1;
+  int PixelsPerInch = 0;  // of --scale; 0 when not given
   std::string Screenshot;
   // For tests, with --screenshot: controls clicked, and one held down, before the picture.
   std::vector<std::string> Clicks;
@@ -49,7 +51,12 @@ std::vector<std::string> SplitNames(std::string_view List) {
 
 std::vector<TCommandOption> OptionTable(TOptions& O) {
   return {
-      {"--scale", true, [&O](std::string_view V) { O.Scale = ParseInt("--scale", V, 1, MaxScale); }},
+      {"--scale", true,
+       [&O](std::string_view V) {
+         const std::optional<int> PixelsPerInch = PixelsPerInchOfScale(V);
+         if (!PixelsPerInch) BadOption("--scale", Quote(V) + " is not a scale from 1 to " + std::to_string(MaxScale));
+         O.PixelsPerInch = *PixelsPerInch;
+       }},
       {"--screenshot", true,
        [&O](std::string_view V) {
          if (!ImageFormatOf(V)) BadOption("--screenshot", Quote(V) + " does not end in .png or .bmp");
@@ -80,27 +87,20 @@ void Screenshot(const TOptions& O, TMemoryWindowSystem& System) {
   for (const std::string& Name : O.Clicks) PostClick(System, ControlNamed(Name));
   if (!O.Hold.empty()) PostPress(System, ControlNamed(O.Hold));
   Application->ProcessMessages();
-  const TSurface& Screen = static_cast<TMemoryWindow*>(Form1->NativeWindow())->Screen();
-  if (O.Scale == 1) {
-    SaveImageSafely(Screen, O.Screenshot);
-    return;
-  }
-  TSurface Large;
-  Large.SetSize(Screen.Width() * O.Scale, Screen.Height() * O.Scale);
-  for (int Y = 0; Y < Large.Height(); ++Y)
-    for (int X = 0; X < Large.Width(); ++X) Large.SetPixel(X, Y, Screen.Pixel(X / O.Scale, Y / O.Scale));
-  SaveImageSafely(Large, O.Screenshot);
+  SaveImageSafely(static_cast<TMemoryWindow*>(Form1->NativeWindow())->Screen(), O.Screenshot);
 }
 
 void Run(const TOptions& O) {
   CheckCombination(O);
   TMemoryWindowSystem* Headless = nullptr;
   if (!O.Screenshot.empty()) {
+    // Without a display only this program's own settings count: --scale, then KALOT_SCALE.
     auto System = std::make_unique<TMemoryWindowSystem>();
+    System->SetPixelsPerInch(O.PixelsPerInch ? O.PixelsPerInch : HeadlessPixelsPerInch());
     Headless = System.get();
     Application->SetWindowSystem(std::move(System));
   } else {
-    Application->SetWindowSystem(CreateSdlWindowSystem(O.Scale));
+    Application->SetWindowSystem(CreateSdlWindowSystem(double(O.PixelsPerInch) / DefaultPixelsPerInch));
   }
 
   Application->Initialize();

@@ -225,7 +225,7 @@ TEST(ApplicationWithoutWindowSystem, RunSaysHowToShowRealWindows) {
       Fresh.Run();
       ADD_FAILURE() << "Run returned";
     } catch (const EInvalidOperation& E) {
-      EXPECT_NE(std::string(E.what()).find("Application->SetWindowSystem(vcl::CreateSdlWindowSystem(1))"),
+      EXPECT_NE(std::string(E.what()).find("Application->SetWindowSystem(vcl::CreateSdlWindowSystem())"),
                 std::string::npos)
           << E.what();
     }

@@ -246,6 +246,33 @@ TEST_F(TesterTest, EveryButtonIsBuiltByTheFastPath) {
   EXPECT_EQ(Buttons, 20);
 }
 
+// At scale 1.5 the form is read at 144 pixels per inch and every control is where the scaled
+// form puts it: presses reach the scaled keys, also at a point that lies on another key at
+// scale 1 ("5" there, "1" here).
+TEST_F(TesterTest, AtAnotherScaleClicksReachTheScaledControls) {
+  delete Form1;
+  Form1 = nullptr;
+  System->SetPixelsPerInch(144);
+  Application->CreateForm(Form1);
+  Form1->Show();
+  EXPECT_EQ(Form1->ClientWidth(), 204);
+  EXPECT_EQ(Form1->KalotButton10->BoundsRect(), Bounds(8, 56, 38, 38));
+  EXPECT_EQ(Form1->KalotButton10->BevelWidth(), 3);
+  EXPECT_EQ(Form1->KalotButton10->ImageOut().Width(), 38);
+  Click(Form1->KalotButton10);
+  Click(Form1->KalotButton11);
+  Click(Form1->KalotButton12);
+  EXPECT_EQ(Form1->Edit1->Text(), "123");
+  Post(weMouseMove, 40, 75);
+  Post(weMouseDown, 40, 75);
+  Post(weMouseUp, 40, 75);
+  Application->ProcessMessages();
+  EXPECT_EQ(Form1->Edit1->Text(), "1231");
+  Click(Form1->KalotButton5);
+  EXPECT_EQ(Form1->Edit1->Font().Color(), clSilver);
+  EXPECT_GT(DisplayPixels(clSilver), 0);
+}
+
 // Without a display the program says so and stops, instead of running on where nobody sees it;
 // nothing of the window system's own chatter (a Wayland client without XDG_RUNTIME_DIR)
 // comes before its message or after it.

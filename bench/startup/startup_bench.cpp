@@ -1,7 +1,9 @@
-// Start-up of KalotTester against a bare SDL program that shows a window of the same size:
-// the time from starting the process to its first presented frame, and the process's peak
-// resident memory. Each iteration launches the program once; it needs an X display
-// (bench/startup/run.sh provides one).
+// Start-up of KalotTester against a bare SDL program that shows a window of the same size, at
+// scale 1 and at scale 2 (where the tester builds every button's images at load): the time
+// from starting the process to its first presented frame, and the process's peak resident
+// memory. Each iteration launches both programs once; it needs an X display
+// (bench/startup/run.sh provides one). The counter "ratio" is the tester's median over the
+// bare window's; cpu_ms and bare_cpu_ms are the medians of the processes' processor time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@ namespace {
 struct TLaunch {
   double Seconds = 0;  // process start to first present
   long PeakRssKb = 0;  // ru_maxrss of the whole run
+  double CpuSeconds = 0;  // user and system time of the whole run
 };
 
 int64_t MonotonicNs() {
@@ -30,8 +33,9 @@ int64_t MonotonicNs() {
   return int64_t(T.tv_sec) * 1000000000 + T.tv_nsec;
 }
 
-// Runs the program until it reports its first present and ends.
-bool Launch(const char* Program, TLaunch& Result, std::string& Error) {
+// Runs the program with its arguments until it reports its first present and ends.
+bool Launch(const std::vector<std::string>& Command, TLaunch& Result, std::string& Error) {
+  const char* Program = Command.front().c_str();
   int Pipe[2];
   if (pipe(Pipe) != 0) return Error = "pipe failed", false;
   posix_spawn_file_actions_t Actions;
@@ -39,16 +43,24 @@ bool Launch(const char* Program, TLaunch& Result, std::string& Error) {
   posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
   std::vector<std::string> Env;
-  for (char** E = environ; *E; ++E) Env.emplace_back(*E);
+  // The scale settings of the desktop the bench runs on do not reach the programs.
+  for (char** E = environ; *E; ++E) {
+    const std::string Entry = *E;
+    if (Entry.rfind("KALOT_SCALE=", 0) != 0 && Entry.rfind("GDK_SCALE=", 0) != 0 &&
+        Entry.rfind("QT_SCALE_FACTOR=", 0) != 0)
+      Env.push_back(Entry);
+  }
   Env.emplace_back("KALOT_EXIT_AFTER_FIRST_PRESENT=1");
   std::vector<char*> EnvP;
   for (std::string& E : Env) EnvP.push_back(E.data());
   EnvP.push_back(nullptr);
-  char* Argv[] = {const_cast<char*>(Program), nullptr};
+  std::vector<char*> Argv;
+  for (const std::string& A : Command) Argv.push_back(const_cast<char*>(A.c_str()));
+  Argv.push_back(nullptr);
 
   const int64_t Start = MonotonicNs();
   pid_t Pid;
-  const int Spawned = posix_spawn(&Pid, Program, &Actions, nullptr, Argv, EnvP.data());
+  const int Spawned = posix_spawn(&Pid, Program, &Actions, nullptr, Argv.data(), EnvP.data());
   posix_spawn_file_actions_destroy(&Actions);
   close(Pipe[1]);
   if (Spawned != 0) {
@@ -68,37 +80,63 @@ bool Launch(const char* Program, TLaunch& Result, std::string& Error) {
     return Error = std::string(Program) + " did not report a presented frame (is DISPLAY set?)", false;
   Result.Seconds = double(Presented - Start) / 1e9;
   Result.PeakRssKb = Usage.ru_maxrss;
+  const auto Seconds = [](const timeval& T) { return double(T.tv_sec) + double(T.tv_usec) / 1e6; };
+  Result.CpuSeconds = Seconds(Usage.ru_utime) + Seconds(Usage.ru_stime);
   return true;
 }
 
-void Startup(benchmark::State& State, const char* Program) {
-  std::vector<double> Times;
+double Median(std::vector<double> Values) {
+  std::sort(Values.begin(), Values.end());
+  return Values[Values.size() / 2];
+}
+
+// The tester against a bare window of the same size, launched in turns (bare first in even
+// iterations, the tester first in odd ones) so that both meet the same load on the machine.
+// The iteration time is the tester's; the counters give both medians and their ratio.
+void Startup(benchmark::State& State, const std::vector<std::string>& Bare, const std::vector<std::string>& Tester) {
+  std::vector<double> BareTimes, TesterTimes, BareCpu, TesterCpu;
   long PeakRssKb = 0;
   for (auto _ : State) {
-    TLaunch L;
+    TLaunch B, T;
     std::string Error;
-    if (!Launch(Program, L, Error)) {
+    const bool TesterFirst = TesterTimes.size() % 2 == 1;
+    const bool Ok = TesterFirst ? Launch(Tester, T, Error) && Launch(Bare, B, Error)
+                                : Launch(Bare, B, Error) && Launch(Tester, T, Error);
+    if (!Ok) {
       State.SkipWithError(Error.c_str());
       return;
     }
-    State.SetIterationTime(L.Seconds);
-    Times.push_back(L.Seconds);
-    PeakRssKb = std::max(PeakRssKb, L.PeakRssKb);
+    State.SetIterationTime(T.Seconds);
+    BareTimes.push_back(B.Seconds);
+    TesterTimes.push_back(T.Seconds);
+    BareCpu.push_back(B.CpuSeconds);
+    TesterCpu.push_back(T.CpuSeconds);
+    PeakRssKb = std::max(PeakRssKb, T.PeakRssKb);
   }
-  std::sort(Times.begin(), Times.end());
-  State.counters["median_ms"] = Times[Times.size() / 2] * 1e3;
+  const double BareMedian = Median(BareTimes), TesterMedian = Median(TesterTimes);
+  State.counters["median_ms"] = TesterMedian * 1e3;
+  State.counters["bare_median_ms"] = BareMedian * 1e3;
+  State.counters["ratio"] = TesterMedian / BareMedian;
+  // Processor time is less swayed by other work on the machine than the time to the frame.
+  State.counters["cpu_ms"] = Median(TesterCpu) * 1e3;
+  State.counters["bare_cpu_ms"] = Median(BareCpu) * 1e3;
   State.counters["peak_rss_MB"] = double(PeakRssKb) / 1024.0;
 }
 
 constexpr int Launches = 40;
 
+// At scale 1 the tester finds its scale as a user's start does (Xvfb's density gives 1), so
+// that the look-up is measured too.
+const std::vector<std::string> Bare1{BARE_SDL_WINDOW}, Tester1{KALOT_TESTER};
+const std::vector<std::string> Bare2{BARE_SDL_WINDOW, "272", "436"}, Tester2{KALOT_TESTER, "--scale", "2"};
+
 }  // namespace
 
-BENCHMARK_CAPTURE(Startup, BareSdlWindow, BARE_SDL_WINDOW)
+BENCHMARK_CAPTURE(Startup, Scale1, Bare1, Tester1)
     ->UseManualTime()
     ->Iterations(Launches)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Startup, KalotTester, KALOT_TESTER)
+BENCHMARK_CAPTURE(Startup, Scale2, Bare2, Tester2)
     ->UseManualTime()
     ->Iterations(Launches)
     ->Unit(benchmark::kMillisecond);

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    if (!Headless) Application->SetWindowSystem(vcl::CreateSdlWindowSystem(1));
+    if (!Headless) Application->SetWindowSystem(vcl::CreateSdlWindowSystem());
     Application->Initialize();
     vcl::RegisterClass<TKalotButton>();
 

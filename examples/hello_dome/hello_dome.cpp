@@ -42,7 +42,7 @@ void ClickThenClose(vcl::TMemoryWindowSystem& System, const vcl::TControl& Contr
 int main(int argc, char** argv) {
   const bool Headless = argc > 1 && std::strcmp(argv[1], "--headless") == 0;
   try {
-    if (!Headless) Application->SetWindowSystem(vcl::CreateSdlWindowSystem(1));
+    if (!Headless) Application->SetWindowSystem(vcl::CreateSdlWindowSystem());
     Application->Initialize();
 
     auto* Form = new vcl::TForm(Application);

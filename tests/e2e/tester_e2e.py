@@ -3,9 +3,14 @@
 xdotool. Every frame taken from the window is compared with the same state rendered headless by
 the program itself (--screenshot, with hidden --click/--hold to reach the state).
 
-The places of the controls come from the tester's text form (tester/Unit1.dfm).
+It runs three times, each on a display of its own: at scale 1 (Xvfb's 100 dots per inch), at
+scale 2 (--scale 2) and at scale 1.5 (Xft.dpi 144 in the display's resource database, as a
+desktop sets it). The headless rendering is drawn at the same scale (--scale).
 
-Usage: tester_e2e.py --app PATH/KalotTester [--form PATH/Unit1.dfm] [--keep DIR]
+The places of the controls come from the tester's text form (tester/Unit1.dfm), scaled as the
+form scales them: each position and size times the scale, halves rounded away from zero.
+
+Usage: tester_e2e.py --app PATH/KalotTester [--form PATH/Unit1.dfm] [--keep DIR] [--scales 1,2,1.5]
 """
 import argparse
 import ctypes
@@ -20,11 +25,15 @@ import tempfile
 import time
 
 WAIT = 5.0  # seconds any single expected change may take
-# From the form, by load_layout: the client area's size, the dome buttons' places by name, the
-# buttons by the labels the test presses, and the display field's place.
-WIDTH = HEIGHT = None
+SCREEN = (1024, 768)
+DESIGN_PPI = 96
+# From the form, by load_layout at the scale of the run: the client area's size, the dome
+# buttons' places by name, the buttons by the labels the test presses, and the display field's
+# place.
+WIDTH = HEIGHT = PPI = None
 BOUNDS, KEYS, DISPLAY_FIELD = {}, {}, None
-REST = (131, 100)  # a spot on the bare panel, away from every control
+REST = None
+REST_AT_SCALE_1 = (131, 100)  # a spot on the bare panel, away from every control
 FACE = (192, 192, 192)
 INFO_BK = (255, 255, 225)
 DEFAULT_FORM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tester", "Unit1.dfm")
@@ -72,28 +81,40 @@ def read_form(path):
     return objects
 
 
-def client_bounds(objects, name):
-    """(left, top, width, height) of a control in the client area of the form: its place plus the
-    places of its parents below the form."""
+def mul_div(number, numerator, denominator):
+    """number * numerator / denominator rounded to the nearest integer, halves away from zero."""
+    product = number * numerator
+    quotient = (abs(product) + denominator // 2) // denominator
+    return quotient if product >= 0 else -quotient
+
+
+def client_bounds(objects, name, ppi):
+    """(left, top, width, height) of a control in the client area of the form at ppi pixels per
+    inch: its place plus the places of its parents below the form, each scaled on its own."""
+    scaled = lambda v: mul_div(v, ppi, DESIGN_PPI)
     o = objects[name]
-    left, top = o["Left"], o["Top"]
+    left, top = scaled(o["Left"]), scaled(o["Top"])
     parent = o["parent"]
     while objects[parent]["parent"] is not None:
-        left += objects[parent]["Left"]
-        top += objects[parent]["Top"]
+        left += scaled(objects[parent]["Left"])
+        top += scaled(objects[parent]["Top"])
         parent = objects[parent]["parent"]
-    return left, top, o["Width"], o["Height"]
+    return left, top, scaled(o["Width"]), scaled(o["Height"])
 
 
-def load_layout(path):
+def load_layout(path, ppi):
     """Sets the size of the client area, the places of the dome buttons and of the display field,
-    and the labels the test presses (a key's caption, a colour button's hint), from the form."""
-    global WIDTH, HEIGHT, KEYS, BOUNDS, DISPLAY_FIELD
+    and the labels the test presses (a key's caption, a colour button's hint), from the form as
+    it is scaled to ppi pixels per inch."""
+    global WIDTH, HEIGHT, KEYS, BOUNDS, DISPLAY_FIELD, REST, PPI
+    PPI = ppi
     objects = read_form(path)
     root = next(name for name, o in objects.items() if o["parent"] is None)
-    WIDTH, HEIGHT = objects[root]["ClientWidth"], objects[root]["ClientHeight"]
+    WIDTH = mul_div(objects[root]["ClientWidth"], ppi, DESIGN_PPI)
+    HEIGHT = mul_div(objects[root]["ClientHeight"], ppi, DESIGN_PPI)
+    REST = tuple(mul_div(v, ppi, DESIGN_PPI) for v in REST_AT_SCALE_1)
     domes = [name for name, o in objects.items() if o["class"] == "TKalotButton"]
-    BOUNDS = {name: client_bounds(objects, name) for name in domes}
+    BOUNDS = {name: client_bounds(objects, name, ppi) for name in domes}
     KEYS = {}
     for name in domes:
         label = objects[name].get("Caption") or objects[name].get("Hint")
@@ -102,7 +123,7 @@ def load_layout(path):
     edits = [name for name, o in objects.items() if o["class"] == "TEdit"]
     if len(edits) != 1:
         raise Failure("%s: expected one display field, found %d" % (path, len(edits)))
-    DISPLAY_FIELD = client_bounds(objects, edits[0])
+    DISPLAY_FIELD = client_bounds(objects, edits[0], ppi)
     for name, (left, top, w, h) in BOUNDS.items():
         if left <= REST[0] < left + w and top <= REST[1] < top + h:
             raise Failure("the resting spot %s lies on %s" % (REST, name))
@@ -142,9 +163,45 @@ class Frame:
         return sum(1 for y in range(top, top + h) for x in range(left, left + w) if self.pixel(x, y) == colour)
 
 
+def set_x_resources(display, text):
+    """Puts text in the display's resource database (RESOURCE_MANAGER of the root window), where
+    desktops keep Xft.dpi; through Xlib, which is there wherever SDL's X11 driver is."""
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XDefaultRootWindow.restype = ctypes.c_ulong
+    xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                     ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    d = xlib.XOpenDisplay(display.encode())
+    if not d:
+        raise Failure("cannot open display %s to set its resources" % display)
+    data = text.encode()
+    xa_string, prop_mode_replace = 31, 0
+    xlib.XChangeProperty(d, xlib.XDefaultRootWindow(d), xlib.XInternAtom(d, b"RESOURCE_MANAGER", 0), xa_string, 8,
+                         prop_mode_replace, data, len(data))
+    xlib.XSync(d, 0)
+    xlib.XCloseDisplay(d)
+
+
+# What sets each scale of a run: options of the program, variables of its environment, and the
+# display's resource database. The settings of the desktop that the test runs on are dropped.
+SCALE_SETTINGS = {
+    "1": {"args": [], "env": {}, "resources": None},
+    "2": {"args": ["--scale", "2"], "env": {}, "resources": None},
+    "1.5": {"args": [], "env": {}, "resources": "Xcursor.size:\t24\nXft.dpi:\t144\n"},
+}
+SCALE_VARIABLES = ("KALOT_SCALE", "GDK_SCALE", "QT_SCALE_FACTOR")
+
+
 class Harness:
-    def __init__(self, app, keep):
-        self.app, self.keep = app, keep
+    def __init__(self, app, keep, scale):
+        self.app, self.keep, self.scale = app, keep, scale
+        self.settings = SCALE_SETTINGS[scale]
         self.xvfb = self.proc = None
         self.env = None
         self.window = None
@@ -154,9 +211,10 @@ class Harness:
     # ---- set-up and tear-down ----
     def start_display(self):
         read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "640x480x24",
-                                      "-nolisten", "tcp"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+        # -noreset: the resources set below stay when their client disconnects.
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                                      "%dx%dx24" % SCREEN, "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
         os.close(write_fd)
         number = b""
         deadline = time.monotonic() + 10
@@ -169,11 +227,14 @@ class Harness:
                 raise Failure("Xvfb ended before it reported a display")
             number += chunk
         os.close(read_fd)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        env = {k: v for k, v in os.environ.items() if k not in SCALE_VARIABLES}
+        self.env = dict(env, DISPLAY=":" + number.decode().strip(), **self.settings["env"])
+        if self.settings["resources"]:
+            set_x_resources(self.env["DISPLAY"], self.settings["resources"])
 
     def start_app(self):
-        self.proc = subprocess.Popen([self.app], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                                     preexec_fn=die_with_parent)
+        self.proc = subprocess.Popen([self.app] + self.settings["args"], env=self.env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.PIPE, preexec_fn=die_with_parent)
         ids = run(["xdotool", "search", "--sync", "--name", "^KalotTester$"], self.env, timeout=10).split()
         if not ids:
             raise Failure("no KalotTester window")
@@ -192,7 +253,16 @@ class Harness:
 
     # ---- frames ----
     def window_frame(self):
-        xwd = run(["xwd", "-id", self.window, "-silent"], self.env)
+        # xwd reads the window's size and then its pixels; a window that changes size in
+        # between (after a forced resize) makes it fail, and the next try sees the new size.
+        for attempt in range(10):
+            try:
+                xwd = run(["xwd", "-id", self.window, "-silent"], self.env)
+                break
+            except Failure:
+                if attempt == 9:
+                    raise
+                time.sleep(0.1)
         frame = Frame(run(["convert", "xwd:-", "-depth", "8", "rgb:-"], data=xwd), WIDTH, HEIGHT)
         if self.keep:
             self.shots += 1
@@ -202,19 +272,25 @@ class Harness:
 
     def root_frame(self):
         xwd = run(["xwd", "-root", "-silent"], self.env)
-        return Frame(run(["convert", "xwd:-", "-depth", "8", "rgb:-"], data=xwd), 640, 480)
+        return Frame(run(["convert", "xwd:-", "-depth", "8", "rgb:-"], data=xwd), *SCREEN)
+
+    def geometry(self):
+        """The window's (width, height) as the X server has it."""
+        fields = dict(line.split("=", 1) for line in
+                      run(["xdotool", "getwindowgeometry", "--shell", self.window], self.env).decode().split())
+        return int(fields["WIDTH"]), int(fields["HEIGHT"])
 
     def headless(self, clicks=(), hold=None):
         key = (tuple(clicks), hold)
         if key not in self.headless_cache:
             with tempfile.TemporaryDirectory() as tmp:
                 png = os.path.join(tmp, "shot.png")
-                args = [self.app, "--screenshot", png]
+                args = [self.app, "--scale", self.scale, "--screenshot", png]
                 if clicks:
                     args += ["--click", ",".join(KEYS[c] for c in clicks)]
                 if hold:
                     args += ["--hold", KEYS[hold]]
-                run(args)
+                run(args, {k: v for k, v in os.environ.items() if k not in SCALE_VARIABLES})
                 self.headless_cache[key] = Frame(run(["convert", png, "-depth", "8", "rgb:-"]), WIDTH, HEIGHT)
         return self.headless_cache[key]
 
@@ -266,7 +342,18 @@ def check(harness):
             s.click(k)
             clicks.append(k)
 
+    if s.geometry() != (WIDTH, HEIGHT):
+        raise Failure("the window is %dx%d, not %dx%d" % (s.geometry() + (WIDTH, HEIGHT)))
     s.wait_for("the start-up frame equals the headless one", s.headless())
+
+    # The tool window is not sizeable: forced to another size, it takes its own size back.
+    s.xdo("windowsize", s.window, str(WIDTH + 60), str(HEIGHT + 40))
+    deadline = time.monotonic() + WAIT
+    while s.geometry() != (WIDTH, HEIGHT):
+        if time.monotonic() > deadline:
+            raise Failure("the tool window stayed %dx%d after a forced resize" % s.geometry())
+        time.sleep(0.05)
+    s.wait_for("a forced resize of the tool window gives the same window back", s.headless())
 
     press("1", "2", "3")
     s.wait_for("1, 2, 3 give 123", s.headless(clicks))
@@ -310,7 +397,8 @@ def check(harness):
     geometry = dict(line.split("=", 1) for line in
                     run(["xdotool", "getwindowgeometry", "--shell", s.window], s.env).decode().split())
     wx, wy = int(geometry["X"]), int(geometry["Y"])
-    while s.root_frame().count(INFO_BK, (wx + x - 5, wy + y + 5, 60, 40)) == 0:
+    box = (wx + x - 5, wy + y + 5, mul_div(60, PPI, DESIGN_PPI), mul_div(40, PPI, DESIGN_PPI))
+    while s.root_frame().count(INFO_BK, box) == 0:
         if time.monotonic() > deadline:
             raise Failure("no hint box below the pointer over the Yellow button")
         time.sleep(0.1)
@@ -327,13 +415,17 @@ def check(harness):
         time.sleep(0.1)
     box, width, height = boxes[0]
     print("ok   ? shows a message box")
-    # Its one button, OK, is centred at the bottom.
-    s.xdo("mousemove", "--window", box, str(width // 2), str(height - 27), "click", "1")
+    # Its one button, OK, is centred at the bottom. A box that is not ready for input yet (on
+    # a busy machine) drops the click, so it is clicked again each second until it closes.
     deadline = time.monotonic() + WAIT
     while s.other_windows("KalotTester"):
         if time.monotonic() > deadline:
             raise Failure("the message box did not close on OK")
-        time.sleep(0.1)
+        try:
+            s.xdo("mousemove", "--window", box, str(width // 2), str(height - 27), "click", "1")
+        except Failure:
+            pass  # the box went between the look and the click
+        time.sleep(1.0)
     s.wait_for("the window is back after the box is closed", s.headless(clicks))
 
     s.proc.terminate()
@@ -351,27 +443,35 @@ def main():
     parser.add_argument("--app", required=True)
     parser.add_argument("--form", default=DEFAULT_FORM, help="the tester's text form")
     parser.add_argument("--keep", help="directory for the frames taken")
+    parser.add_argument("--scales", default="1,2,1.5", help="the scales to run at, of %s" % ", ".join(SCALE_SETTINGS))
     args = parser.parse_args()
+    scales = args.scales.split(",")
+    unknown = [scale for scale in scales if scale not in SCALE_SETTINGS]
+    if unknown:
+        parser.error("no settings for scale %s" % ", ".join(unknown))
     missing = [t for t in ("Xvfb", "xdotool", "xwd", "xwininfo", "convert") if not shutil.which(t)]
     if missing:
         print("missing tools: %s (scripts/deps installs them)" % ", ".join(missing), file=sys.stderr)
         return 1
-    if args.keep:
-        os.makedirs(args.keep, exist_ok=True)
-    harness = Harness(os.path.abspath(args.app), args.keep)
     # A termination of the test ends the display and the program with it.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    try:
-        load_layout(args.form)
-        harness.start_display()
-        harness.start_app()
-        check(harness)
-    except (Failure, subprocess.TimeoutExpired) as e:
-        print("FAIL %s" % e, file=sys.stderr)
-        return 1
-    finally:
-        harness.stop()
-    print("all end-to-end checks passed")
+    for scale in scales:
+        print("== scale %s" % scale)
+        keep = os.path.join(args.keep, "scale-" + scale) if args.keep else None
+        if keep:
+            os.makedirs(keep, exist_ok=True)
+        harness = Harness(os.path.abspath(args.app), keep, scale)
+        try:
+            load_layout(args.form, round(float(scale) * DESIGN_PPI))
+            harness.start_display()
+            harness.start_app()
+            check(harness)
+        except (Failure, subprocess.TimeoutExpired) as e:
+            print("FAIL at scale %s: %s" % (scale, e), file=sys.stderr)
+            return 1
+        finally:
+            harness.stop()
+    print("all end-to-end checks passed at scales %s" % ", ".join(scales))
     return 0
 
 

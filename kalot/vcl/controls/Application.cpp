@@ -47,7 +47,7 @@ TWindowSystem& TApplication::WindowSystem() {
   // says how to get real windows.
   if (!FWindowSystem)
     FWindowSystem = std::make_unique<TMemoryWindowSystem>(
-        "No window system to wait for events on: call Application->SetWindowSystem(vcl::CreateSdlWindowSystem(1)) "
+        "No window system to wait for events on: call Application->SetWindowSystem(vcl::CreateSdlWindowSystem()) "
         "before Application->Run() to show real windows (it is declared in <kalot/vcl/platform/SdlWindow.h> and "
         "needs the SDL window system library: KalotButton::sdl in CMake, kalotbutton-sdl in pkg-config)");
   return *FWindowSystem;
@@ -117,6 +117,12 @@ void TApplication::Dispatch(const TWindowEvent& Event) {
       case weMouseUp: Form->DispatchMouseUp(Event.Button, Event.Shift, Event.X, Event.Y); break;
       case weMouseLeave: ForgetHint(Form); break;
       case weExpose: Form->Present(); break;
+      case weResize: Form->WindowResized(Event.Width, Event.Height); break;
+      case weDensityChanged:
+        CancelHint();
+        Form->ScaleForPPI(Event.PixelsPerInch);
+        Form->Present();
+        break;
       case weClose: Form->Close(); break;
       case weQuit: break;
     }

@@ -121,9 +121,10 @@ extern TApplication* Application;
 // Application->ShowMessage.
 void ShowMessage(const std::string& Text);
 
-// Where a hint box goes below the pointer: the height of the pointer's image.
+// Where a hint box goes below the pointer: the height of the pointer's image at scale 1.
 constexpr int HintCursorHeight = 20;
-// The hint box for a text: a thin border around the text on clInfoBk in clInfoText.
-TSurface PaintHintBox(const std::string& Text);
+// The hint box for a text: a thin border around the text on clInfoBk in clInfoText, drawn for
+// a form of that density (the border, margins and font scale with it).
+TSurface PaintHintBox(const std::string& Text, int PixelsPerInch = DefaultPixelsPerInch);
 
 }  // namespace vcl

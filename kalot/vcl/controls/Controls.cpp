@@ -127,6 +127,11 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   Invalidate();
 }
 
+void TControl::ChangeScale(int M, int D) {
+  if (M == D) return;
+  SetBounds(MulDiv(FLeft, M, D), MulDiv(FTop, M, D), MulDiv(FWidth, M, D), MulDiv(FHeight, M, D));
+}
+
 void TControl::SetEnabled(bool Value) { SetAndInvalidate(FEnabled, Value); }
 
 void TControl::SetVisible(bool Value) {
@@ -139,11 +144,12 @@ void TControl::SetVisible(bool Value) {
 void TControl::SetAlign(TAlign Value) {
   if (Value == FAlign) return;
   FAlign = Value;
-  RealignInParent();
+  // The siblings take back the space a control leaves when it stops being aligned.
+  if (FParent && !IsLoading()) FParent->AlignControls();
 }
 
 void TControl::RealignInParent() {
-  if (FParent && FAlign == alClient && !IsLoading()) FParent->AlignControls();
+  if (FParent && FAlign != alNone && !IsLoading()) FParent->AlignControls();
 }
 
 bool TControl::ShowHint() const { return FParentShowHint && FParent ? FParent->ShowHint() : FShowHint; }
@@ -292,9 +298,52 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (Resized) AlignControls();
 }
 
+void TWinControl::ChangeScale(int M, int D) {
+  if (M == D) return;
+  // The children go first: once this control has its new size, those that it aligns are
+  // placed by that size and must not be scaled again.
+  ScaleControls(M, D);
+  ScaleFont(M, D);
+  TControl::ChangeScale(M, D);
+}
+
+void TWinControl::ScaleControls(int M, int D) {
+  for (TControl* C : FControls) C->ChangeScale(M, D);
+}
+
+void TWinControl::ScaleFont(int M, int D) {
+  if (!FParentFont) FFont->SetHeight(MulDiv(FFont->Height(), M, D));
+}
+
+// As the class library aligns: the top edge first, then the bottom, left and right ones, each
+// in z-order and taking its share of what is left (keeping its own height or width), and last
+// the client-aligned controls fill the rest.
 void TWinControl::AlignControls() {
-  for (TControl* C : FControls)
-    if (C->Align() == alClient && C->Visible()) C->SetBounds(0, 0, Width(), Height());
+  TRect R = ClientRect();
+  for (TAlign Kind : {alTop, alBottom, alLeft, alRight, alClient})
+    for (TControl* C : FControls) {
+      if (C->Align() != Kind || !C->Visible()) continue;
+      const int W = std::min(C->Width(), std::max(R.Width(), 0)), H = std::min(C->Height(), std::max(R.Height(), 0));
+      switch (Kind) {
+        case alTop:
+          C->SetBounds(R.Left, R.Top, std::max(R.Width(), 0), H);
+          R.Top += H;
+          break;
+        case alBottom:
+          C->SetBounds(R.Left, R.Bottom - H, std::max(R.Width(), 0), H);
+          R.Bottom -= H;
+          break;
+        case alLeft:
+          C->SetBounds(R.Left, R.Top, W, std::max(R.Height(), 0));
+          R.Left += W;
+          break;
+        case alRight:
+          C->SetBounds(R.Right - W, R.Top, W, std::max(R.Height(), 0));
+          R.Right -= W;
+          break;
+        default: C->SetBounds(R.Left, R.Top, std::max(R.Width(), 0), std::max(R.Height(), 0)); break;
+      }
+    }
 }
 
 void TWinControl::InsertControl(TControl* Control) {

@@ -73,6 +73,10 @@ public:
   virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
   TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
   TRect ClientRect() const { return {0, 0, FWidth, FHeight}; }
+  // Scales the control by M / D for a screen of another density (MulDiv, halves away from
+  // zero): its position and size here; its font and its own measures in the controls that
+  // have them, and the children of a windowed control. Forms call it on every control.
+  virtual void ChangeScale(int M, int D);
 
   bool Enabled() const { return FEnabled; }
   virtual void SetEnabled(bool Value);
@@ -127,7 +131,7 @@ protected:
   virtual bool IsWindowed() const { return false; }
   // Whether a form stores Width and Height (a window stores its client size instead).
   virtual bool IsSizeStored() const { return true; }
-  // Fills the owner's area of a newly aligned or resized parent.
+  // Lets the parent realign its aligned children, when this control is one of them.
   void RealignInParent();
   // The setter of a property that shows: nothing when Field holds Value already, else Field
   // takes it and the control is invalidated.
@@ -175,6 +179,8 @@ public:
   void SetColor(TColor Value);
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   void SetParent(TWinControl* Value) override;
+  // The children first, then the font (unless it is the parent's), then the bounds.
+  void ChangeScale(int M, int D) override;
 
   // The font of the control's text. A change repaints the control and clears ParentFont;
   // with ParentFont the control follows its parent's font.
@@ -225,6 +231,9 @@ protected:
   void PaintControls();
   void InsertControl(TControl* Control);
   void RemoveControl(TControl* Control);
+  // ChangeScale on every child, and on the font when it is the control's own.
+  void ScaleControls(int M, int D);
+  void ScaleFont(int M, int D);
   virtual void AlignControls();
   // Puts the changed area of the surface on the screen as it is; a window that shows it
   // clears ChangedRect.

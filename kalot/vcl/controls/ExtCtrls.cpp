@@ -1,5 +1,7 @@
 #include <kalot/vcl/controls/ExtCtrls.h>
 
+#include <algorithm>
+
 namespace vcl {
 
 const TEnumInfo& BevelCutInfo() {
@@ -51,6 +53,12 @@ void TPanel::SetBevelOuter(TBevelCut Value) { SetAndInvalidate(FBevelOuter, Valu
 
 void TPanel::SetBevelWidth(int Value) {
   if (Value >= 1) SetAndInvalidate(FBevelWidth, Value);
+}
+
+void TPanel::ChangeScale(int M, int D) {
+  if (M == D) return;
+  FBevelWidth = std::max(1, MulDiv(FBevelWidth, M, D));
+  TWinControl::ChangeScale(M, D);
 }
 
 void TPanel::SetCaption(const std::string& Value) { SetAndInvalidate(FCaption, Value); }

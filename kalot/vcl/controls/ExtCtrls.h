@@ -27,6 +27,8 @@ public:
   void SetBevelWidth(int Value);
   const std::string& Caption() const { return FCaption; }
   void SetCaption(const std::string& Value);
+  // Also scales BevelWidth (at least 1).
+  void ChangeScale(int M, int D) override;
 
 protected:
   // The outer bevel, then the inner one, the face, and the caption centred in what is left.

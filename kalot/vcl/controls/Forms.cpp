@@ -2,6 +2,8 @@
 // reading of a form from its resource.
 #include <kalot/vcl/controls/Forms.h>
 
+#include <algorithm>
+
 #include <kalot/vcl/controls/ExtCtrls.h>
 #include <kalot/vcl/controls/StdCtrls.h>
 #include <kalot/vcl/core/Resources.h>
@@ -41,12 +43,14 @@ const TClassInfo& TForm::StaticClassInfo() {
        Integer<F>("Color", &F::Color, &F::SetColor, int32_t(clBtnFace), &ColorIdentMap()),
        Object<F>("Font", static_cast<TFont& (F::*)()>(&F::Font)),
        Boolean<F>("ShowHint", &F::ShowHint, &F::SetShowHint, false),
+       Boolean<F>("Scaled", &F::Scaled, &F::SetScaled, true),
        Integer<F>("PixelsPerInch", &F::PixelsPerInch, &F::SetPixelsPerInch),
        Integer<F>("TextHeight", &F::TextHeight, &F::SetTextHeight)}};
   return Info;
 }
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
+  if (Application) FPixelsPerInch = Application->WindowSystem().PixelsPerInch();
   SetParentFont(false);
   SetBounds(0, 0, 320, 240);
 }
@@ -62,7 +66,57 @@ void TForm::SetCaption(const std::string& Value) {
 
 void TForm::Loaded() {
   TWinControl::Loaded();
+  const int ScreenPPI = Application ? Application->WindowSystem().PixelsPerInch() : FPixelsPerInch;
+  if (FScaled && ScreenPPI != FPixelsPerInch) {
+    ChangeScale(ScreenPPI, FPixelsPerInch);
+    FPixelsPerInch = ScreenPPI;
+  }
   AlignControls();
+}
+
+void TForm::SetPixelsPerInch(int Value) {
+  constexpr int Least = DefaultPixelsPerInch / 4;
+  if (Value < Least || Value > MaxPixelsPerInch)
+    throw EInvalidOperation("PixelsPerInch " + std::to_string(Value) + " is not a density from " +
+                            std::to_string(Least) + " to " + std::to_string(MaxPixelsPerInch));
+  FPixelsPerInch = Value;
+}
+
+void TForm::ChangeScale(int M, int D) {
+  if (M == D) return;
+  ScaleControls(M, D);
+  ScaleFont(M, D);
+  FTextHeight = MulDiv(FTextHeight, M, D);
+  SetBounds(Left(), Top(), MulDiv(Width(), M, D), MulDiv(Height(), M, D));
+}
+
+void TForm::ScaleForPPI(int NewPPI) {
+  if (!FScaled || NewPPI < DefaultPixelsPerInch / 4 || NewPPI > MaxPixelsPerInch || NewPPI == FPixelsPerInch) return;
+  ChangeScale(NewPPI, FPixelsPerInch);
+  FPixelsPerInch = NewPPI;
+  Repaint();
+}
+
+void TForm::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  const bool Resized = AWidth != Width() || AHeight != Height();
+  TWinControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+  if (Resized && FWindow && !FFollowingWindow) FWindow->SetClientSize(Width(), Height());
+}
+
+void TForm::WindowResized(int AWidth, int AHeight) {
+  if (Sizeable() && AWidth > 0 && AHeight > 0) {
+    FFollowingWindow = true;
+    try {
+      SetBounds(Left(), Top(), std::min(AWidth, MaxWindowSize), std::min(AHeight, MaxWindowSize));
+    } catch (...) {
+      FFollowingWindow = false;
+      throw;
+    }
+    FFollowingWindow = false;
+  }
+  if (FWindow && (AWidth != Width() || AHeight != Height())) FWindow->SetClientSize(Width(), Height());
+  Invalidate();
+  Present();
 }
 
 void TForm::Show() {

@@ -31,11 +31,31 @@ public:
   void SetClientWidth(int Value) { SetWidth(Value); }
   int ClientHeight() const { return Height(); }
   void SetClientHeight(int Value) { SetHeight(Value); }
-  // Design metrics, kept as read: the form is never scaled.
+  // The density the form is laid out for: as read from its file, until the form is scaled
+  // to the screen's. TextHeight is the design's line height and scales with it.
+  // It goes from 24 (scale 0.25) to 768 (scale 8); other values raise EInvalidOperation, so
+  // that no form file can ask for an absurd enlargement.
   int PixelsPerInch() const { return FPixelsPerInch; }
-  void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
+  void SetPixelsPerInch(int Value);
   int TextHeight() const { return FTextHeight; }
   void SetTextHeight(int Value) { FTextHeight = Value; }
+  // Whether the form follows the screen's density: once read, and whenever its window reaches
+  // a screen of another density, it scales itself and every control by the ratio of the
+  // screen's PixelsPerInch to its own (ChangeScale). A form built in code starts at the
+  // screen's density, so only a change of screen scales it.
+  bool Scaled() const { return FScaled; }
+  void SetScaled(bool Value) { FScaled = Value; }
+  // Scales a Scaled form to another density (nothing for the one it has) and repaints.
+  void ScaleForPPI(int NewPPI);
+  // The client size and font, the children and TextHeight; the form stays where it is.
+  void ChangeScale(int M, int D) override;
+  // Resizes the native window with the form.
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  // The user gave the window a new client size: a sizeable form (bsSizeable, bsSizeToolWin)
+  // takes it and realigns its children; any other puts the window back to its own size.
+  // Either way the window shows the whole form again.
+  void WindowResized(int AWidth, int AHeight);
+  bool Sizeable() const { return FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin; }
 
   // Opens the native window (once), paints the whole client area and presents it.
   void Show();
@@ -54,7 +74,8 @@ public:
   void DestroyHandle();
 
 protected:
-  // Aligns the children once their bounds have been read.
+  // Scales a Scaled form read at another density than the screen's, then aligns the children
+  // (all still loading, so no button builds its images twice).
   void Loaded() override;
   bool IsSizeStored() const override { return false; }
   void PresentChangedRect() override;
@@ -62,9 +83,11 @@ protected:
 private:
   TFormBorderStyle FBorderStyle = bsSizeable;
   std::string FCaption;
-  int FPixelsPerInch = 96;
+  int FPixelsPerInch = DefaultPixelsPerInch;
   int FTextHeight = 13;
+  bool FScaled = true;
   bool FShowing = false;
+  bool FFollowingWindow = false;  // taking the size the user gave the window
   std::unique_ptr<TNativeWindow> FWindow;
 };
 

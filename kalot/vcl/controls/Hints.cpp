@@ -51,19 +51,22 @@ std::string GetShortHint(const std::string& Hint) { return Hint.substr(0, Hint.f
 
 // ---- Hint box ------------------------------------------------------------------------------
 
-TSurface PaintHintBox(const std::string& Text) {
+TSurface PaintHintBox(const std::string& Text, int PixelsPerInch) {
+  const auto Scaled = [PixelsPerInch](int Measure) { return MulDiv(Measure, PixelsPerInch, DefaultPixelsPerInch); };
   TBitmap Box;
   TCanvas& C = Box.Canvas();
   C.Font.SetColor(clInfoText);
-  const int W = C.TextWidth(Text) + 8, H = C.TextHeight(Text) + 4;
+  C.Font.SetHeight(Scaled(C.Font.Height()));
+  const int Border = std::max(1, Scaled(1)), MarginX = Scaled(4), MarginY = Scaled(2);
+  const int W = C.TextWidth(Text) + 2 * MarginX, H = C.TextHeight(Text) + 2 * MarginY;
   Box.SetSize(W, H);
   C.Brush.Style = bsSolid;
   C.Brush.Color = clBlack;
   C.FillRect({0, 0, W, H});
   C.Brush.Color = clInfoBk;
-  C.FillRect({1, 1, W - 1, H - 1});
+  C.FillRect({Border, Border, W - Border, H - Border});
   C.Brush.Style = bsClear;
-  C.TextOut(4, 2, Text);
+  C.TextOut(MarginX, MarginY, Text);
   return Box.Surface();
 }
 
@@ -125,8 +128,9 @@ void TApplication::ShowHintBox(uint64_t Now) {
   if (!Control || Control->TopWindow() != FHintForm || !FHintForm->NativeWindow()) return;
   const std::string Text = GetShortHint(GetHint(Control));
   if (Text.empty()) return;
-  WindowSystem().ShowPopup(*FHintForm->NativeWindow(), PaintHintBox(Text), Text, FHintPos.X,
-                           FHintPos.Y + HintCursorHeight);
+  const int PixelsPerInch = std::clamp(FHintForm->PixelsPerInch(), DefaultPixelsPerInch, MaxPixelsPerInch);
+  WindowSystem().ShowPopup(*FHintForm->NativeWindow(), PaintHintBox(Text, PixelsPerInch), Text, FHintPos.X,
+                           FHintPos.Y + MulDiv(HintCursorHeight, PixelsPerInch, DefaultPixelsPerInch));
   FHintState = hsShowing;
   FHintDue = Now + uint64_t(FHintHidePause);
 }

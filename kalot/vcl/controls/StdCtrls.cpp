@@ -8,8 +8,6 @@ namespace vcl {
 
 namespace {
 
-constexpr int BorderWidth = 2;
-constexpr int TextMargin = 1;
 // The classic palette's 3-D dark shadow and light, which the field's inner frame uses.
 constexpr TColor DarkShadow = clBlack;
 constexpr TColor Light = clSilver;
@@ -43,15 +41,23 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
 void TEdit::SetText(const std::string& Value) { SetAndInvalidate(FText, Value); }
 
 TRect TEdit::TextRect() const {
-  const int Inset = BorderWidth + TextMargin;
-  return {Inset, BorderWidth, std::max(Inset, Width() - Inset), std::max(BorderWidth, Height() - BorderWidth)};
+  const int Border = 2 * FFrameWidth;
+  const int Inset = Border + FTextMargin;
+  return {Inset, Border, std::max(Inset, Width() - Inset), std::max(Border, Height() - Border)};
+}
+
+void TEdit::ChangeScale(int M, int D) {
+  if (M == D) return;
+  FFrameWidth = std::max(1, MulDiv(FFrameWidth, M, D));
+  FTextMargin = std::max(1, MulDiv(FTextMargin, M, D));
+  TWinControl::ChangeScale(M, D);
 }
 
 void TEdit::Paint() {
   TCanvas& C = Canvas();
   TRect R = ClientRect();
-  Frame3D(C, R, clBtnShadow, clBtnHighlight, 1);
-  Frame3D(C, R, DarkShadow, Light, 1);
+  Frame3D(C, R, clBtnShadow, clBtnHighlight, FFrameWidth);
+  Frame3D(C, R, DarkShadow, Light, FFrameWidth);
   C.Brush.Style = bsSolid;
   C.Brush.Color = Color();
   C.FillRect(R);

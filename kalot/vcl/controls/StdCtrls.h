@@ -19,8 +19,11 @@ public:
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value) { FReadOnly = Value; }
 
-  // Where the text is drawn: the field inside its two-pixel border, less a one-pixel margin.
+  // Where the text is drawn: the field inside its border of two frames, less a margin (at
+  // scale 1 each frame and the margin are one pixel wide).
   TRect TextRect() const;
+  // Also scales the frames and the margin (at least a pixel each).
+  void ChangeScale(int M, int D) override;
 
 protected:
   // The sunken border, the face in Color and the text: left-aligned and vertically centred
@@ -30,6 +33,8 @@ protected:
 private:
   std::string FText;
   bool FReadOnly = false;
+  int FFrameWidth = 1;
+  int FTextMargin = 1;
 };
 
 }  // namespace vcl

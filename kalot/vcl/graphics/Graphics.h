@@ -68,6 +68,19 @@ struct TRect {
 inline TRect Rect(int Left, int Top, int Right, int Bottom) { return {Left, Top, Right, Bottom}; }
 inline TRect Bounds(int Left, int Top, int Width, int Height) { return {Left, Top, Left + Width, Top + Height}; }
 
+// Number * Numerator / Denominator, computed wide and rounded to the nearest integer with
+// halves away from zero, held within int: how forms scale their measures. Denominator is not 0.
+inline int MulDiv(int Number, int Numerator, int Denominator) {
+  int64_t Product = int64_t(Number) * Numerator, Divisor = Denominator;
+  if (Divisor < 0) {
+    Product = -Product;
+    Divisor = -Divisor;
+  }
+  const int64_t Half = Divisor / 2;
+  const int64_t Quotient = (Product >= 0 ? Product + Half : Product - Half) / Divisor;
+  return int(std::clamp<int64_t>(Quotient, INT32_MIN, INT32_MAX));
+}
+
 // ---- Pixel surface -------------------------------------------------------------------------
 
 // A block of 24-bit pixels, one uint32_t each (0x00BBGGRR, top byte 0). Bitmaps and the

@@ -37,6 +37,8 @@ void TMemoryWindowSystem::PostEvent(TWindowEvent Event) {
     if (It == FWindows.end()) throw EInvalidOperation("No window to post an event to");
     Event.Window = *It;
   }
+  // The user resized the window: it has the new size before the program hears of it.
+  if (Event.Kind == weResize) Event.Window->SetClientSize(Event.Width, Event.Height);
   FEvents.push_back(Event);
 }
 

@@ -21,6 +21,10 @@ public:
   ~TMemoryWindow() override;
   void Show() override { FShown = true; }
   void SetCaption(const std::string& Caption) override { FParams.Caption = Caption; }
+  void SetClientSize(int Width, int Height) override {
+    FParams.ClientWidth = Width;
+    FParams.ClientHeight = Height;
+  }
   void Present(const TSurface& Surface) override;
 
   const TWindowParams& Params() const { return FParams; }
@@ -50,11 +54,15 @@ public:
   // ever post the event it would wait for.
   std::optional<TWindowEvent> WaitEvent(int TimeoutMs) override;
   uint64_t TickCount() override { return FTicks; }
+  // The density of the pretended screen: 96 (scale 1) unless set.
+  int PixelsPerInch() override { return FPixelsPerInch; }
+  void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
   void ShowMessage(const std::string& Title, const std::string& Text) override;
   void ShowPopup(TNativeWindow& Owner, const TSurface& Box, const std::string& Text, int X, int Y) override;
   void HidePopup() override { FPopup.Visible = false; }
 
-  // An event for a window (the first one created when Event.Window is null).
+  // An event for a window (the first one created when Event.Window is null). A weResize gives
+  // the window its new size at once, as a user's resize does.
   void PostEvent(TWindowEvent Event);
   // An event at (X, Y) of a window's client area as the window systems report it: a press
   // carries the flag of the button that it holds down in Shift.
@@ -83,6 +91,7 @@ private:
   friend class TMemoryWindow;
   std::deque<TWindowEvent> FEvents;
   uint64_t FTicks = 0;
+  int FPixelsPerInch = DefaultPixelsPerInch;
   std::vector<TMessage> FMessages;
   TPopup FPopup;
   std::vector<TMemoryWindow*> FWindows;

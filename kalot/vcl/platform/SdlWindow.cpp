@@ -1,55 +1,92 @@
 // The window system over SDL2. It presents through the window's software framebuffer only,
-// so that no GL stack is ever loaded, and enlarges pixels by an integer factor if asked.
+// so that no GL stack is ever loaded, pixel for pixel: forms are drawn at the screen's density.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <kalot/vcl/platform/ScreenScale.h>
 #include <kalot/vcl/platform/SdlWindow.h>
 
 namespace vcl {
 
 namespace {
 
-int FloorDiv(int A, int B) { return A >= 0 ? A / B : -((-A + B - 1) / B); }
-
-// Copies the area R of the surface onto an SDL surface, each pixel as a Scale by Scale block;
-// returns the area written on the SDL surface.
-SDL_Rect Blit(const TSurface& From, SDL_Surface* To, int Scale, TRect R) {
-  R = R.Intersect({0, 0, std::min(From.Width(), To->w / Scale), std::min(From.Height(), To->h / Scale)});
+// Copies the area R of the surface onto an SDL surface pixel for pixel; returns the area
+// written on the SDL surface.
+SDL_Rect Blit(const TSurface& From, SDL_Surface* To, TRect R) {
+  R = R.Intersect({0, 0, std::min(From.Width(), To->w), std::min(From.Height(), To->h)});
   if (R.IsEmpty() || (SDL_MUSTLOCK(To) && SDL_LockSurface(To) != 0)) return {0, 0, 0, 0};
-  const int BytesPerPixel = To->format->BytesPerPixel;
-  std::vector<uint32_t> Row(size_t(R.Width()) * size_t(Scale));
+  const SDL_PixelFormat* F = To->format;
+  const int BytesPerPixel = F->BytesPerPixel;
+  // The usual screen formats, 32 bits with 8-bit channels, are packed here as SDL_MapRGB packs
+  // them (opaque alpha included), without a call per pixel.
+  const bool Packed32 = BytesPerPixel == 4 && !F->palette && F->Rloss == 0 && F->Gloss == 0 && F->Bloss == 0;
   for (int Y = R.Top; Y < R.Bottom; ++Y) {
     const uint32_t* Source = From.Row(Y);
+    auto* Line = static_cast<uint8_t*>(To->pixels) + ptrdiff_t(Y) * To->pitch;
+    if (Packed32) {
+      auto* Out = reinterpret_cast<uint32_t*>(Line);
+      for (int X = R.Left; X < R.Right; ++X) {
+        const uint32_t C = Source[X];
+        Out[X] =
+            ((C & 0xFF) << F->Rshift) | (((C >> 8) & 0xFF) << F->Gshift) | (((C >> 16) & 0xFF) << F->Bshift) | F->Amask;
+      }
+      continue;
+    }
     for (int X = R.Left; X < R.Right; ++X) {
       const uint32_t C = Source[X];
-      const uint32_t P = SDL_MapRGB(To->format, C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
-      std::fill_n(Row.begin() + ptrdiff_t(X - R.Left) * Scale, Scale, P);
-    }
-    for (int S = 0; S < Scale; ++S) {
-      auto* Line = static_cast<uint8_t*>(To->pixels) + ptrdiff_t(Y * Scale + S) * To->pitch +
-                   ptrdiff_t(R.Left) * Scale * BytesPerPixel;
-      for (size_t I = 0; I < Row.size(); ++I) {
-        if (BytesPerPixel == 4) reinterpret_cast<uint32_t*>(Line)[I] = Row[I];
-        else if (BytesPerPixel == 2) reinterpret_cast<uint16_t*>(Line)[I] = uint16_t(Row[I]);
-        else if (BytesPerPixel == 3) {
-          // Three bytes in the machine's order (little-endian here), as SDL_MapRGB packs them.
-          Line[I * 3] = uint8_t(Row[I]);
-          Line[I * 3 + 1] = uint8_t(Row[I] >> 8);
-          Line[I * 3 + 2] = uint8_t(Row[I] >> 16);
-        } else {
-          Line[I] = uint8_t(Row[I]);
-        }
+      const uint32_t P = SDL_MapRGB(F, C & 0xFF, (C >> 8) & 0xFF, (C >> 16) & 0xFF);
+      if (BytesPerPixel == 4) reinterpret_cast<uint32_t*>(Line)[X] = P;
+      else if (BytesPerPixel == 2) reinterpret_cast<uint16_t*>(Line)[X] = uint16_t(P);
+      else if (BytesPerPixel == 3) {
+        // Three bytes in the machine's order (little-endian here), as SDL_MapRGB packs them.
+        Line[X * 3] = uint8_t(P);
+        Line[X * 3 + 1] = uint8_t(P >> 8);
+        Line[X * 3 + 2] = uint8_t(P >> 16);
+      } else {
+        Line[X] = uint8_t(P);
       }
     }
   }
   if (SDL_MUSTLOCK(To)) SDL_UnlockSurface(To);
-  return {R.Left * Scale, R.Top * Scale, R.Width() * Scale, R.Height() * Scale};
+  return {R.Left, R.Top, R.Width(), R.Height()};
+}
+
+// The X server's resource database (the RESOURCE_MANAGER text of the root window), where
+// desktops keep Xft.dpi; nothing when it cannot be read. Xlib is taken from the process (SDL
+// has loaded it for its X11 driver) rather than linked, so that programs need nothing more.
+std::optional<std::string> XResourceDatabase() {
+  void* Xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+  if (!Xlib) return std::nullopt;
+  using TOpen = void* (*)(const char*);
+  using TResources = char* (*)(void*);
+  using TClose = int (*)(void*);
+  const auto Open = reinterpret_cast<TOpen>(dlsym(Xlib, "XOpenDisplay"));
+  const auto Resources = reinterpret_cast<TResources>(dlsym(Xlib, "XResourceManagerString"));
+  const auto Close = reinterpret_cast<TClose>(dlsym(Xlib, "XCloseDisplay"));
+  std::optional<std::string> Database;
+  if (Open && Resources && Close) {
+    if (void* Display = Open(nullptr)) {
+      if (const char* Text = Resources(Display)) Database = Text;
+      Close(Display);
+    }
+  }
+  dlclose(Xlib);
+  return Database;
+}
+
+// The density of a display as SDL reports it (from the monitor's physical size).
+std::optional<double> DisplayDpi(int DisplayIndex) {
+  float Diagonal = 0, Horizontal = 0, Vertical = 0;
+  if (SDL_GetDisplayDPI(DisplayIndex, &Diagonal, &Horizontal, &Vertical) != 0) return std::nullopt;
+  return double(Horizontal);
 }
 
 // "cannot open display NAME", naming the display that the environment points at.
@@ -91,22 +128,30 @@ class TSdlWindowSystem;
 
 class TSdlWindow : public TNativeWindow {
 public:
-  TSdlWindow(TSdlWindowSystem& System, SDL_Window* Handle) : FSystem(System), FHandle(Handle) {}
+  TSdlWindow(TSdlWindowSystem& System, SDL_Window* Handle, int PixelsPerInch)
+      : FSystem(System), FHandle(Handle), FPixelsPerInch(PixelsPerInch) {}
   ~TSdlWindow() override;
   void Show() override { SDL_ShowWindow(FHandle); }
   void SetCaption(const std::string& Caption) override { SDL_SetWindowTitle(FHandle, Caption.c_str()); }
+  void SetClientSize(int Width, int Height) override {
+    SDL_SetWindowSize(FHandle, std::max(Width, 1), std::max(Height, 1));
+  }
   void Present(const TSurface& Surface) override { PresentRect(Surface, {0, 0, Surface.Width(), Surface.Height()}); }
   void PresentRect(const TSurface& Surface, const TRect& R) override;
   SDL_Window* Handle() const { return FHandle; }
+  // The density of the screen the window was last known on.
+  int PixelsPerInch() const { return FPixelsPerInch; }
+  void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
 
 private:
   TSdlWindowSystem& FSystem;
   SDL_Window* FHandle;
+  int FPixelsPerInch;
 };
 
 class TSdlWindowSystem : public TWindowSystem {
 public:
-  explicit TSdlWindowSystem(int Scale) : FScale(Scale) {
+  explicit TSdlWindowSystem(double Scale) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     const bool DriverNamed = std::getenv("SDL_VIDEODRIVER") != nullptr;
@@ -122,6 +167,12 @@ public:
       throw EInvalidOperation(CannotOpenDisplay() + Reason);
     }
     FExitAfterFirstPresent = std::getenv(ExitAfterFirstPresentVariable) != nullptr;
+    try {
+      ChooseScale(Scale, SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "");
+    } catch (...) {
+      SDL_Quit();
+      throw;
+    }
   }
   ~TSdlWindowSystem() override {
     if (FPopup) SDL_DestroyWindow(FPopup);
@@ -133,11 +184,10 @@ public:
     if (Params.BorderStyle == bsToolWindow || Params.BorderStyle == bsSizeToolWin) Flags |= SDL_WINDOW_UTILITY;
     if (Params.BorderStyle == bsSizeable || Params.BorderStyle == bsSizeToolWin) Flags |= SDL_WINDOW_RESIZABLE;
     if (Params.BorderStyle == bsNone) Flags |= SDL_WINDOW_BORDERLESS;
-    SDL_Window* Handle =
-        SDL_CreateWindow(Params.Caption.c_str(), Params.Left, Params.Top, std::max(Params.ClientWidth, 1) * FScale,
-                         std::max(Params.ClientHeight, 1) * FScale, Flags);
+    SDL_Window* Handle = SDL_CreateWindow(Params.Caption.c_str(), Params.Left, Params.Top,
+                                          std::max(Params.ClientWidth, 1), std::max(Params.ClientHeight, 1), Flags);
     if (!Handle) throw EInvalidOperation(std::string("Cannot create a window: ") + SDL_GetError());
-    auto Window = std::make_unique<TSdlWindow>(*this, Handle);
+    auto Window = std::make_unique<TSdlWindow>(*this, Handle, FPixelsPerInch);
     FWindows.push_back(Window.get());
     return Window;
   }
@@ -188,19 +238,19 @@ public:
   void ShowPopup(TNativeWindow& Owner, const TSurface& Box, const std::string&, int X, int Y) override {
     int OwnerX = 0, OwnerY = 0;
     SDL_GetWindowPosition(static_cast<TSdlWindow&>(Owner).Handle(), &OwnerX, &OwnerY);
-    const int W = Box.Width() * FScale, H = Box.Height() * FScale;
+    const int W = Box.Width(), H = Box.Height();
     if (!FPopup) {
-      FPopup = SDL_CreateWindow("", OwnerX + X * FScale, OwnerY + Y * FScale, W, H,
+      FPopup = SDL_CreateWindow("", OwnerX + X, OwnerY + Y, W, H,
                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_TOOLTIP | SDL_WINDOW_BORDERLESS |
                                     SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_ALWAYS_ON_TOP);
       if (!FPopup) return;  // a hint that cannot be shown is no error
     } else {
       SDL_SetWindowSize(FPopup, W, H);
-      SDL_SetWindowPosition(FPopup, OwnerX + X * FScale, OwnerY + Y * FScale);
+      SDL_SetWindowPosition(FPopup, OwnerX + X, OwnerY + Y);
     }
     SDL_ShowWindow(FPopup);
     if (SDL_Surface* Screen = SDL_GetWindowSurface(FPopup)) {
-      Blit(Box, Screen, FScale, {0, 0, Box.Width(), Box.Height()});
+      Blit(Box, Screen, {0, 0, Box.Width(), Box.Height()});
       SDL_UpdateWindowSurface(FPopup);
     }
   }
@@ -209,7 +259,7 @@ public:
     if (FPopup) SDL_HideWindow(FPopup);
   }
 
-  int Scale() const { return FScale; }
+  int PixelsPerInch() override { return FPixelsPerInch; }
 
   void Presented() {
     if (!FExitAfterFirstPresent) return;
@@ -223,6 +273,38 @@ public:
   void Forget(TSdlWindow* Window) { std::erase(FWindows, Window); }
 
 private:
+  // The scale given, or the one the user's settings or the display ask for (ScreenScale.h).
+  void ChooseScale(double Scale, const std::string& Driver) {
+    if (Scale > 0) {
+      FPixelsPerInch = PixelsPerInchOfFactor(Scale);
+      return;
+    }
+    TScaleSettings Settings = ScaleSettingsFromEnvironment();
+    TScreenScale Chosen = ChooseScreenScale(Settings);
+    if (Chosen.Source == std::string_view("default")) {
+      // Nothing set in the environment: ask the display, which costs a round trip or two.
+      if (Driver == "x11") Settings.XResources = XResourceDatabase();
+      Settings.DisplayDpi = DisplayDpi(0);
+      Chosen = ChooseScreenScale(Settings);
+    }
+    FPixelsPerInch = Chosen.PixelsPerInch;
+    FScaleFromDisplay = Chosen.Source == std::string_view("display");
+  }
+
+  // A window that reached another display, when the scale follows the displays' densities.
+  std::optional<TWindowEvent> DensityChange(TSdlWindow& Window, int DisplayIndex) {
+    if (!FScaleFromDisplay) return std::nullopt;
+    const std::optional<double> Dpi = DisplayDpi(DisplayIndex);
+    const std::optional<int> PixelsPerInch = Dpi ? PixelsPerInchOfDensity(*Dpi) : std::nullopt;
+    if (!PixelsPerInch || *PixelsPerInch == Window.PixelsPerInch()) return std::nullopt;
+    Window.SetPixelsPerInch(*PixelsPerInch);
+    TWindowEvent Event;
+    Event.Kind = weDensityChanged;
+    Event.Window = &Window;
+    Event.PixelsPerInch = *PixelsPerInch;
+    return Event;
+  }
+
   TSdlWindow* Find(Uint32 WindowID) const {
     for (TSdlWindow* W : FWindows)
       if (SDL_GetWindowID(W->Handle()) == WindowID) return W;
@@ -248,16 +330,22 @@ private:
           case SDL_WINDOWEVENT_CLOSE: Event.Kind = weClose; return Event;
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SHOWN:
-          case SDL_WINDOWEVENT_RESTORED:
-          case SDL_WINDOWEVENT_SIZE_CHANGED: Event.Kind = weExpose; return Event;
+          case SDL_WINDOWEVENT_RESTORED: Event.Kind = weExpose; return Event;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            Event.Kind = weResize;
+            Event.Width = E.window.data1;
+            Event.Height = E.window.data2;
+            return Event;
+          case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            return DensityChange(*static_cast<TSdlWindow*>(Event.Window), E.window.data1);
           case SDL_WINDOWEVENT_LEAVE: Event.Kind = weMouseLeave; return Event;
           default: return std::nullopt;
         }
       case SDL_MOUSEMOTION:
         if (!(Event.Window = Find(E.motion.windowID))) return std::nullopt;
         Event.Kind = weMouseMove;
-        Event.X = FloorDiv(E.motion.x, FScale);
-        Event.Y = FloorDiv(E.motion.y, FScale);
+        Event.X = E.motion.x;
+        Event.Y = E.motion.y;
         Event.Shift = Shift();
         return Event;
       case SDL_MOUSEBUTTONDOWN:
@@ -283,8 +371,8 @@ private:
         if (Down) FButtons |= Flag;
         else FButtons &= TShiftState(~Flag);
         Event.Kind = Down ? weMouseDown : weMouseUp;
-        Event.X = FloorDiv(E.button.x, FScale);
-        Event.Y = FloorDiv(E.button.y, FScale);
+        Event.X = E.button.x;
+        Event.Y = E.button.y;
         Event.Shift = Shift();
         // Clicks counts on past 2; every second press in a run is a double click.
         if (Down && E.button.clicks >= 2 && E.button.clicks % 2 == 0) Event.Shift |= ssDouble;
@@ -294,7 +382,8 @@ private:
     }
   }
 
-  int FScale;
+  int FPixelsPerInch = DefaultPixelsPerInch;
+  bool FScaleFromDisplay = false;  // the scale follows each display's density
   bool FExitAfterFirstPresent = false;
   TShiftState FButtons = 0;
   std::vector<TSdlWindow*> FWindows;
@@ -309,15 +398,13 @@ TSdlWindow::~TSdlWindow() {
 void TSdlWindow::PresentRect(const TSurface& Surface, const TRect& R) {
   SDL_Surface* Screen = SDL_GetWindowSurface(FHandle);
   if (!Screen) return;
-  const SDL_Rect Written = Blit(Surface, Screen, FSystem.Scale(), R);
+  const SDL_Rect Written = Blit(Surface, Screen, R);
   if (Written.w > 0) SDL_UpdateWindowSurfaceRects(FHandle, &Written, 1);
   FSystem.Presented();
 }
 
 }  // namespace
 
-std::unique_ptr<TWindowSystem> CreateSdlWindowSystem(int Scale) {
-  return std::make_unique<TSdlWindowSystem>(std::max(Scale, 1));
-}
+std::unique_ptr<TWindowSystem> CreateSdlWindowSystem(double Scale) { return std::make_unique<TSdlWindowSystem>(Scale); }
 
 }  // namespace vcl

@@ -10,6 +10,7 @@
 
 #include <kalot/vcl/core/UITypes.h>
 #include <kalot/vcl/graphics/Graphics.h>
+#include <kalot/vcl/platform/ScreenScale.h>
 
 namespace vcl {
 
@@ -21,6 +22,8 @@ enum TWindowEventKind : uint8_t {
   weMouseUp,
   weMouseLeave,  // the pointer left the window
   weExpose,  // the window's contents were lost and must be shown again
+  weResize,  // the window's client area has a new size (Width, Height); it must be shown again
+  weDensityChanged,  // the window is now on a screen of another density (PixelsPerInch)
   weClose,  // the user asked to close the window
   weQuit,  // the session asks the whole program to end
 };
@@ -32,6 +35,8 @@ struct TWindowEvent {
   // Buttons and keys held; the second press of a double click carries ssDouble.
   TShiftState Shift = 0;
   int X = 0, Y = 0;  // client coordinates of the form
+  int Width = 0, Height = 0;  // weResize: the new size of the client area
+  int PixelsPerInch = 0;  // weDensityChanged: the density of the window's screen
 };
 
 struct TWindowParams {
@@ -46,6 +51,8 @@ public:
   virtual ~TNativeWindow() = default;
   virtual void Show() = 0;
   virtual void SetCaption(const std::string& Caption) = 0;
+  // Gives the client area a new size (the form's, after a change of size or scale).
+  virtual void SetClientSize(int Width, int Height) = 0;
   // Puts the surface (the form's client area) on the screen.
   virtual void Present(const TSurface& Surface) = 0;
   // Puts the rectangle R of the surface on the screen; the rest of the screen stays as it was.
@@ -60,6 +67,8 @@ public:
   // The next event; waits at most TimeoutMs milliseconds for one (0: only what is pending,
   // negative: as long as it takes). Nothing when the time ran out.
   virtual std::optional<TWindowEvent> WaitEvent(int TimeoutMs) = 0;
+  // The density forms are drawn at, in pixels per inch (96 is scale 1; ScreenScale.h).
+  virtual int PixelsPerInch() { return DefaultPixelsPerInch; }
   // Milliseconds since an arbitrary start; never decreases.
   virtual uint64_t TickCount() = 0;
   // A modal message box with the title, the text (carriage returns break lines), no icon and

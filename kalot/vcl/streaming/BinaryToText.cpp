@@ -9,6 +9,8 @@
 #include <kalot/vcl/streaming/Filer.h>
 #include <kalot/vcl/streaming/TextForm.h>
 
+#include "ExtendedReal.h"
+
 namespace vcl {
 
 namespace {
@@ -52,7 +54,7 @@ std::string RealText(T Value) {
   char Buf[64];
   for (int Digits = 1; Digits <= MaxDigits; ++Digits) {
     std::snprintf(Buf, sizeof Buf, "%.*Lg", Digits, static_cast<long double>(Value));
-    if (static_cast<T>(std::strtold(Buf, nullptr)) == Value) break;
+    if (static_cast<T>(ParseExtended(Buf)) == Value) break;
   }
   std::string S = Buf;
   if (S.find_first_of(".e") == std::string::npos) S += ".0";

@@ -8,6 +8,8 @@
 
 #include <kalot/vcl/core/Unicode.h>
 
+#include "ExtendedReal.h"
+
 namespace vcl {
 
 namespace {
@@ -191,7 +193,7 @@ void TParser::NextToken() {
     }
     if (IsLetter(At(FPos))) ErrorAt("Invalid number", Start);
     if (Real) {
-      FFloat = std::strtold(FText.c_str(), nullptr);
+      FFloat = ParseExtended(FText.c_str());
       if (std::isinf(FFloat)) ErrorAt("Number out of range", Start);
       FToken = toFloat;
     } else {

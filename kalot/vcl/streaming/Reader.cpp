@@ -12,28 +12,16 @@
 #include <kalot/vcl/core/LittleEndian.h>
 #include <kalot/vcl/core/Unicode.h>
 
+#include "ExtendedReal.h"
+
 namespace vcl {
 
 static_assert(std::endian::native == std::endian::little, "forms are little-endian");
-static_assert(LDBL_MANT_DIG == 64 && sizeof(long double) >= 10, "vaExtended needs the 80-bit extended format");
 
 namespace {
 
 bool IsIntegerType(TValueType T) { return T == vaInt8 || T == vaInt16 || T == vaInt32 || T == vaInt64; }
 bool IsStringType(TValueType T) { return T == vaString || T == vaLString || T == vaWString || T == vaUTF8String; }
-
-// The value of an 80-bit extended real by its fields, so that encodings the processor would
-// not take as they are (a zero exponent with the integer bit set, a missing integer bit)
-// count as the number their fields describe: mantissa times two to the unbiased exponent.
-long double ExtendedFromBits(uint64_t Mantissa, uint16_t SignExponent) {
-  const int Exponent = SignExponent & 0x7FFF;
-  long double V;
-  if (Exponent == 0x7FFF)
-    V = (Mantissa << 1) == 0 ? std::numeric_limits<long double>::infinity()
-                             : std::numeric_limits<long double>::quiet_NaN();
-  else V = std::ldexp(static_cast<long double>(Mantissa), std::max(Exponent, 1) - 16383 - 63);
-  return (SignExponent & 0x8000) ? -V : V;
-}
 
 }  // namespace
 
@@ -165,7 +153,7 @@ int64_t TReader::ReadIntegerData(TValueType Type) {
 long double TReader::ReadFloatData(TValueType Type) {
   uint8_t B[16] = {};
   switch (Type) {
-    case vaExtended: ReadBytes(B, 10); return ExtendedFromBits(GetLE<uint64_t>(B), GetLE<uint16_t>(B + 8));
+    case vaExtended: ReadBytes(B, 10); return ExtendedFromFields({GetLE<uint64_t>(B), GetLE<uint16_t>(B + 8)});
     case vaSingle: ReadBytes(B, 4); return GetLE<float>(B);
     case vaDate: ReadBytes(B, 8); return GetLE<double>(B);
     case vaCurrency: ReadBytes(B, 8); return static_cast<long double>(GetLE<int64_t>(B));

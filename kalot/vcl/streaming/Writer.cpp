@@ -8,9 +8,9 @@
 #include <kalot/vcl/core/LittleEndian.h>
 #include <kalot/vcl/core/Unicode.h>
 
-namespace vcl {
+#include "ExtendedReal.h"
 
-static_assert(LDBL_MANT_DIG == 64 && sizeof(long double) >= 10, "vaExtended needs the 80-bit extended format");
+namespace vcl {
 
 namespace {
 
@@ -114,8 +114,10 @@ void TWriter::WriteUnits(std::u16string_view Units) {
 }
 
 void TWriter::WriteFloat(long double Value) {
-  uint8_t B[sizeof(long double)];
-  std::memcpy(B, &Value, sizeof Value);
+  const TExtendedFields Fields = ExtendedFields(Value);
+  uint8_t B[10];
+  PutLE(B, Fields.Significand);
+  PutLE(B + 8, Fields.SignExponent);
   WriteValue(vaExtended);
   WriteBytes(B, 10);
 }

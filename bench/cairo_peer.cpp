@@ -39,17 +39,20 @@ const TButtonCase Cases[] = {
 };
 
 void Ours(benchmark::State& State, const TButtonCase& C) {
+  TKalotLook Look;
+  Look.Width = C.Width;
+  Look.Height = C.Height;
+  Look.ColorDark = C.Dark;
+  Look.BevelOuter = C.Outer;
+  Look.BevelInner = C.Inner;
+  Look.BevelWidth = C.BevelWidth;
+  Look.Caption = C.Caption;
+  Look.Font.SetName("Arial");
+  Look.Font.SetHeight(-12);
+  Look.Font.SetColor(clWhite);
   TKalotButton B(nullptr);
-  B.SetLoading(true);  // as a form loads it: the setters build nothing
-  B.SetBounds(0, 0, C.Width, C.Height);
-  B.SetColorDark(C.Dark);
-  B.SetBevelOuter(C.Outer);
-  B.SetBevelInner(C.Inner);
-  B.SetBevelWidth(C.BevelWidth);
-  B.SetCaption(C.Caption);
-  B.Font().SetName("Arial");
-  B.Font().SetHeight(-12);
-  B.Font().SetColor(clWhite);
+  B.SetLoading(true);  // as a form loads it: one build at the end
+  B.SetLook(Look);
   B.SetLoading(false);
   B.BuildImages();  // the images' memory is allocated once, like the Cairo surfaces
   for (auto _ : State) {

@@ -12,15 +12,20 @@ using namespace kalot;
 
 namespace {
 
-// A button set up as a form loads it, so that the setters build nothing here.
-void Configure(TKalotButton& B, int W, int H, const std::function<void(TKalotButton&)>& Setup) {
+using TSetup = std::function<void(TKalotLook&)>;
+
+// A button that takes a look of the given size as a form sets it, so that nothing is built here.
+void Configure(TKalotButton& B, int W, int H, const TSetup& Setup) {
+  TKalotLook Look;
+  Look.Width = W;
+  Look.Height = H;
+  Setup(Look);
   B.SetLoading(true);
-  B.SetBounds(0, 0, W, H);
-  Setup(B);
+  B.SetLook(Look);
   B.SetLoading(false);
 }
 
-void BuildImages(benchmark::State& State, int W, int H, const std::function<void(TKalotButton&)>& Setup) {
+void BuildImages(benchmark::State& State, int W, int H, const TSetup& Setup) {
   TKalotButton B(nullptr);
   Configure(B, W, H, Setup);
   B.BuildImages();  // the images' memory is allocated before timing
@@ -31,22 +36,22 @@ void BuildImages(benchmark::State& State, int W, int H, const std::function<void
   State.SetItemsProcessed(State.iterations() * int64_t(W) * H);
 }
 
-void Keypad(TKalotButton& B) {
-  B.SetColorDark(clTeal);
-  B.SetBevelWidth(2);
+void Keypad(TKalotLook& L) {
+  L.ColorDark = clTeal;
+  L.BevelWidth = 2;
 }
 
-void Clear(TKalotButton& B) {
-  B.SetColorDark(clNavy);
-  B.SetBevelOuter(kbRaised);
-  B.SetBevelInner(kbLowered);
-  B.SetCaption("Clear");
-  B.Font().SetName("Arial");
-  B.Font().SetHeight(-12);
-  B.Font().SetColor(clWhite);
+void Clear(TKalotLook& L) {
+  L.ColorDark = clNavy;
+  L.BevelOuter = kbRaised;
+  L.BevelInner = kbLowered;
+  L.Caption = "Clear";
+  L.Font.SetName("Arial");
+  L.Font.SetHeight(-12);
+  L.Font.SetColor(clWhite);
 }
 
-void Defaults(TKalotButton&) {}
+void Defaults(TKalotLook&) {}
 
 void BM_CreateImages_25x25_OneRing(benchmark::State& S) { BuildImages(S, 25, 25, Keypad); }
 void BM_CreateImages_59x25_TwoRingsCaption(benchmark::State& S) { BuildImages(S, 59, 25, Clear); }
@@ -56,10 +61,10 @@ void BM_CreateImages_1024x1024(benchmark::State& S) { BuildImages(S, 1024, 1024,
 // Two rings of the width given: a wide ring costs in proportion to its area.
 void BM_CreateImages_1024x1024_TwoRings(benchmark::State& S) {
   const int Width = int(S.range(0));
-  BuildImages(S, 1024, 1024, [Width](TKalotButton& B) {
-    B.SetBevelOuter(kbRaised);
-    B.SetBevelInner(kbLowered);
-    B.SetBevelWidth(Width);
+  BuildImages(S, 1024, 1024, [Width](TKalotLook& L) {
+    L.BevelOuter = kbRaised;
+    L.BevelInner = kbLowered;
+    L.BevelWidth = Width;
   });
 }
 

@@ -1,28 +1,10 @@
 #include <kalot/KalotBtn.h>
 
-#include <cmath>
-
 #include <kalot/vcl/streaming/Filer.h>
 
 namespace kalot {
 
 using namespace vcl;
-
-// ---- Unit functions ------------------------------------------------------------------------
-
-int Ceil(long double X) {
-  const long double T = std::truncl(X);
-  return int(T) + ((X - T) > 0.0L ? 1 : 0);
-}
-
-int Floor(long double X) {
-  const long double T = std::truncl(X);
-  return int(T) - ((X - T) < 0.0L ? 1 : 0);
-}
-
-// rintl rounds like nearbyintl in the default mode (halves to even) without saving and
-// restoring the floating-point environment on every call.
-int Round(long double X) { return int(std::rintl(X)); }
 
 const TEnumInfo& KalotBevelInfo() {
   static const TEnumInfo Info{{"kbNone", "kbLowered", "kbRaised"}};
@@ -77,7 +59,6 @@ TKalotButton::TKalotButton(TComponent* AOwner)
       FImageIn(std::make_unique<TBitmap>()) {
   FColorDark = clGray;
   FColorBright = clWhite;
-  UpdateColors();
   FLastWidth = -1;
   FLastHeight = -1;
   FBevelWidth = 1;
@@ -88,16 +69,6 @@ TKalotButton::TKalotButton(TComponent* AOwner)
 }
 
 TKalotButton::~TKalotButton() = default;
-
-// The colours are taken by their low three bytes as they stand, system colours included.
-void TKalotButton::UpdateColors() {
-  FDarkB = int((FColorDark >> 16) & 0xFF);
-  FDarkG = int((FColorDark >> 8) & 0xFF);
-  FDarkR = int(FColorDark & 0xFF);
-  FDeltaB = int((FColorBright >> 16) & 0xFF) - FDarkB;
-  FDeltaG = int((FColorBright >> 8) & 0xFF) - FDarkG;
-  FDeltaR = int(FColorBright & 0xFF) - FDarkR;
-}
 
 // ---- Setters: each change of look rebuilds both images and shows the result at once --------
 
@@ -133,13 +104,11 @@ void TKalotButton::SetBorderColor(TColor Value) { SetLookValue(FBorderColor, Val
 // The colours act also when unchanged.
 void TKalotButton::SetColorDark(TColor Value) {
   FColorDark = Value;
-  UpdateColors();
   LookChanged();
 }
 
 void TKalotButton::SetColorBright(TColor Value) {
   FColorBright = Value;
-  UpdateColors();
   LookChanged();
 }
 
@@ -156,6 +125,40 @@ void TKalotButton::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   if (!IsLoading()) CreateImages();
   FLastWidth = AWidth;
   FLastHeight = AHeight;
+}
+
+// ---- The look as one value ----------------------------------------------------------------
+
+TKalotLook TKalotButton::Look() const {
+  TKalotLook L;
+  L.Width = Width();
+  L.Height = Height();
+  L.ColorDark = FColorDark;
+  L.ColorBright = FColorBright;
+  L.BevelOuter = FBevelOuter;
+  L.BevelInner = FBevelInner;
+  L.BevelWidth = FBevelWidth;
+  L.BorderStyle = FBorderStyle;
+  L.BorderColor = FBorderColor;
+  L.Caption = FCaption;
+  L.Font.Assign(*FFont);
+  return L;
+}
+
+void TKalotButton::SetLook(const TKalotLook& Value) {
+  FColorDark = Value.ColorDark;
+  FColorBright = Value.ColorBright;
+  FBevelOuter = Value.BevelOuter;
+  FBevelInner = Value.BevelInner;
+  if (Value.BevelWidth >= 1 && Value.BevelWidth <= MaxBevelWidth) FBevelWidth = Value.BevelWidth;
+  FBorderStyle = Value.BorderStyle;
+  FBorderColor = Value.BorderColor;
+  FCaption = Value.Caption;
+  FFont->Assign(Value.Font);
+  TGraphicControl::SetBounds(Left(), Top(), Value.Width, Value.Height);
+  FLastWidth = Value.Width;
+  FLastHeight = Value.Height;
+  LookChanged();
 }
 
 // ---- Stored images -------------------------------------------------------------------------

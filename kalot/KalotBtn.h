@@ -3,42 +3,18 @@
 // two bevel rings and a border, with a centred caption. Both images (released and pressed)
 // are built once per change of look or size, kept, stored with the form, and painted through
 // an elliptical mask so that the corners show what lies beneath.
-#include <cfloat>
+#include <memory>
 #include <string>
 
+#include <kalot/images/Look.h>
 #include <kalot/vcl/core/Classes.h>
 #include <kalot/vcl/controls/Controls.h>
 #include <kalot/vcl/graphics/Graphics.h>
 
 namespace kalot {
 
-static_assert(LDBL_MANT_DIG == 64, "the shading needs extended reals with a 64-bit significand");
-
-enum TKalotBevel : uint8_t { kbNone = 0, kbLowered = 1, kbRaised = 2 };
-
-// Wider rings than any bitmap can hold are refused like widths below 1.
-constexpr int MaxBevelWidth = vcl::MaxBitmapDimension;
-
 const vcl::TEnumInfo& KalotBevelInfo();
 const vcl::TEnumInfo& BorderStyleInfo();
-
-// Which implementation builds the images: the fast path (the default) or the plain reference
-// that follows the maths step by step. Both give the same pixels; the reference serves to
-// check the fast path. The environment variable KALOT_REFERENCE=1 selects the reference at
-// start-up.
-enum class TImagePath : uint8_t { Fast, Reference };
-TImagePath ImagePath();
-void SetImagePath(TImagePath Path);
-
-namespace shade {
-struct TDomeColors;
-}
-
-// The smallest integer not below X, and the largest not above it.
-int Ceil(long double X);
-int Floor(long double X);
-// Nearest integer, halves to the even neighbour.
-int Round(long double X);
 
 class TKalotButton : public vcl::TGraphicControl {
   KALOT_DECLARE_CLASS_INFO(TKalotButton)
@@ -79,6 +55,11 @@ public:
   const vcl::TBitmap& ImageOut() const { return *FImageOut; }
   const vcl::TBitmap& ImageIn() const { return *FImageIn; }
 
+  // The values that make the pictures, and all of them set at once (the size through the
+  // bounds, an invalid bevel width ignored as its setter does) with one rebuild.
+  TKalotLook Look() const;
+  void SetLook(const TKalotLook& Value);
+
   // For form designers and tools: builds both images from the current properties, as a
   // change of look does (nothing while loading or below 2 by 2 pixels).
   void BuildImages() { CreateImages(); }
@@ -92,53 +73,12 @@ public:
 
 protected:
   void Paint() override;
-
-private:
-  friend class TKalotButtonTestAccess;
-
-  void UpdateColors();
-  // Rebuilds both images and paints at once, after a change of look.
-  void LookChanged();
-  // Stores a changed look value and calls LookChanged; an equal value does nothing.
-  template <class T>
-  void SetLookValue(T& Field, const T& Value);
-  void CreateImages();
-  void CreateImagesReference();
-  // Builds both images like CreateImagesReference; false (and nothing changed) for the rare
-  // shapes it leaves to the reference.
-  bool CreateImagesFast();
-  shade::TDomeColors DomeColors() const;
-  // The caption centred in the button's font over both domes; the border over both images.
-  void DrawCaption(vcl::TCanvas& Released, vcl::TCanvas& Pressed);
-  void DrawBorders(int RingCount);
-  void DrawDome(vcl::TCanvas& Canvas, bool Hollow);
-  void DrawDomeReference(vcl::TCanvas& Canvas, bool Hollow);
-  void DrawDomeFast(vcl::TCanvas& Canvas, bool Hollow);
-  void DrawBevelRing(vcl::TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised);
-  void DrawBevelRingFast(vcl::TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised);
-  // What a ring drawing did, for tests: the walk points stamped and every pixel write.
-  struct TBevelTrace {
-    std::vector<vcl::TPoint> WalkPoints;
-    std::vector<std::pair<vcl::TPoint, vcl::TColor>> Writes;
-  };
-  void DrawBevelRing(vcl::TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised,
-                     TBevelTrace* Trace);
+  // Whether a point of the control lies on the dome, within the rings.
   bool InEllipse(int X, int Y) const;
-  // OnClick and the release rules of a tracked press released inside the ellipse; false when
-  // OnClick freed the button.
-  bool ReleaseInside();
-  bool IsGroupMember(const vcl::TComponent* Component) const;
-
-  void ReadImageOut(vcl::TStream& Stream);
-  void ReadImageIn(vcl::TStream& Stream);
-  void WriteImageOut(vcl::TStream& Stream);
-  void WriteImageIn(vcl::TStream& Stream);
 
   std::unique_ptr<vcl::TFont> FFont;
   std::unique_ptr<vcl::TBitmap> FImageOut;
   std::unique_ptr<vcl::TBitmap> FImageIn;
-  int FDarkR = 0, FDarkG = 0, FDarkB = 0;
-  int FDeltaB = 0, FDeltaG = 0, FDeltaR = 0;
   vcl::TColor FColorDark = 0;
   vcl::TColor FColorBright = 0;
   bool FTracking = false;
@@ -154,6 +94,23 @@ private:
   int FGroupIndex = 0;
   vcl::TBorderStyle FBorderStyle = vcl::bsNone;
   vcl::TColor FBorderColor = 0;
+
+private:
+  // Rebuilds both images and paints at once, after a change of look.
+  void LookChanged();
+  // Stores a changed look value and calls LookChanged; an equal value does nothing.
+  template <class T>
+  void SetLookValue(T& Field, const T& Value);
+  void CreateImages();
+  // OnClick and the release rules of a tracked press released inside the ellipse; false when
+  // OnClick freed the button.
+  bool ReleaseInside();
+  bool IsGroupMember(const vcl::TComponent* Component) const;
+
+  void ReadImageOut(vcl::TStream& Stream);
+  void ReadImageIn(vcl::TStream& Stream);
+  void WriteImageOut(vcl::TStream& Stream);
+  void WriteImageIn(vcl::TStream& Stream);
 };
 
 }  // namespace kalot

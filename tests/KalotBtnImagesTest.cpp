@@ -11,23 +11,46 @@
 
 #include <kalot/KalotBtn.h>
 #include "support/KalotBtnTestAccess.h"
+#include "support/KalotImagesPaths.h"
 
 using namespace vcl;
 using namespace kalot;
+using kalot::paths::AllPaths;
+using kalot::paths::TPath;
 
 namespace {
 
-using TSetup = std::function<void(TKalotButton&)>;
+using TSetup = std::function<void(TKalotLook&)>;
 
-// A button of the given size with the given properties, built once (the properties are set
-// as a form sets them, so that no setter needs a parent to paint on).
-std::unique_ptr<TKalotButton> Built(int W, int H, const TSetup& Setup) {
+// The pictures of a look built by one path, with the look they come from.
+struct TBuilt {
+  TKalotLook Look;
+  mutable TBitmap Out, In;
+  const TBitmap& ImageOut() const { return Out; }
+  const TBitmap& ImageIn() const { return In; }
+};
+
+// A look of the given size with the given properties, built by the path.
+std::unique_ptr<TBuilt> Built(TPath Path, int W, int H, const TSetup& Setup) {
+  auto B = std::make_unique<TBuilt>();
+  B->Look.Width = W;
+  B->Look.Height = H;
+  Setup(B->Look);
+  EXPECT_TRUE(paths::BuildImages(Path, B->Look, B->Out, B->In)) << "the fast path declined the look";
+  return B;
+}
+
+// The same through a button that takes the look as a form sets it: one build at the end.
+std::unique_ptr<TKalotButton> BuiltButton(int W, int H, const TSetup& Setup) {
+  TKalotLook Look;
+  Look.Width = W;
+  Look.Height = H;
+  Setup(Look);
   auto B = std::make_unique<TKalotButton>(nullptr);
   B->SetLoading(true);
-  B->SetBounds(0, 0, W, H);
-  Setup(*B);
+  B->SetLook(Look);
   B->SetLoading(false);
-  TKalotButtonTestAccess(*B).CreateImages();
+  B->BuildImages();
   return B;
 }
 
@@ -68,17 +91,17 @@ struct TRing {
 };
 
 // What the composition must give without caption and border: the dome inside the inner
-// ellipse, the second ring between the ellipses, the first ring outside the outer one.
-std::vector<uint32_t> Expected(TKalotButton& Button, bool Hollow, const TRect& Outer, const TRect& Inner,
+// ellipse, the second ring between the ellipses, the first ring outside the outer one, each
+// part drawn by the reference on a bitmap of its own.
+std::vector<uint32_t> Expected(const TKalotLook& Look, bool Hollow, const TRect& Outer, const TRect& Inner,
                                std::optional<TRing> First, std::optional<TRing> Second) {
-  TKalotButtonTestAccess A(Button);
-  const int W = Button.Width(), H = Button.Height(), BW = Button.BevelWidth();
+  const int W = Look.Width, H = Look.Height, BW = Look.BevelWidth;
   auto Dome = White(W, H);
-  A.DrawDome(Dome->Canvas(), Hollow);
+  images::reference::DrawDome(Dome->Canvas(), W, H, images::DomeColorsOf(Look.ColorDark, Look.ColorBright), Hollow);
   if (!First) return Pixels(*Dome);
   auto Ring = [&](const TRing& R) {
     auto B = White(W, H);
-    A.DrawBevelRing(B->Canvas(), R.E, R.E, W - R.E, H - R.E, BW, R.Raised);
+    images::reference::DrawBevelRing(B->Canvas(), R.E, R.E, W - R.E, H - R.E, BW, R.Raised);
     return Pixels(*B);
   };
   const std::vector<uint32_t> R1 = Ring(*First), R2 = Second ? Ring(*Second) : R1;
@@ -98,9 +121,17 @@ std::vector<size_t> Differences(const std::vector<uint32_t>& A, const std::vecto
   return D;
 }
 
+class KalotBtnImages : public ::testing::TestWithParam<TPath> {};
+
+std::string PathTestName(const ::testing::TestParamInfo<TPath>& Info) {
+  return Info.param == TPath::Reference ? "Reference" : Info.param == TPath::Fast ? "Fast" : "FastExact";
+}
+
 }  // namespace
 
-TEST(KalotBtnImages, RingsAndMasksForEachBevelCombination) {
+INSTANTIATE_TEST_SUITE_P(Paths, KalotBtnImages, ::testing::ValuesIn(AllPaths), PathTestName);
+
+TEST_P(KalotBtnImages, RingsAndMasksForEachBevelCombination) {
   struct TCase {
     const char* Name;
     int W, H, BW;
@@ -139,32 +170,32 @@ TEST(KalotBtnImages, RingsAndMasksForEachBevelCombination) {
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    auto B = Built(C.W, C.H, [&C](TKalotButton& B) {
-      B.SetColorDark(clTeal);
-      B.SetBevelWidth(C.BW);
-      B.SetBevelOuter(C.Outer);
-      B.SetBevelInner(C.Inner);
+    auto B = Built(GetParam(), C.W, C.H, [&C](TKalotLook& B) {
+      B.ColorDark = clTeal;
+      B.BevelWidth = C.BW;
+      B.BevelOuter = C.Outer;
+      B.BevelInner = C.Inner;
     });
     ASSERT_EQ(B->ImageOut().Width(), C.W);
     ASSERT_EQ(B->ImageIn().Height(), C.H);
-    EXPECT_EQ(Pixels(B->ImageOut()), Expected(*B, false, C.OuterEllipse, C.InnerEllipse, C.First, C.Second));
-    EXPECT_EQ(Pixels(B->ImageIn()), Expected(*B, true, C.OuterEllipse, C.InnerEllipse, C.First, C.Second));
+    EXPECT_EQ(Pixels(B->ImageOut()), Expected(B->Look, false, C.OuterEllipse, C.InnerEllipse, C.First, C.Second));
+    EXPECT_EQ(Pixels(B->ImageIn()), Expected(B->Look, true, C.OuterEllipse, C.InnerEllipse, C.First, C.Second));
   }
 }
 
-TEST(KalotBtnImages, SingleRing25x25HasTheDomeInItsEllipseAndWhiteCorners) {
-  auto B = Built(25, 25, [](TKalotButton& B) {
-    B.SetColorDark(clTeal);
-    B.SetBevelWidth(2);
+TEST_P(KalotBtnImages, SingleRing25x25HasTheDomeInItsEllipseAndWhiteCorners) {
+  auto B = Built(GetParam(), 25, 25, [](TKalotLook& B) {
+    B.ColorDark = clTeal;
+    B.BevelWidth = 2;
   });
   // Ellipse(2, 2, 23, 23): first and last column of each row of the upper half (the lower
   // half mirrors it).
   const int Spans[][3] = {{2, 9, 15}, {3, 7, 17}, {4, 6, 18}, {5, 5, 19}, {6, 4, 20},
                           {7, 3, 21}, {8, 3, 21}, {9, 2, 22}, {12, 2, 22}};
-  TKalotButtonTestAccess A(*B);
+  const images::TDomeColors Teal = images::DomeColorsOf(clTeal, clWhite);
   auto Dome = White(25, 25), Hollow = White(25, 25);
-  A.DrawDome(Dome->Canvas(), false);
-  A.DrawDome(Hollow->Canvas(), true);
+  images::reference::DrawDome(Dome->Canvas(), 25, 25, Teal, false);
+  images::reference::DrawDome(Hollow->Canvas(), 25, 25, Teal, true);
   for (auto [Row, First, Last] : Spans) {
     for (int Y : {Row, 24 - Row}) {
       for (int X = First; X <= Last; ++X) {
@@ -185,7 +216,7 @@ TEST(KalotBtnImages, SingleRing25x25HasTheDomeInItsEllipseAndWhiteCorners) {
   EXPECT_NE(Pixels(B->ImageOut()), Pixels(B->ImageIn()));
 }
 
-TEST(KalotBtnImages, BorderIsDrawnOnTheBoundaryOfTheInnermostRing) {
+TEST_P(KalotBtnImages, BorderIsDrawnOnTheBoundaryOfTheInnermostRing) {
   // 17x17, one ring of width 2: the outline of Ellipse(2, 2, 15, 15), row by row.
   const std::vector<std::vector<int>> Rows = {{6, 7, 8, 9, 10}, {5, 11}, {4, 12},         {3, 13}, {2, 14},
                                               {2, 14},          {2, 14}, {2, 14},         {2, 14}, {3, 13},
@@ -194,13 +225,13 @@ TEST(KalotBtnImages, BorderIsDrawnOnTheBoundaryOfTheInnermostRing) {
   for (size_t I = 0; I < Rows.size(); ++I)
     for (int X : Rows[I]) Listed[(I + 2) * 17 + size_t(X)] = true;
 
-  auto Plain = Built(17, 17, [](TKalotButton& B) { B.SetBevelWidth(2); });
-  auto Bordered = Built(17, 17, [](TKalotButton& B) {
-    B.SetBevelWidth(2);
-    B.SetBorderStyle(bsSingle);
-    B.SetBorderColor(0x606060);
+  auto Plain = Built(GetParam(), 17, 17, [](TKalotLook& B) { B.BevelWidth = 2; });
+  auto Bordered = Built(GetParam(), 17, 17, [](TKalotLook& B) {
+    B.BevelWidth = 2;
+    B.BorderStyle = bsSingle;
+    B.BorderColor = 0x606060;
   });
-  for (auto Image : {&TKalotButton::ImageOut, &TKalotButton::ImageIn}) {
+  for (auto Image : {&TBuilt::ImageOut, &TBuilt::ImageIn}) {
     const std::vector<uint32_t> P = Pixels((*Plain.*Image)()), Q = Pixels((*Bordered.*Image)());
     for (size_t I = 0; I < Q.size(); ++I) EXPECT_EQ(Q[I], Listed[I] ? 0x606060u : P[I]) << I % 17 << "," << I / 17;
   }
@@ -211,17 +242,17 @@ TEST(KalotBtnImages, BorderIsDrawnOnTheBoundaryOfTheInnermostRing) {
     TRect Border;
   };
   for (const TCase& C : {TCase{kbRaised, kbLowered, {4, 4, 26, 20}}, TCase{kbNone, kbNone, {0, 0, 30, 24}}}) {
-    auto Without = Built(30, 24, [&C](TKalotButton& B) {
-      B.SetBevelWidth(2);
-      B.SetBevelOuter(C.Outer);
-      B.SetBevelInner(C.Inner);
+    auto Without = Built(GetParam(), 30, 24, [&C](TKalotLook& B) {
+      B.BevelWidth = 2;
+      B.BevelOuter = C.Outer;
+      B.BevelInner = C.Inner;
     });
-    auto With = Built(30, 24, [&C](TKalotButton& B) {
-      B.SetBevelWidth(2);
-      B.SetBevelOuter(C.Outer);
-      B.SetBevelInner(C.Inner);
-      B.SetBorderStyle(bsSingle);
-      B.SetBorderColor(clRed);
+    auto With = Built(GetParam(), 30, 24, [&C](TKalotLook& B) {
+      B.BevelWidth = 2;
+      B.BevelOuter = C.Outer;
+      B.BevelInner = C.Inner;
+      B.BorderStyle = bsSingle;
+      B.BorderColor = clRed;
     });
     const std::vector<bool> On = Outline(30, 24, C.Border);
     const std::vector<uint32_t> P = Pixels(Without->ImageIn()), Q = Pixels(With->ImageIn());
@@ -229,7 +260,7 @@ TEST(KalotBtnImages, BorderIsDrawnOnTheBoundaryOfTheInnermostRing) {
   }
 }
 
-TEST(KalotBtnImages, CaptionCellIsCentredWithHalvesToEven) {
+TEST_P(KalotBtnImages, CaptionCellIsCentredWithHalvesToEven) {
   // The control's size is chosen around the text so that the free space halves to x.5.
   TBitmap Probe;
   Probe.Canvas().Font.SetName("Arial");
@@ -244,21 +275,21 @@ TEST(KalotBtnImages, CaptionCellIsCentredWithHalvesToEven) {
     SCOPED_TRACE(std::to_string(C.FreeX) + "," + std::to_string(C.FreeY));
     const int W = TW + 1 + C.FreeX, H = TH + 1 + C.FreeY;
     auto Setup = [](const std::string& Caption) {
-      return [Caption](TKalotButton& B) {
-        B.SetBevelOuter(kbNone);
-        B.SetCaption(Caption);
-        B.Font().SetName("Arial");
-        B.Font().SetHeight(-12);
-        B.Font().SetColor(clYellow);
+      return [Caption](TKalotLook& B) {
+        B.BevelOuter = kbNone;
+        B.Caption = Caption;
+        B.Font.SetName("Arial");
+        B.Font.SetHeight(-12);
+        B.Font.SetColor(clYellow);
       };
     };
-    auto Blank = Built(W, H, Setup(""));
-    auto Captioned = Built(W, H, Setup("Hi"));
+    auto Blank = Built(GetParam(), W, H, Setup(""));
+    auto Captioned = Built(GetParam(), W, H, Setup("Hi"));
     // The same text drawn at the expected cell on the captionless picture.
     auto At = [&](int X, int Y) {
       auto B = White(W, H);
-      B->Canvas().CopyRect({0, 0, W, H}, TKalotButtonTestAccess(*Blank).ImageOut().Canvas(), {0, 0, W, H});
-      B->Canvas().Font.Assign(Blank->Font());
+      B->Canvas().CopyRect({0, 0, W, H}, Blank->Out.Canvas(), {0, 0, W, H});
+      B->Canvas().Font.Assign(Blank->Look.Font);
       B->Canvas().Brush.Style = bsClear;
       B->Canvas().TextOut(X, Y, "Hi");
       return Pixels(*B);
@@ -268,7 +299,7 @@ TEST(KalotBtnImages, CaptionCellIsCentredWithHalvesToEven) {
   }
 }
 
-TEST(KalotBtnImages, CaptionIsCutAtTheInnerEllipseOnlyWhenARingIsDrawn) {
+TEST_P(KalotBtnImages, CaptionIsCutAtTheInnerEllipseOnlyWhenARingIsDrawn) {
   const std::string Wide = "WWWWWWWWWWWW";
   struct TCase {
     TKalotBevel Outer, Inner;
@@ -277,18 +308,18 @@ TEST(KalotBtnImages, CaptionIsCutAtTheInnerEllipseOnlyWhenARingIsDrawn) {
   for (const TCase& C : {TCase{kbLowered, kbNone, {2, 2, 38, 23}}, TCase{kbRaised, kbLowered, {4, 4, 36, 21}},
                          TCase{kbNone, kbNone, {0, 0, 40, 25}}}) {
     auto Setup = [&C](const std::string& Caption) {
-      return [&C, Caption](TKalotButton& B) {
-        B.SetBevelWidth(2);
-        B.SetBevelOuter(C.Outer);
-        B.SetBevelInner(C.Inner);
-        B.SetCaption(Caption);
-        B.Font().SetHeight(-14);
+      return [&C, Caption](TKalotLook& B) {
+        B.BevelWidth = 2;
+        B.BevelOuter = C.Outer;
+        B.BevelInner = C.Inner;
+        B.Caption = Caption;
+        B.Font.SetHeight(-14);
       };
     };
-    auto Blank = Built(40, 25, Setup(""));
-    auto Captioned = Built(40, 25, Setup(Wide));
+    auto Blank = Built(GetParam(), 40, 25, Setup(""));
+    auto Captioned = Built(GetParam(), 40, 25, Setup(Wide));
     const std::vector<bool> Inside = Filled(40, 25, C.Dome);
-    for (auto Image : {&TKalotButton::ImageOut, &TKalotButton::ImageIn}) {
+    for (auto Image : {&TBuilt::ImageOut, &TBuilt::ImageIn}) {
       const std::vector<size_t> Changed = Differences(Pixels((*Blank.*Image)()), Pixels((*Captioned.*Image)()));
       ASSERT_FALSE(Changed.empty());
       size_t Outside = 0;
@@ -299,8 +330,8 @@ TEST(KalotBtnImages, CaptionIsCutAtTheInnerEllipseOnlyWhenARingIsDrawn) {
   }
 }
 
-TEST(KalotBtnImages, NothingIsBuiltBelowTwoPixelsOrWhileLoading) {
-  auto B = Built(25, 25, [](TKalotButton& B) { B.SetColorDark(clNavy); });
+TEST(KalotBtnImagesOfTheButton, NothingIsBuiltBelowTwoPixelsOrWhileLoading) {
+  auto B = BuiltButton(25, 25, [](TKalotLook& L) { L.ColorDark = clNavy; });
   const std::vector<uint32_t> Out = Pixels(B->ImageOut()), In = Pixels(B->ImageIn());
   TKalotButtonTestAccess A(*B);
   auto Unchanged = [&] {
@@ -326,18 +357,18 @@ TEST(KalotBtnImages, NothingIsBuiltBelowTwoPixelsOrWhileLoading) {
   EXPECT_TRUE(New.ImageOut().Empty());
 }
 
-TEST(KalotBtnImages, BuildingTwiceGivesIdenticalPictures) {
-  auto B = Built(59, 25, [](TKalotButton& B) {
-    B.SetColorDark(clNavy);
-    B.SetBevelOuter(kbRaised);
-    B.SetBevelInner(kbLowered);
-    B.SetBorderStyle(bsSingle);
-    B.SetCaption("Clear");
-    B.Font().SetName("Arial");
-    B.Font().SetColor(clWhite);
+TEST_P(KalotBtnImages, BuildingTwiceGivesIdenticalPictures) {
+  auto B = Built(GetParam(), 59, 25, [](TKalotLook& B) {
+    B.ColorDark = clNavy;
+    B.BevelOuter = kbRaised;
+    B.BevelInner = kbLowered;
+    B.BorderStyle = bsSingle;
+    B.Caption = "Clear";
+    B.Font.SetName("Arial");
+    B.Font.SetColor(clWhite);
   });
   const std::vector<uint32_t> Out = Pixels(B->ImageOut()), In = Pixels(B->ImageIn());
-  TKalotButtonTestAccess(*B).CreateImages();
+  paths::BuildImages(GetParam(), B->Look, B->Out, B->In);
   EXPECT_EQ(Pixels(B->ImageOut()), Out);
   EXPECT_EQ(Pixels(B->ImageIn()), In);
 }

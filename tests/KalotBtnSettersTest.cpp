@@ -155,11 +155,8 @@ TEST_F(KalotBtnSettersTest, LoadingBuildsAndPaintsNothingAndLoadedImagesStayAtTh
   TKalotButtonTestAccess A(*B);
   B->SetLoading(true);
   Plant();
-  B->SetColorDark(clTeal);  // 0x808000
-  EXPECT_EQ(A.DarkR(), 0x00);
-  EXPECT_EQ(A.DarkG(), 0x80);
-  EXPECT_EQ(A.DarkB(), 0x80);
-  EXPECT_EQ(A.DeltaR(), 0xFF);
+  B->SetColorDark(clTeal);
+  EXPECT_EQ(B->Look().ColorDark, clTeal);
   B->SetCaption("x");
   B->SetBevelWidth(3);
   B->SetPressed(true);

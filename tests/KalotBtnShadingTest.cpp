@@ -1,12 +1,19 @@
-// Dome and bevel ring shading against the published sample pixels.
+// Dome and bevel ring shading against the published sample pixels, by every path: the
+// reference, the fast path, and the fast path with every pixel through the exact formula.
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "support/KalotBtnTestAccess.h"
+#include <kalot/KalotBtn.h>
+#include <kalot/images/Exact.h>
+#include <kalot/images/Reference.h>
+#include "support/KalotImagesPaths.h"
 
 using namespace vcl;
 using namespace kalot;
+using namespace kalot::images;
+using kalot::paths::AllPaths;
+using kalot::paths::TPath;
 
 namespace {
 
@@ -56,17 +63,15 @@ TEST(UnitFunctions, CeilFloorRound) {
 
 TEST(ButtonState, NewButtonStartsWithTheDocumentedValues) {
   TKalotButton B(nullptr);
-  TKalotButtonTestAccess A(B);
-  EXPECT_EQ(A.DarkR(), 128);
-  EXPECT_EQ(A.DarkG(), 128);
-  EXPECT_EQ(A.DarkB(), 128);
-  EXPECT_EQ(A.DeltaR(), 127);
-  EXPECT_EQ(A.DeltaG(), 127);
-  EXPECT_EQ(A.DeltaB(), 127);
+  const TDomeColors Colors = DomeColorsOf(B.ColorDark(), B.ColorBright());
+  EXPECT_EQ(Colors.DarkR, 128);
+  EXPECT_EQ(Colors.DarkG, 128);
+  EXPECT_EQ(Colors.DarkB, 128);
+  EXPECT_EQ(Colors.DeltaR, 127);
+  EXPECT_EQ(Colors.DeltaG, 127);
+  EXPECT_EQ(Colors.DeltaB, 127);
   EXPECT_EQ(B.Width(), 0);
   EXPECT_EQ(B.Height(), 0);
-  EXPECT_EQ(A.LastWidth(), -1);
-  EXPECT_EQ(A.LastHeight(), -1);
   EXPECT_TRUE(B.ImageOut().Empty());
   EXPECT_TRUE(B.ImageIn().Empty());
   EXPECT_FALSE(B.Pressed());
@@ -86,7 +91,7 @@ TEST(ButtonState, NewButtonStartsWithTheDocumentedValues) {
   EXPECT_FALSE(B.OnDblClick);
 }
 
-TEST(ButtonState, UpdateColorsSplitsChannelsWithoutConversion) {
+TEST(DomeColors, ChannelsAreSplitWithoutConversion) {
   struct {
     TColor Dark, Bright;
     int DarkR, DarkG, DarkB, DeltaR, DeltaG, DeltaB;
@@ -97,38 +102,36 @@ TEST(ButtonState, UpdateColorsSplitsChannelsWithoutConversion) {
       {0x8000000F, clWhite, 15, 0, 0, 240, 255, 255},
   };
   for (auto& C : Cases) {
-    TKalotButton B(nullptr);
-    TKalotButtonTestAccess A(B);
-    B.SetLoading(true);  // stores and updates the channels without building or painting
-    B.SetColorDark(C.Dark);
-    B.SetColorBright(C.Bright);
-    EXPECT_EQ(A.DarkR(), C.DarkR);
-    EXPECT_EQ(A.DarkG(), C.DarkG);
-    EXPECT_EQ(A.DarkB(), C.DarkB);
-    EXPECT_EQ(A.DeltaR(), C.DeltaR);
-    EXPECT_EQ(A.DeltaG(), C.DeltaG);
-    EXPECT_EQ(A.DeltaB(), C.DeltaB);
+    const TDomeColors Colors = DomeColorsOf(C.Dark, C.Bright);
+    EXPECT_EQ(Colors.DarkR, C.DarkR);
+    EXPECT_EQ(Colors.DarkG, C.DarkG);
+    EXPECT_EQ(Colors.DarkB, C.DarkB);
+    EXPECT_EQ(Colors.DeltaR, C.DeltaR);
+    EXPECT_EQ(Colors.DeltaG, C.DeltaG);
+    EXPECT_EQ(Colors.DeltaB, C.DeltaB);
   }
 }
 
-class DomeTest : public ::testing::Test {
+class DomeTest : public ::testing::TestWithParam<TPath> {
 protected:
-  TKalotButton Button{nullptr};
-  TKalotButtonTestAccess Access{Button};
-  void SetUp() override {
-    Button.SetLoading(true);
-    Button.SetColorDark(clTeal);
-    Button.SetBounds(0, 0, 25, 25);
+  TColor Dark = clTeal, Bright = clWhite;
+  void DrawOn(TCanvas& Canvas, bool Hollow, int W, int H) {
+    paths::DrawDome(GetParam(), Canvas, W, H, DomeColorsOf(Dark, Bright), Hollow);
   }
   TMarkedBitmap Draw(bool Hollow, int W = 25, int H = 25) {
-    Button.SetBounds(0, 0, W, H);
     TMarkedBitmap M(W, H);
-    Access.DrawDome(M.Bitmap.Canvas(), Hollow);
+    DrawOn(M.Bitmap.Canvas(), Hollow, W, H);
     return M;
   }
 };
 
-TEST_F(DomeTest, SamplePixelsOfBothStates) {
+std::string PathTestName(const ::testing::TestParamInfo<TPath>& Info) {
+  return Info.param == TPath::Reference ? "Reference" : Info.param == TPath::Fast ? "Fast" : "FastExact";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DomeTest, ::testing::ValuesIn(AllPaths), PathTestName);
+
+TEST_P(DomeTest, SamplePixelsOfBothStates) {
   const TCase Released[] = {{12, 0, 147, 201, 201},  {3, 3, 208, 231, 231},  {9, 2, 177, 216, 216},
                             {12, 12, 135, 195, 195}, {0, 12, 141, 198, 198}, {24, 12, 0, 128, 128},
                             {12, 24, 0, 128, 128}};
@@ -141,7 +144,7 @@ TEST_F(DomeTest, SamplePixelsOfBothStates) {
     EXPECT_EQ(H.At(C.X, C.Y), RGB(uint8_t(C.Red), uint8_t(C.Green), uint8_t(C.Blue))) << C.X << "," << C.Y;
 }
 
-TEST_F(DomeTest, RowExtentsAndUnwrittenCorners) {
+TEST_P(DomeTest, RowExtentsAndUnwrittenCorners) {
   struct {
     int Row, First, Last;
   } Extents[] = {{0, 7, 18}, {24, 7, 18}, {1, 5, 20}, {23, 5, 20}, {12, 0, 24}};
@@ -154,7 +157,7 @@ TEST_F(DomeTest, RowExtentsAndUnwrittenCorners) {
   }
 }
 
-TEST_F(DomeTest, TwoByTwo) {
+TEST_P(DomeTest, TwoByTwo) {
   const TMarkedBitmap R = Draw(false, 2, 2), H = Draw(true, 2, 2);
   for (int Y = 0; Y < 2; ++Y)
     for (int X = 0; X < 2; ++X) {
@@ -163,21 +166,21 @@ TEST_F(DomeTest, TwoByTwo) {
     }
 }
 
-TEST_F(DomeTest, EqualColoursGiveAFlatDomeAndNegativeDeltasDarkenTheLitSide) {
-  Button.SetColorBright(clTeal);
+TEST_P(DomeTest, EqualColoursGiveAFlatDomeAndNegativeDeltasDarkenTheLitSide) {
+  Bright = clTeal;
   const TMarkedBitmap Flat = Draw(false);
   for (uint32_t P : Flat.Pixels()) EXPECT_TRUE(P == clTeal || P == Untouched);
-  Button.SetColorDark(clWhite);
-  Button.SetColorBright(clBlack);
+  Dark = clWhite;
+  Bright = clBlack;
   // Centre intensity k: 255 + Round(-255 * 0.57735...) = 255 - 147.
   EXPECT_EQ(Draw(false).At(12, 12), Grey(255 - Round(255 * 0.5311622L)));
 }
 
-TEST_F(DomeTest, RedrawingGivesTheSamePixels) {
+TEST_P(DomeTest, RedrawingGivesTheSamePixels) {
   for (auto [W, H] : {std::pair{25, 25}, {2, 2}, {3, 7}, {40, 9}, {16, 33}}) {
     for (bool Hollow : {false, true}) {
       TMarkedBitmap Once = Draw(Hollow, W, H);
-      Access.DrawDome(Once.Bitmap.Canvas(), Hollow);
+      DrawOn(Once.Bitmap.Canvas(), Hollow, W, H);
       EXPECT_EQ(Once.Pixels(), Draw(Hollow, W, H).Pixels());
     }
   }
@@ -185,12 +188,14 @@ TEST_F(DomeTest, RedrawingGivesTheSamePixels) {
 
 // The dome writes one column and one row beyond the control; a control's canvas on its
 // parent's surface must cut them off.
-TEST_F(DomeTest, WritesStayInsideTheControlOnItsParentsSurface) {
+TEST_P(DomeTest, WritesStayInsideTheControlOnItsParentsSurface) {
   TWinControl Parent(nullptr);
   Parent.SetBounds(0, 0, 35, 35);
+  TKalotButton Button(nullptr);
+  Button.SetLoading(true);
   Button.SetParent(&Parent);
   Button.SetBounds(5, 5, 25, 25);
-  Access.DrawDome(Button.Canvas(), false);
+  DrawOn(Button.Canvas(), false, 25, 25);
   for (int Y = 0; Y < 35; ++Y)
     for (int X = 0; X < 35; ++X)
       if (!Button.BoundsRect().Contains(X, Y)) {
@@ -201,16 +206,14 @@ TEST_F(DomeTest, WritesStayInsideTheControlOnItsParentsSurface) {
 
 // ---- Bevel rings ---------------------------------------------------------------------------
 
-class RingTest : public ::testing::Test {
+class RingTest : public ::testing::TestWithParam<TPath> {
 protected:
-  TKalotButton Button{nullptr};
-  TKalotButtonTestAccess Access{Button};
   TMarkedBitmap Ring(int Size, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised) {
     return Ring(Size, Size, X1, Y1, X2, Y2, RingWidth, Raised);
   }
   TMarkedBitmap Ring(int W, int H, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised) {
     TMarkedBitmap M(W, H);
-    Access.DrawBevelRing(M.Bitmap.Canvas(), X1, Y1, X2, Y2, RingWidth, Raised);
+    paths::DrawBevelRing(GetParam(), M.Bitmap.Canvas(), X1, Y1, X2, Y2, RingWidth, Raised);
     return M;
   }
   void ExpectGreys(const TMarkedBitmap& M, std::initializer_list<std::array<int, 3>> Cases) {
@@ -218,7 +221,9 @@ protected:
   }
 };
 
-TEST_F(RingTest, Lowered25) {
+INSTANTIATE_TEST_SUITE_P(Paths, RingTest, ::testing::ValuesIn(AllPaths), PathTestName);
+
+TEST_P(RingTest, Lowered25) {
   const TMarkedBitmap M = Ring(25, 1, 1, 24, 24, 2, false);
   ExpectGreys(M, {{12, 0, 128},
                   {12, 1, 128},
@@ -238,7 +243,7 @@ TEST_F(RingTest, Lowered25) {
   EXPECT_EQ(M.Written(), 468);
 }
 
-TEST_F(RingTest, Raised25) {
+TEST_P(RingTest, Raised25) {
   ExpectGreys(Ring(25, 1, 1, 24, 24, 2, true), {{12, 1, 233},
                                                 {1, 12, 233},
                                                 {12, 23, 128},
@@ -249,13 +254,13 @@ TEST_F(RingTest, Raised25) {
                                                 {4, 20, 180}});
 }
 
-TEST_F(RingTest, Raised30WithCentreBetweenPixels) {
+TEST_P(RingTest, Raised30WithCentreBetweenPixels) {
   const TMarkedBitmap M = Ring(30, 1, 1, 29, 29, 2, true);
   ExpectGreys(M, {{0, 12, 242}, {0, 15, 229}, {29, 14, 132}, {29, 15, 128}});
   EXPECT_EQ(M.Written(), 604);
 }
 
-TEST_F(RingTest, PixelsWrittenPerCase) {
+TEST_P(RingTest, PixelsWrittenPerCase) {
   struct {
     int W, H, X1, Y1, X2, Y2, RingWidth;
     bool Raised;
@@ -269,7 +274,14 @@ TEST_F(RingTest, PixelsWrittenPerCase) {
     EXPECT_EQ(Ring(C.W, C.H, C.X1, C.Y1, C.X2, C.Y2, C.RingWidth, C.Raised).Written(), C.Written) << C.W;
 }
 
-TEST_F(RingTest, WalkPoints) {
+// The reference's walk and writes, recorded.
+reference::TBevelTrace Trace(TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised) {
+  reference::TBevelTrace T;
+  reference::DrawBevelRing(Canvas, X1, Y1, X2, Y2, RingWidth, Raised, &T);
+  return T;
+}
+
+TEST(RingTrace, WalkPoints) {
   using W = std::vector<TPoint>;
   struct {
     int Size, X1, Y1, X2, Y2, RingWidth;
@@ -302,12 +314,10 @@ TEST_F(RingTest, WalkPoints) {
   };
   for (auto& C : Cases) {
     TMarkedBitmap M(C.Size, C.Size);
-    EXPECT_EQ(Access.TraceBevelRing(M.Bitmap.Canvas(), C.X1, C.Y1, C.X2, C.Y2, C.RingWidth, C.Raised).WalkPoints,
-              C.Walk)
-        << C.Size;
+    EXPECT_EQ(Trace(M.Bitmap.Canvas(), C.X1, C.Y1, C.X2, C.Y2, C.RingWidth, C.Raised).WalkPoints, C.Walk) << C.Size;
   }
   TMarkedBitmap Wide(59, 25);
-  const W Walk = Access.TraceBevelRing(Wide.Bitmap.Canvas(), 0, 0, 59, 25, 1, false).WalkPoints;
+  const W Walk = Trace(Wide.Bitmap.Canvas(), 0, 0, 59, 25, 1, false).WalkPoints;
   ASSERT_EQ(Walk.size(), 32u);
   EXPECT_EQ(Walk.front(), (TPoint{0, 12}));
   EXPECT_EQ(Walk.back(), (TPoint{29, 0}));
@@ -315,12 +325,12 @@ TEST_F(RingTest, WalkPoints) {
 
 // Where the centre lies between pixels, neighbouring offsets reach one pixel with two greys
 // and the order of the writes decides which stays.
-TEST_F(RingTest, AlternatingWritesEndWithTheLastOne) {
+TEST(RingTrace, AlternatingWritesEndWithTheLastOne) {
   TMarkedBitmap M(30, 30);
-  const auto Trace = Access.TraceBevelRing(M.Bitmap.Canvas(), 1, 1, 29, 29, 2, true);
-  auto WritesTo = [&Trace](int X, int Y) {
+  const auto Writes = Trace(M.Bitmap.Canvas(), 1, 1, 29, 29, 2, true).Writes;
+  auto WritesTo = [&Writes](int X, int Y) {
     std::vector<int> Greys;
-    for (auto& [P, C] : Trace.Writes)
+    for (auto& [P, C] : Writes)
       if (P == TPoint{X, Y}) Greys.push_back(GetRValue(C));
     return Greys;
   };
@@ -333,11 +343,11 @@ TEST_F(RingTest, AlternatingWritesEndWithTheLastOne) {
   EXPECT_EQ(M.At(0, 15), Grey(229));
 }
 
-TEST_F(RingTest, CentreReachedGetsTheFlatNormal) {
+TEST_P(RingTest, CentreReachedGetsTheFlatNormal) {
   ExpectGreys(Ring(5, 0, 0, 3, 3, 1, true), {{1, 1, 202}, {0, 0, 254}, {2, 2, 128}, {1, 0, 233}, {0, 1, 233}});
 }
 
-TEST_F(RingTest, OnlyGreysInRangeForAnyRectangleAndRedrawIsStable) {
+TEST_P(RingTest, OnlyGreysInRangeForAnyRectangleAndRedrawIsStable) {
   const int Rects[][4] = {{1, 1, 24, 24},   {0, 0, 25, 25},   {3, 5, 20, 9}, {6, 6, 4, 4},  {2, 2, 3, 20},
                           {-3, -3, 28, 28}, {10, 10, 10, 10}, {0, 0, 1, 1},  {4, 0, 21, 25}};
   for (auto& R : Rects)
@@ -350,16 +360,17 @@ TEST_F(RingTest, OnlyGreysInRangeForAnyRectangleAndRedrawIsStable) {
           EXPECT_TRUE(G >= 128 && G <= 254 && GetGValue(P) == G && GetBValue(P) == G) << std::hex << P;
         }
         const std::vector<uint32_t> First = M.Pixels();
-        Access.DrawBevelRing(M.Bitmap.Canvas(), R[0], R[1], R[2], R[3], Width, Raised);
+        paths::DrawBevelRing(GetParam(), M.Bitmap.Canvas(), R[0], R[1], R[2], R[3], Width, Raised);
         EXPECT_EQ(M.Pixels(), First);
       }
 }
 
 // A ring far wider than the canvas only shades the pixels the canvas holds, so the cost stays
 // bounded by the canvas; widths beyond any bitmap are refused like widths below 1.
-TEST_F(RingTest, HugeRingWidthsStayCheap) {
+TEST_P(RingTest, HugeRingWidthsStayCheap) {
   const TMarkedBitmap M = Ring(25, 1, 1, 24, 24, 20000, true);
   for (uint32_t P : M.Pixels()) EXPECT_TRUE(P == Untouched || (GetRValue(P) >= 128 && GetRValue(P) <= 254));
+  TKalotButton Button(nullptr);
   Button.SetLoading(true);
   Button.SetBevelWidth(MaxBevelWidth + 1);
   EXPECT_EQ(Button.BevelWidth(), 1);

@@ -157,25 +157,30 @@ void CheckRequired(const TOptions& O) {
     BadOption("--out-released", "nothing to write; give --out-released or --out-pressed");
 }
 
-// Sets the properties as form loading does, so that the images are built once at the end.
+// The look the options ask for; what they leave out keeps a new button's value.
+TKalotLook LookOf(const TOptions& O) {
+  TKalotLook Look;
+  Look.Width = O.Size->Width;
+  Look.Height = O.Size->Height;
+  if (O.ColorDark) Look.ColorDark = *O.ColorDark;
+  if (O.ColorBright) Look.ColorBright = *O.ColorBright;
+  if (O.BevelOuter) Look.BevelOuter = *O.BevelOuter;
+  if (O.BevelInner) Look.BevelInner = *O.BevelInner;
+  if (O.BevelWidth) Look.BevelWidth = *O.BevelWidth;
+  if (O.Border) Look.BorderStyle = *O.Border;
+  if (O.BorderColor) Look.BorderColor = *O.BorderColor;
+  if (O.Caption) Look.Caption = *O.Caption;
+  if (O.FontName) Look.Font.SetName(*O.FontName);
+  if (O.FontHeight) Look.Font.SetHeight(*O.FontHeight);
+  if (O.FontColor) Look.Font.SetColor(*O.FontColor);
+  if (O.FontStyle) Look.Font.SetStyle(*O.FontStyle);
+  return Look;
+}
+
+// Takes the look as form loading does, so that the images are built once at the end.
 void Configure(TKalotButton& Button, const TOptions& O) {
   Button.SetLoading(true);
-  Button.SetBounds(0, 0, O.Size->Width, O.Size->Height);
-  if (O.ColorDark) Button.SetColorDark(*O.ColorDark);
-  if (O.ColorBright) Button.SetColorBright(*O.ColorBright);
-  if (O.BevelOuter) Button.SetBevelOuter(*O.BevelOuter);
-  if (O.BevelInner) Button.SetBevelInner(*O.BevelInner);
-  if (O.BevelWidth) Button.SetBevelWidth(*O.BevelWidth);
-  if (O.Border) Button.SetBorderStyle(*O.Border);
-  if (O.BorderColor) Button.SetBorderColor(*O.BorderColor);
-  if (O.Caption) Button.SetCaption(*O.Caption);
-  TFont Font;
-  Font.Assign(Button.Font());
-  if (O.FontName) Font.SetName(*O.FontName);
-  if (O.FontHeight) Font.SetHeight(*O.FontHeight);
-  if (O.FontColor) Font.SetColor(*O.FontColor);
-  if (O.FontStyle) Font.SetStyle(*O.FontStyle);
-  Button.SetFont(Font);
+  Button.SetLook(LookOf(O));
   Button.SetLoading(false);
   Button.BuildImages();
 }

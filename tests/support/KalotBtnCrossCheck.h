@@ -10,25 +10,13 @@
 #include <string>
 #include <vector>
 
-#include <kalot/KalotBtn.h>
-#include "KalotBtnTestAccess.h"
+#include <kalot/images/Look.h>
+#include "KalotImagesPaths.h"
 
 namespace kalot::crosscheck {
 
 using namespace vcl;
-
-struct TButtonProps {
-  int Width = 2, Height = 2;
-  TColor Dark = 0, Bright = 0;
-  TKalotBevel Outer = kbNone, Inner = kbNone;
-  int BevelWidth = 1;
-  TBorderStyle Border = bsNone;
-  TColor BorderColor = 0;
-  std::string Caption;
-  std::string FontName;
-  int FontHeight = -12;
-  TColor FontColor = 0;
-};
+using paths::TPath;
 
 // Draws from a seeded generator with the plain modulo (the engine's output is fixed by the
 // standard, unlike the library's distributions), so a seed gives the same case everywhere.
@@ -62,70 +50,55 @@ inline int RandomSide(TDraw& D, int Large) {
   return D.Between(2, 60);
 }
 
-inline TButtonProps RandomButton(uint64_t Seed, int Large) {
+inline TKalotLook RandomButton(uint64_t Seed, int Large) {
   TDraw D(Seed);
-  TButtonProps P;
-  P.Width = RandomSide(D, Large);
-  P.Height = RandomSide(D, Large);
-  if (D.Chance(5)) (D.Chance(50) ? P.Width : P.Height) = D.Between(200, 600);  // very wide or tall
-  P.Dark = RandomColor(D);
-  P.Bright = D.Chance(10) ? P.Dark : RandomColor(D);
+  TKalotLook L;
+  L.Width = RandomSide(D, Large);
+  L.Height = RandomSide(D, Large);
+  if (D.Chance(5)) (D.Chance(50) ? L.Width : L.Height) = D.Between(200, 600);  // very wide or tall
+  L.ColorDark = RandomColor(D);
+  L.ColorBright = D.Chance(10) ? L.ColorDark : RandomColor(D);
   const TKalotBevel Bevels[] = {kbNone, kbLowered, kbRaised};
-  P.Outer = Bevels[D.Between(0, 2)];
-  P.Inner = Bevels[D.Between(0, 2)];
-  P.BevelWidth = D.Chance(80) ? D.Between(1, 6) : D.Between(1, 40);
+  L.BevelOuter = Bevels[D.Between(0, 2)];
+  L.BevelInner = Bevels[D.Between(0, 2)];
+  L.BevelWidth = D.Chance(80) ? D.Between(1, 6) : D.Between(1, 40);
+  L.BorderStyle = bsNone;
+  L.BorderColor = 0;
   if (D.Chance(30)) {
-    P.Border = bsSingle;
-    P.BorderColor = RandomColor(D);
+    L.BorderStyle = bsSingle;
+    L.BorderColor = RandomColor(D);
   }
   if (D.Chance(30)) {
-    P.Caption = D.Pick<std::string>({"Clear", "7", "OK", "Enter", "A long caption"});
-    P.FontName = D.Pick<std::string>({"Arial", "MS Sans Serif"});
-    P.FontHeight = -D.Between(6, 30);
-    P.FontColor = RandomColor(D);
+    L.Caption = D.Pick<std::string>({"Clear", "7", "OK", "Enter", "A long caption"});
+    L.Font.SetName(D.Pick<std::string>({"Arial", "MS Sans Serif"}));
+    L.Font.SetHeight(-D.Between(6, 30));
+    L.Font.SetColor(RandomColor(D));
   }
-  return P;
+  return L;
 }
 
-inline std::string Describe(const TButtonProps& P) {
+inline std::string Describe(const TKalotLook& L) {
   static const char* BevelNames[] = {"none", "lowered", "raised"};
   std::ostringstream S;
   S << std::hex << std::showbase;
-  S << "--size " << std::dec << P.Width << 'x' << P.Height << std::hex << " --color-dark " << P.Dark
-    << " --color-bright " << P.Bright << " --bevel-outer " << BevelNames[P.Outer] << " --bevel-inner "
-    << BevelNames[P.Inner] << std::dec << " --bevel-width " << P.BevelWidth;
-  if (P.Border == bsSingle) S << " --border single --border-color " << std::hex << P.BorderColor << std::dec;
-  if (!P.Caption.empty())
-    S << " --caption '" << P.Caption << "' --font-name '" << P.FontName << "' --font-height " << P.FontHeight
-      << " --font-color " << std::hex << P.FontColor << std::dec;
+  S << "--size " << std::dec << L.Width << 'x' << L.Height << std::hex << " --color-dark " << L.ColorDark
+    << " --color-bright " << L.ColorBright << " --bevel-outer " << BevelNames[L.BevelOuter] << " --bevel-inner "
+    << BevelNames[L.BevelInner] << std::dec << " --bevel-width " << L.BevelWidth;
+  if (L.BorderStyle == bsSingle) S << " --border single --border-color " << std::hex << L.BorderColor << std::dec;
+  if (!L.Caption.empty())
+    S << " --caption '" << L.Caption << "' --font-name '" << L.Font.Name() << "' --font-height " << L.Font.Height()
+      << " --font-color " << std::hex << L.Font.Color() << std::dec;
   return S.str();
 }
 
-// Both images of the button built by the given path, released then pressed.
-inline std::vector<uint32_t> Images(const TButtonProps& P, TImagePath Path) {
-  TKalotButton B(nullptr);
-  B.SetLoading(true);  // as a form loads it: one build at the end
-  B.SetBounds(0, 0, P.Width, P.Height);
-  B.SetColorDark(P.Dark);
-  B.SetColorBright(P.Bright);
-  B.SetBevelOuter(P.Outer);
-  B.SetBevelInner(P.Inner);
-  B.SetBevelWidth(P.BevelWidth);
-  B.SetBorderStyle(P.Border);
-  B.SetBorderColor(P.BorderColor);
-  B.SetCaption(P.Caption);
-  if (!P.Caption.empty()) {
-    B.Font().SetName(P.FontName);
-    B.Font().SetHeight(P.FontHeight);
-    B.Font().SetColor(P.FontColor);
-  }
-  SetImagePath(Path);
-  B.SetLoading(false);
-  B.BuildImages();
-  SetImagePath(TImagePath::Fast);
-  std::vector<uint32_t> Pixels = B.ImageOut().Surface().Pixels();
-  const std::vector<uint32_t>& Pressed = B.ImageIn().Surface().Pixels();
-  Pixels.insert(Pixels.end(), Pressed.begin(), Pressed.end());
+// Both images of a look built by the given path, released then pressed; a look that the fast
+// path declines is built by the reference, as the button builds it.
+inline std::vector<uint32_t> Images(const TKalotLook& L, TPath Path) {
+  TBitmap Released, Pressed;
+  if (!paths::BuildImages(Path, L, Released, Pressed)) paths::BuildImages(TPath::Reference, L, Released, Pressed);
+  std::vector<uint32_t> Pixels = Released.Surface().Pixels();
+  const std::vector<uint32_t>& Second = Pressed.Surface().Pixels();
+  Pixels.insert(Pixels.end(), Second.begin(), Second.end());
   return Pixels;
 }
 
@@ -146,14 +119,13 @@ inline std::optional<std::string> FirstDifference(const std::vector<uint32_t>& R
 }
 
 inline std::optional<std::string> CheckButton(uint64_t Seed, int Large) {
-  const TButtonProps P = RandomButton(Seed, Large);
-  const auto Difference =
-      FirstDifference(Images(P, TImagePath::Reference), Images(P, TImagePath::Fast), P.Width, P.Height);
+  const TKalotLook L = RandomButton(Seed, Large);
+  const auto Difference = FirstDifference(Images(L, TPath::Reference), Images(L, TPath::Fast), L.Width, L.Height);
   if (!Difference) return std::nullopt;
-  return "button seed " + std::to_string(Seed) + ": " + *Difference + "\n  kalot-render " + Describe(P);
+  return "button seed " + std::to_string(Seed) + ": " + *Difference + "\n  kalot-render " + Describe(L);
 }
 
-// One ring through the test seam, on a canvas larger than any band it may draw, with any
+// One ring drawn directly, on a canvas larger than any band it may draw, with any
 // rectangle (inverted and degenerate ones included), by both paths.
 inline std::optional<std::string> CheckRing(uint64_t Seed) {
   TDraw D(Seed);
@@ -163,18 +135,14 @@ inline std::optional<std::string> CheckRing(uint64_t Seed) {
   const int Y2 = D.Chance(10) ? D.Between(Y1 - 4, Y1 + 2) : D.Between(H / 2, H + 5);
   const int RingWidth = D.Chance(85) ? D.Between(1, 6) : D.Between(1, 40);
   const bool Raised = D.Chance(50);
-  TKalotButton B(nullptr);
-  TKalotButtonTestAccess A(B);
   std::vector<uint32_t> Drawn[2];
-  for (TImagePath Path : {TImagePath::Reference, TImagePath::Fast}) {
+  for (TPath Path : {TPath::Reference, TPath::Fast}) {
     TBitmap Canvas;
     Canvas.SetSize(W, H);
     Canvas.Canvas().Brush.Color = 0xFF00FF;  // no grey: unwritten pixels stay apart
     Canvas.Canvas().FillRect({0, 0, W, H});
-    SetImagePath(Path);
-    A.DrawBevelRing(Canvas.Canvas(), X1, Y1, X2, Y2, RingWidth, Raised);
-    SetImagePath(TImagePath::Fast);
-    Drawn[Path == TImagePath::Fast] = Canvas.Surface().Pixels();
+    paths::DrawBevelRing(Path, Canvas.Canvas(), X1, Y1, X2, Y2, RingWidth, Raised);
+    Drawn[Path == TPath::Fast] = Canvas.Surface().Pixels();
   }
   const auto Difference = FirstDifference(Drawn[0], Drawn[1], W, H);
   if (!Difference) return std::nullopt;
@@ -184,34 +152,29 @@ inline std::optional<std::string> CheckRing(uint64_t Seed) {
   return S.str();
 }
 
-// Both domes through the test seam, on a canvas a few pixels larger than the button, which
-// also shows the writes just beyond the button's right and bottom edges.
+// Both domes drawn directly, on a canvas a few pixels larger than the button, which also
+// shows the writes just beyond the button's right and bottom edges.
 inline std::optional<std::string> CheckDome(uint64_t Seed) {
   TDraw D(Seed);
-  TKalotButton B(nullptr);
-  B.SetLoading(true);  // nothing to build or paint: only the domes are drawn
-  B.SetBounds(0, 0, D.Between(1, 90), D.Between(1, 90));
-  B.SetColorDark(RandomColor(D));
-  B.SetColorBright(D.Chance(10) ? B.ColorDark() : RandomColor(D));
-  const int W = B.Width() + 3, H = B.Height() + 3;
-  TKalotButtonTestAccess A(B);
+  const int DomeW = D.Between(1, 90), DomeH = D.Between(1, 90);
+  const TColor Dark = RandomColor(D);
+  const TColor Bright = D.Chance(10) ? Dark : RandomColor(D);
+  const images::TDomeColors Colors = images::DomeColorsOf(Dark, Bright);
+  const int W = DomeW + 3, H = DomeH + 3;
   for (bool Hollow : {false, true}) {
     std::vector<uint32_t> Drawn[2];
-    for (TImagePath Path : {TImagePath::Reference, TImagePath::Fast}) {
+    for (TPath Path : {TPath::Reference, TPath::Fast}) {
       TBitmap Canvas;
       Canvas.SetSize(W, H);
       Canvas.Canvas().Brush.Color = 0xFF00FF;
       Canvas.Canvas().FillRect({0, 0, W, H});
-      SetImagePath(Path);
-      A.DrawDome(Canvas.Canvas(), Hollow);
-      SetImagePath(TImagePath::Fast);
-      Drawn[Path == TImagePath::Fast] = Canvas.Surface().Pixels();
+      paths::DrawDome(Path, Canvas.Canvas(), DomeW, DomeH, Colors, Hollow);
+      Drawn[Path == TPath::Fast] = Canvas.Surface().Pixels();
     }
     if (const auto Difference = FirstDifference(Drawn[0], Drawn[1], W, H)) {
       std::ostringstream S;
-      S << "dome seed " << Seed << ": " << *Difference << "\n  DrawDome of " << B.Width() << 'x' << B.Height()
-        << (Hollow ? " hollow" : " released") << std::hex << ", dark " << B.ColorDark() << ", bright "
-        << B.ColorBright();
+      S << "dome seed " << Seed << ": " << *Difference << "\n  DrawDome of " << DomeW << 'x' << DomeH
+        << (Hollow ? " hollow" : " released") << std::hex << ", dark " << Dark << ", bright " << Bright;
       return S.str();
     }
   }

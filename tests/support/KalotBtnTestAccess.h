@@ -1,5 +1,6 @@
 #pragma once
-// The narrow seam through which the tests reach the button's private state and methods.
+// The narrow seam through which the tests reach the button's protected state and methods:
+// pointers to members taken through a derived class, so the button needs no friend.
 #include <kalot/KalotBtn.h>
 
 namespace kalot {
@@ -10,35 +11,28 @@ class TKalotButtonTestAccess {
 public:
   explicit TKalotButtonTestAccess(TKalotButton& Button) : B(Button) {}
 
-  void UpdateColors() { B.UpdateColors(); }
-  void CreateImages() { B.CreateImages(); }
-  void Paint() { B.Paint(); }
-  void DrawDome(TCanvas& Canvas, bool Hollow) { B.DrawDome(Canvas, Hollow); }
-  void DrawBevelRing(TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised) {
-    B.DrawBevelRing(Canvas, X1, Y1, X2, Y2, RingWidth, Raised);
-  }
-  using TBevelTrace = TKalotButton::TBevelTrace;
-  TBevelTrace TraceBevelRing(TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised) {
-    TBevelTrace Trace;
-    B.DrawBevelRing(Canvas, X1, Y1, X2, Y2, RingWidth, Raised, &Trace);
-    return Trace;
-  }
-  bool InEllipse(int X, int Y) const { return B.InEllipse(X, Y); }
+  void CreateImages() { B.BuildImages(); }
+  void Paint() { (B.*&TPeek::Paint)(); }
+  bool InEllipse(int X, int Y) const { return (B.*&TPeek::InEllipse)(X, Y); }
 
-  int DarkR() const { return B.FDarkR; }
-  int DarkG() const { return B.FDarkG; }
-  int DarkB() const { return B.FDarkB; }
-  int DeltaR() const { return B.FDeltaR; }
-  int DeltaG() const { return B.FDeltaG; }
-  int DeltaB() const { return B.FDeltaB; }
-  int LastWidth() const { return B.FLastWidth; }
-  int LastHeight() const { return B.FLastHeight; }
-  bool Tracking() const { return B.FTracking; }
-  bool WasPressed() const { return B.FWasPressed; }
-  TBitmap& ImageOut() { return *B.FImageOut; }
-  TBitmap& ImageIn() { return *B.FImageIn; }
+  int LastWidth() const { return B.*&TPeek::FLastWidth; }
+  int LastHeight() const { return B.*&TPeek::FLastHeight; }
+  bool Tracking() const { return B.*&TPeek::FTracking; }
+  bool WasPressed() const { return B.*&TPeek::FWasPressed; }
+  TBitmap& ImageOut() { return *(B.*&TPeek::FImageOut); }
+  TBitmap& ImageIn() { return *(B.*&TPeek::FImageIn); }
 
 private:
+  struct TPeek : TKalotButton {
+    using TKalotButton::FImageIn;
+    using TKalotButton::FImageOut;
+    using TKalotButton::FLastHeight;
+    using TKalotButton::FLastWidth;
+    using TKalotButton::FTracking;
+    using TKalotButton::FWasPressed;
+    using TKalotButton::InEllipse;
+    using TKalotButton::Paint;
+  };
   TKalotButton& B;
 };
 

@@ -1,25 +1,45 @@
 #pragma once
-// The exact shading formulas of the dome and of the bevel rings, in extended reals, shared by
-// the plain image builder and by its fast path: the fast path falls back on these very
-// functions wherever its double-precision estimate cannot decide a pixel.
+// The exact formulas of the pictures, in extended reals: rounding to integers, the light, the
+// dome's colours, the rings' normals and greys, and the ellipse walk of the rings. Both image
+// builders use these very functions: the reference for every pixel, the fast path wherever
+// its double-precision estimate cannot decide one. Every expression keeps the order of
+// operations in which the exact pixels come out.
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
-#include <kalot/KalotBtn.h>
+#include <kalot/vcl/graphics/Graphics.h>
 
-namespace kalot::shade {
+namespace kalot::images {
+
+// The extended real of the formulas.
+using TReal = long double;
+static_assert(LDBL_MANT_DIG == 64, "the shading needs extended reals with a 64-bit significand");
+
+// The smallest integer not below X, and the largest not above it.
+inline int Ceil(TReal X) {
+  const TReal T = std::trunc(X);
+  return int(T) + ((X - T) > 0 ? 1 : 0);
+}
+inline int Floor(TReal X) {
+  const TReal T = std::trunc(X);
+  return int(T) - ((X - T) < 0 ? 1 : 0);
+}
+// Nearest integer, halves to the even neighbour. rint rounds like nearbyint in the default
+// mode without saving and restoring the floating-point environment on every call.
+inline int Round(TReal X) { return int(std::rint(X)); }
 
 // The light from the upper left, in front of the screen: (-K, -K, +K).
-constexpr long double K = 0.5773502692L;
+constexpr TReal K = 0.5773502692L;
 
 struct TNormal {
-  long double X, Y, Z;
+  TReal X, Y, Z;
 };
 
 // Intensity of a normal under the light, clamped to 0..1.
-inline long double Lit(long double NX, long double NY, long double NZ) {
-  long double I = ((-K * NX) + (-K * NY)) + (K * NZ);
+inline TReal Lit(TReal NX, TReal NY, TReal NZ) {
+  TReal I = ((-K * NX) + (-K * NY)) + (K * NZ);
   if (I > 1) I = 1;
   else if (I < 0) I = 0;
   return I;
@@ -31,7 +51,7 @@ struct TDomeColors {
   int DeltaR, DeltaG, DeltaB;
 
   // The colour at a clamped intensity.
-  vcl::TColor At(long double I) const {
+  vcl::TColor At(TReal I) const {
     const int Blue = DarkB + Round(DeltaB * I);
     const int Green = DarkG + Round(DeltaG * I);
     const int Red = DarkR + Round(DeltaR * I);
@@ -39,6 +59,18 @@ struct TDomeColors {
   }
   vcl::TColor Dark() const { return vcl::TColor(DarkR) | (vcl::TColor(DarkG) << 8) | (vcl::TColor(DarkB) << 16); }
 };
+
+// The channels of two colours taken by their low three bytes as they stand, system colours
+// included.
+inline TDomeColors DomeColorsOf(vcl::TColor Dark, vcl::TColor Bright) {
+  const int DarkB = int((Dark >> 16) & 0xFF), DarkG = int((Dark >> 8) & 0xFF), DarkR = int(Dark & 0xFF);
+  return {DarkR,
+          DarkG,
+          DarkB,
+          int(Bright & 0xFF) - DarkR,
+          int((Bright >> 8) & 0xFF) - DarkG,
+          int((Bright >> 16) & 0xFF) - DarkB};
+}
 
 // The grey of a ring pixel whose normal is N.
 inline vcl::TColor BevelGrey(const TNormal& N) {
@@ -52,9 +84,9 @@ inline vcl::TColor BevelGrey(const TNormal& N) {
 inline std::array<TNormal, 4> BevelNormals(int DX, int DY, bool Raised) {
   if (DX == 0 && DY == 0) return {{{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}};
   const int64_t Q = int64_t(DX) * DX + int64_t(DY) * DY;
-  const long double S = std::sqrt(static_cast<long double>(Q));
-  const long double Len = std::sqrt(S * S + Q);
-  const long double NX0 = -DX / Len, NY0 = DY / Len, NZ0 = S / Len;
+  const TReal S = std::sqrt(static_cast<TReal>(Q));
+  const TReal Len = std::sqrt(S * S + Q);
+  const TReal NX0 = -DX / Len, NY0 = DY / Len, NZ0 = S / Len;
   if (Raised) return {{{-NX0, -NY0, NZ0}, {-NX0, NY0, NZ0}, {NX0, NY0, NZ0}, {NX0, -NY0, NZ0}}};
   return {{{NX0, NY0, NZ0}, {NX0, -NY0, NZ0}, {-NX0, -NY0, NZ0}, {-NX0, NY0, NZ0}}};
 }
@@ -62,10 +94,10 @@ inline std::array<TNormal, 4> BevelNormals(int DX, int DY, bool Raised) {
 // The midpoint ellipse walk over one quarter with half axes A and B, in reals, from the top
 // (0, B) to the right end; calls Visit(X, Y) with every rounded walk point, in order.
 template <typename TVisit>
-void WalkQuarter(long double A, long double B, TVisit&& Visit) {
-  long double PX = 0, PY = B;
-  const long double AA = A * A, BB = B * B;
-  long double D1 = (BB - AA * B) + AA * 0.25L;
+void WalkQuarter(TReal A, TReal B, TVisit&& Visit) {
+  TReal PX = 0, PY = B;
+  const TReal AA = A * A, BB = B * B;
+  TReal D1 = (BB - AA * B) + AA * 0.25L;
   Visit(Round(PX), Round(PY));
   while (BB * (PX + 1) < AA * (PY - 0.5L)) {
     if (D1 < 0) {
@@ -78,7 +110,7 @@ void WalkQuarter(long double A, long double B, TVisit&& Visit) {
     }
     Visit(Round(PX), Round(PY));
   }
-  long double D2 = ((PX + 0.5L) * (PX + 0.5L) * BB + (PY - 1) * (PY - 1) * AA) - AA * BB;
+  TReal D2 = ((PX + 0.5L) * (PX + 0.5L) * BB + (PY - 1) * (PY - 1) * AA) - AA * BB;
   while (PY > 0) {
     if (D2 < 0) {
       D2 = ((2 * PX + 2) * BB + D2) + (-2 * PY + 3) * AA;
@@ -92,4 +124,4 @@ void WalkQuarter(long double A, long double B, TVisit&& Visit) {
   }
 }
 
-}  // namespace kalot::shade
+}  // namespace kalot::images

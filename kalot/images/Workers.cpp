@@ -1,13 +1,15 @@
 // A few threads, started on the first large picture and kept, that share the rows of a
 // picture with the calling thread.
+#include <kalot/images/Workers.h>
+
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
-#include "KalotBtnFast.h"
-
-namespace kalot::fast {
+namespace kalot::images::fast {
 
 namespace {
 
@@ -101,4 +103,4 @@ void ForRows(int Rows, int Columns, const std::function<void(int, int)>& Work) {
   TWorkers::Instance().Run(Chunks, [&](int I) { Work(I * RowsPerChunk, std::min(Rows, (I + 1) * RowsPerChunk) - 1); });
 }
 
-}  // namespace kalot::fast
+}  // namespace kalot::images::fast

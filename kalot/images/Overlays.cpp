@@ -1,0 +1,32 @@
+#include <kalot/images/Overlays.h>
+
+#include <kalot/images/Exact.h>
+
+namespace kalot::images {
+
+using namespace vcl;
+
+void DrawCaption(const TKalotLook& Look, TCanvas& Released, TCanvas& Pressed) {
+  for (TCanvas* C : {&Released, &Pressed}) {
+    C->Font.Assign(Look.Font);
+    C->Brush.Style = bsClear;
+  }
+  // The difference is an integer, halved as a real, rounded with halves to the even neighbour.
+  const int TX = Round((Look.Width - 1 - Released.TextWidth(Look.Caption)) * 0.5L);
+  const int TY = Round((Look.Height - 1 - Released.TextHeight(Look.Caption)) * 0.5L);
+  Released.TextOut(TX, TY, Look.Caption);
+  Pressed.TextOut(TX, TY, Look.Caption);
+}
+
+void DrawBorders(const TKalotLook& Look, int RingCount, TBitmap& Released, TBitmap& Pressed) {
+  if (Look.BorderStyle != bsSingle) return;
+  const int I = Look.BevelWidth * RingCount;
+  for (TBitmap* Image : {&Released, &Pressed}) {
+    TCanvas& C = Image->Canvas();
+    C.Pen.Color = Look.BorderColor;
+    C.Brush.Style = bsClear;
+    C.Ellipse(I, I, Image->Width() - I, Image->Height() - I);
+  }
+}
+
+}  // namespace kalot::images

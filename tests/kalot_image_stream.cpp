@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/KalotBtnCrossCheck.h"
+#include "support/KalotBtnTestAccess.h"
 
 namespace {
 
@@ -20,20 +21,20 @@ using namespace kalot;
 using namespace kalot::crosscheck;
 
 // Little-endian bytes of the pixels, then of the hit test (one byte a pixel).
-std::vector<uint8_t> CaseBytes(const TButtonProps& P) {
+std::vector<uint8_t> CaseBytes(const TKalotLook& L) {
   std::vector<uint8_t> Bytes;
-  for (TImagePath Path : {TImagePath::Fast, TImagePath::Reference})
-    for (uint32_t Pixel : Images(P, Path))
+  for (paths::TPath Path : {paths::TPath::Fast, paths::TPath::Reference})
+    for (uint32_t Pixel : Images(L, Path))
       for (int Shift = 0; Shift < 32; Shift += 8) Bytes.push_back(uint8_t(Pixel >> Shift));
   TKalotButton B(nullptr);
-  B.SetLoading(true);
-  B.SetBounds(0, 0, P.Width, P.Height);
-  B.SetBevelOuter(P.Outer);
-  B.SetBevelInner(P.Inner);
-  B.SetBevelWidth(P.BevelWidth);
+  B.SetLoading(true);  // the hit test needs no pictures
+  B.SetBounds(0, 0, L.Width, L.Height);
+  B.SetBevelOuter(L.BevelOuter);
+  B.SetBevelInner(L.BevelInner);
+  B.SetBevelWidth(L.BevelWidth);
   TKalotButtonTestAccess A(B);
-  for (int Y = -1; Y <= P.Height; ++Y)
-    for (int X = -1; X <= P.Width; ++X) Bytes.push_back(A.InEllipse(X, Y));
+  for (int Y = -1; Y <= L.Height; ++Y)
+    for (int X = -1; X <= L.Width; ++X) Bytes.push_back(A.InEllipse(X, Y));
   return Bytes;
 }
 
@@ -59,11 +60,11 @@ int main(int argc, char** argv) {
   }
   constexpr int LargePercent = 1;
   for (uint64_t Seed = First; Seed < First + Count; ++Seed) {
-    const TButtonProps P = RandomButton(Seed, LargePercent);
-    const std::vector<uint8_t> Bytes = CaseBytes(P);
+    const TKalotLook L = RandomButton(Seed, LargePercent);
+    const std::vector<uint8_t> Bytes = CaseBytes(L);
     if (Digests)
       std::printf("seed %llu %016llx kalot-render %s\n", (unsigned long long)Seed, (unsigned long long)Fnv1a(Bytes),
-                  Describe(P).c_str());
+                  Describe(L).c_str());
     else {
       std::printf("seed %llu %zu bytes\n", (unsigned long long)Seed, Bytes.size());
       std::fwrite(Bytes.data(), 1, Bytes.size(), stdout);

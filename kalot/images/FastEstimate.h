@@ -28,7 +28,8 @@ enum class TShading : uint8_t { Estimated, Exact };
 // formula decides the pixel; so it does near the clamp at 1. The clamp at 0 needs no care:
 // near 0 no product comes near a half.
 
-constexpr double KD = double(K);
+// K rounded to a double.
+constexpr double KD = 0x1.279a74591a01fp-1;
 constexpr double IntensityError = 0x1p-40;
 // Room for the rounding of a product with a channel difference (at most 255) or with 128.
 constexpr double ProductError = 0x1p-30;

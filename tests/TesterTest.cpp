@@ -15,6 +15,7 @@
 #include <kalot/vcl/controls/Forms.h>
 #include "support/MemoryApplication.h"
 #include "support/KalotBtnTestAccess.h"
+#include "support/KalotImagesPaths.h"
 #include <kalot/vcl/core/Resources.h>
 #include "Unit1.h"
 #include <kalot/vcl/platform/MemoryWindow.h>
@@ -235,6 +236,23 @@ TEST_F(TesterTest, StartUpBuildsNoImage) {
         << B->Name();
   }
   delete Loaded;
+}
+
+// The tester's stored images, built with the form, are the fast path's: it builds every button
+// of the form (it does not leave one to the reference), and the reference gives the same.
+TEST_F(TesterTest, EveryButtonIsBuiltByTheFastPath) {
+  int Buttons = 0;
+  for (int I = 0; I < Form1->ComponentCount(); ++I)
+    if (auto* B = dynamic_cast<TKalotButton*>(Form1->Components(I))) {
+      ++Buttons;
+      for (paths::TPath Path : {paths::TPath::Fast, paths::TPath::Reference}) {
+        TBitmap Released, Pressed;
+        ASSERT_TRUE(paths::BuildImages(Path, B->Look(), Released, Pressed)) << B->Name() << ": the fast path declined";
+        EXPECT_EQ(Released.Surface().Pixels(), B->ImageOut().Surface().Pixels()) << B->Name() << ", " << PathName(Path);
+        EXPECT_EQ(Pressed.Surface().Pixels(), B->ImageIn().Surface().Pixels()) << B->Name() << ", " << PathName(Path);
+      }
+    }
+  EXPECT_EQ(Buttons, 20);
 }
 
 // Without a display the program says so and stops, instead of running on where nobody sees it.

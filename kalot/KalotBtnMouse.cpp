@@ -36,23 +36,6 @@ namespace kalot {
 
 using namespace vcl;
 
-// The ellipse of the dome, inside the bevel rings. A point on the ellipse counts as inside.
-bool TKalotButton::InEllipse(int X, int Y) const {
-  const long double W2 = static_cast<long double>(Width()) / 2.0L;
-  const long double H2 = static_cast<long double>(Height()) / 2.0L;
-  long double R = 0.0L;
-  if (FBevelOuter != kbNone) R += static_cast<long double>(FBevelWidth);
-  if (FBevelInner != kbNone) R += static_cast<long double>(FBevelWidth);
-  const long double A = W2 - R;
-  const long double B = H2 - R;
-  // A flat ellipse holds no point; checked here so that no division by zero takes place.
-  if (A == 0.0L || B == 0.0L) return false;
-  const long double DX = (static_cast<long double>(X) - W2) / A;
-  const long double DY = (static_cast<long double>(Y) - H2) / B;
-  const long double Q = DX * DX + DY * DY;
-  return Q <= 1.0L;
-}
-
 bool TKalotButton::IsGroupMember(const TComponent* Component) const {
   if (FGroupIndex == 0) return false;
   const auto* Button = dynamic_cast<const TKalotButton*>(Component);

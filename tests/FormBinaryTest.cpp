@@ -16,6 +16,7 @@
 #include <kalot/vcl/streaming/Filer.h>
 #include <kalot/vcl/graphics/Graphics.h>
 #include <kalot/vcl/streaming/TextForm.h>
+#include <kalot/vcl/core/ExtendedReal.h>
 #include <kalot/vcl/core/LittleEndian.h>
 #include <kalot/vcl/core/Resources.h>
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <kalot/vcl/core/CodePages.h>
+#include <kalot/vcl/core/ExtendedReal.h>
 #include <kalot/vcl/core/LittleEndian.h>
 #include <kalot/vcl/streaming/Filer.h>
 #include <kalot/vcl/streaming/TextForm.h>

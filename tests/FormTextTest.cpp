@@ -239,6 +239,41 @@ TEST(FormText, PseudoDenormalExtendedIsWrittenAsItsValue) {
   EXPECT_EQ(ToBinary(Text), Form(1));
 }
 
+// A decimal is rounded once, to the nearest extended: also where a reading through a wider
+// real would first land on a tie between two extended reals and then round it to even.
+TEST(FormText, DecimalsRoundOnceToTheNearestExtended) {
+  // 1 + 2^-64 lies halfway between 1 and the extended after it, 1 + 2^-63.
+  const std::string Tie = "1.0000000000000000000542101086242752217003726400434970855712890625";
+  const std::string Zeros(60, '0');
+  struct TCase {
+    std::string Text;
+    uint64_t Significand;
+    uint16_t SignExponent;
+  };
+  const TCase Cases[] = {
+      {Tie, uint64_t(1) << 63, 0x3FFF},  // a tie: to the even significand
+      {Tie + Zeros + "1", (uint64_t(1) << 63) | 1, 0x3FFF},  // just above: up
+      {"1.00000000000000000005421010862427522170037264004349708557128906249" + Zeros + "9", uint64_t(1) << 63,
+       0x3FFF},  // just below: down
+      {"-" + Tie + Zeros + "1", (uint64_t(1) << 63) | 1, 0xBFFF},
+      {"0.1", 0xCCCCCCCCCCCCCCCD, 0x3FFB},
+      {"1.18973149535723176502e+4932", ~uint64_t(0), 0x7FFE},  // the largest extended
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    const std::vector<uint8_t> Binary = ToBinary("object F: TX\n  P = " + C.Text + "\nend\n");
+    const std::vector<uint8_t> Expected = TFormBytes()
+                                              .Raw("TPF0")
+                                              .Str("TX")
+                                              .Str("F")
+                                              .Str("P")({vaExtended})
+                                              .LE(C.Significand, 8)
+                                              .LE(C.SignExponent, 2)({0, 0})
+                                              .V;
+    EXPECT_EQ(Binary, Expected);
+  }
+}
+
 TEST(FormText, MalformedBinaryNamesOffsetComponentAndProperty) {
   struct TCase {
     std::vector<uint8_t> Bytes;

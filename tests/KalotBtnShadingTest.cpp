@@ -50,14 +50,14 @@ uint32_t Grey(int G) { return RGB(uint8_t(G), uint8_t(G), uint8_t(G)); }
 
 TEST(UnitFunctions, CeilFloorRound) {
   struct {
-    long double X;
+    double X;
     int Ceil, Floor, Round;
-  } Cases[] = {{2.5L, 3, 2, 2}, {-2.5L, -2, -3, -2}, {3.0L, 3, 3, 3},     {0.5L, 1, 0, 0},
-               {1.5L, 2, 1, 2}, {-0.5L, 0, -1, 0},   {-1.5L, -1, -2, -2}, {-3.0L, -3, -3, -3}};
+  } Cases[] = {{2.5, 3, 2, 2}, {-2.5, -2, -3, -2}, {3.0, 3, 3, 3},     {0.5, 1, 0, 0},
+               {1.5, 2, 1, 2}, {-0.5, 0, -1, 0},   {-1.5, -1, -2, -2}, {-3.0, -3, -3, -3}};
   for (auto& C : Cases) {
-    EXPECT_EQ(Ceil(C.X), C.Ceil) << double(C.X);
-    EXPECT_EQ(Floor(C.X), C.Floor) << double(C.X);
-    EXPECT_EQ(Round(C.X), C.Round) << double(C.X);
+    EXPECT_EQ(Ceil(TReal(C.X)), C.Ceil) << C.X;
+    EXPECT_EQ(Floor(TReal(C.X)), C.Floor) << C.X;
+    EXPECT_EQ(Round(TReal(C.X)), C.Round) << C.X;
   }
 }
 
@@ -173,7 +173,7 @@ TEST_P(DomeTest, EqualColoursGiveAFlatDomeAndNegativeDeltasDarkenTheLitSide) {
   Dark = clWhite;
   Bright = clBlack;
   // Centre intensity k: 255 + Round(-255 * 0.57735...) = 255 - 147.
-  EXPECT_EQ(Draw(false).At(12, 12), Grey(255 - Round(255 * 0.5311622L)));
+  EXPECT_EQ(Draw(false).At(12, 12), Grey(255 - Round(255 * TReal(0.5311622))));
 }
 
 TEST_P(DomeTest, RedrawingGivesTheSamePixels) {

@@ -27,7 +27,7 @@ namespace {
 // The dome's estimate at seeded pixels of seeded sizes, from 1 pixel to the largest bitmap.
 TEST(FastEstimate, DomeErrorStaysWithinTheBudget) {
   crosscheck::TDraw D(20261217);
-  long double Worst = 0;
+  double Worst = 0;
   long Pixels = 0;
   for (int Shape = 0; Shape < 300; ++Shape) {
     const int Side = Shape % 3 == 0 ? 64 : Shape % 3 == 1 ? 2048 : MaxBitmapDimension;
@@ -38,14 +38,15 @@ TEST(FastEstimate, DomeErrorStaysWithinTheBudget) {
       const fast::TSpan Extent = Dome.Extent(Row);
       if (Extent.Empty()) continue;
       const int Column = D.Between(Extent.First, Extent.Last);
-      const long double Error = std::fabs(Dome.EstimatedIntensity(Row, Column) - Dome.ExactIntensity(Row, Column));
+      const double Error =
+          std::fabs((TReal(Dome.EstimatedIntensity(Row, Column)) - Dome.ExactIntensity(Row, Column)).ToDouble());
       Worst = std::max(Worst, Error);
       ++Pixels;
     }
   }
   ASSERT_GT(Pixels, 50000);
-  RecordProperty("DomeWorstError", std::to_string(double(Worst)));
-  std::printf("dome: worst error 2^%.2f over %ld pixels (budget 2^-48)\n", double(std::log2(Worst)), Pixels);
+  RecordProperty("DomeWorstError", std::to_string(Worst));
+  std::printf("dome: worst error 2^%.2f over %ld pixels (budget 2^-48)\n", std::log2(Worst), Pixels);
   EXPECT_LE(Worst, fast::EstimateError);
 }
 
@@ -60,7 +61,7 @@ int SignIn(TReal Component, int Offset) {
 // the equal form of the intensity (K / sqrt(2) * (1 + T / S)) that the estimate relies on.
 TEST(FastEstimate, RingErrorStaysWithinTheBudget) {
   crosscheck::TDraw D(1217);
-  long double Worst = 0;
+  double Worst = 0;
   long Offsets = 0;
   for (int Probe = 0; Probe < 200000; ++Probe) {
     const int Reach = Probe % 4 == 0 ? 70000 : Probe % 4 == 1 ? 2000 : 40;
@@ -72,12 +73,12 @@ TEST(FastEstimate, RingErrorStaysWithinTheBudget) {
     if (Exact <= 0) continue;  // clamped at 0 by both
     const double T = -SignIn(N.X, DX) * double(DX) - SignIn(N.Y, DY) * double(DY);
     const double Q = double(DX) * DX + double(DY) * DY;
-    Worst = std::max(Worst, std::fabs(fast::BandIntensity(T, Q) - Exact));
+    Worst = std::max(Worst, std::fabs((TReal(fast::BandIntensity(T, Q)) - Exact).ToDouble()));
     ++Offsets;
   }
   ASSERT_GT(Offsets, 50000);
-  RecordProperty("RingWorstError", std::to_string(double(Worst)));
-  std::printf("ring: worst error 2^%.2f over %ld offsets (budget 2^-48)\n", double(std::log2(Worst)), Offsets);
+  RecordProperty("RingWorstError", std::to_string(Worst));
+  std::printf("ring: worst error 2^%.2f over %ld offsets (budget 2^-48)\n", std::log2(Worst), Offsets);
   EXPECT_LE(Worst, fast::EstimateError);
 }
 

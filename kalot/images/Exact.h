@@ -5,33 +5,22 @@
 // its double-precision estimate cannot decide one. Every expression keeps the order of
 // operations in which the exact pixels come out.
 #include <array>
-#include <cfloat>
-#include <cmath>
 #include <cstdint>
 
+#include <kalot/images/Extended.h>
 #include <kalot/vcl/graphics/Graphics.h>
 
 namespace kalot::images {
 
-// The extended real of the formulas.
-using TReal = long double;
-static_assert(LDBL_MANT_DIG == 64, "the shading needs extended reals with a 64-bit significand");
+// The extended real of the formulas, and Ceil, Floor and Round on it (Extended.h).
+using TReal = TExtended;
 
-// The smallest integer not below X, and the largest not above it.
-inline int Ceil(TReal X) {
-  const TReal T = std::trunc(X);
-  return int(T) + ((X - T) > 0 ? 1 : 0);
-}
-inline int Floor(TReal X) {
-  const TReal T = std::trunc(X);
-  return int(T) - ((X - T) < 0 ? 1 : 0);
-}
-// Nearest integer, halves to the even neighbour. rint rounds like nearbyint in the default
-// mode without saving and restoring the floating-point environment on every call.
-inline int Round(TReal X) { return int(std::rint(X)); }
-
-// The light from the upper left, in front of the screen: (-K, -K, +K).
-constexpr TReal K = 0.5773502692L;
+// The light from the upper left, in front of the screen: (-K, -K, +K), K = 0.5773502692 (the
+// extended real nearest to it, by its bits).
+constexpr TReal K = TReal::FromBits(0x3FFE, 0x93CD3A2C8D00F8DC);
+// Halves and quarters of the formulas.
+constexpr TReal Half = TReal::FromBits(0x3FFE, uint64_t(1) << 63);
+constexpr TReal Quarter = TReal::FromBits(0x3FFD, uint64_t(1) << 63);
 
 struct TNormal {
   TReal X, Y, Z;
@@ -40,8 +29,8 @@ struct TNormal {
 // Intensity of a normal under the light, clamped to 0..1.
 inline TReal Lit(TReal NX, TReal NY, TReal NZ) {
   TReal I = ((-K * NX) + (-K * NY)) + (K * NZ);
-  if (I > 1) I = 1;
-  else if (I < 0) I = 0;
+  if (I > 1) I = TReal(1);
+  else if (I < 0) I = TReal(0);
   return I;
 }
 
@@ -82,10 +71,13 @@ inline vcl::TColor BevelGrey(const TNormal& N) {
 // they are written: upper right, lower right, lower left, upper left for positive offsets.
 // The centre has no direction and gets the flat normal.
 inline std::array<TNormal, 4> BevelNormals(int DX, int DY, bool Raised) {
-  if (DX == 0 && DY == 0) return {{{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}};
+  if (DX == 0 && DY == 0) {
+    const TNormal Flat{TReal(0), TReal(0), TReal(1)};
+    return {{Flat, Flat, Flat, Flat}};
+  }
   const int64_t Q = int64_t(DX) * DX + int64_t(DY) * DY;
-  const TReal S = std::sqrt(static_cast<TReal>(Q));
-  const TReal Len = std::sqrt(S * S + Q);
+  const TReal S = Sqrt(TReal(Q));
+  const TReal Len = Sqrt(S * S + Q);
   const TReal NX0 = -DX / Len, NY0 = DY / Len, NZ0 = S / Len;
   if (Raised) return {{{-NX0, -NY0, NZ0}, {-NX0, NY0, NZ0}, {NX0, NY0, NZ0}, {NX0, -NY0, NZ0}}};
   return {{{NX0, NY0, NZ0}, {NX0, -NY0, NZ0}, {-NX0, -NY0, NZ0}, {-NX0, NY0, NZ0}}};
@@ -95,11 +87,11 @@ inline std::array<TNormal, 4> BevelNormals(int DX, int DY, bool Raised) {
 // (0, B) to the right end; calls Visit(X, Y) with every rounded walk point, in order.
 template <typename TVisit>
 void WalkQuarter(TReal A, TReal B, TVisit&& Visit) {
-  TReal PX = 0, PY = B;
+  TReal PX(0), PY = B;
   const TReal AA = A * A, BB = B * B;
-  TReal D1 = (BB - AA * B) + AA * 0.25L;
+  TReal D1 = (BB - AA * B) + AA * Quarter;
   Visit(Round(PX), Round(PY));
-  while (BB * (PX + 1) < AA * (PY - 0.5L)) {
+  while (BB * (PX + 1) < AA * (PY - Half)) {
     if (D1 < 0) {
       D1 = (2 * PX + 3) * BB + D1;
       PX = PX + 1;
@@ -110,7 +102,7 @@ void WalkQuarter(TReal A, TReal B, TVisit&& Visit) {
     }
     Visit(Round(PX), Round(PY));
   }
-  TReal D2 = ((PX + 0.5L) * (PX + 0.5L) * BB + (PY - 1) * (PY - 1) * AA) - AA * BB;
+  TReal D2 = ((PX + Half) * (PX + Half) * BB + (PY - 1) * (PY - 1) * AA) - AA * BB;
   while (PY > 0) {
     if (D2 < 0) {
       D2 = ((2 * PX + 2) * BB + D2) + (-2 * PY + 3) * AA;

@@ -16,8 +16,8 @@ bool TBandShader::TWrite::operator<(const TWrite& O) const {
 }
 
 TBandShader::TBandShader(int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised, TShading Shading)
-    : FR(Ceil(RingWidth * 0.5L) + 2), FRaised(Raised), FExact(Shading == TShading::Exact) {
-  const TReal A = (X2 - X1 - 1) * 0.5L, B = (Y2 - Y1 - 1) * 0.5L;
+    : FR(Ceil(RingWidth * Half) + 2), FRaised(Raised), FExact(Shading == TShading::Exact) {
+  const TReal A = (X2 - X1 - 1) * Half, B = (Y2 - Y1 - 1) * Half;
   const TReal CX = X1 + A, CY = Y1 + B;
   FCXCeil = Ceil(CX);
   FCXFloor = Floor(CX);

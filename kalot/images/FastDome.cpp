@@ -9,8 +9,8 @@ namespace kalot::images::fast {
 
 TDomeShader::TDomeShader(int W, int H, const TDomeColors& Colors, TShading Shading)
     : FHeight(H),
-      FRX(W * 0.5L),
-      FRY(H * 0.5L),
+      FRX(W * Half),
+      FRY(H * Half),
       FRight0(Ceil(FRX)),
       FLeft0(Floor(FRX)),
       FColors(Colors),
@@ -26,7 +26,7 @@ TDomeShader::TDomeShader(int W, int H, const TDomeColors& Colors, TShading Shadi
     const int Y = ByTop ? YTop : YBottom;
     TRowStep& Step = FRows[size_t(Row + 1)];
     Step.V = 1 - Y / FRY;
-    Step.M = (ByTop || ByBottom) ? Ceil(FRX * std::sqrt(1 - Step.V * Step.V)) : -1;
+    Step.M = (ByTop || ByBottom) ? Ceil(FRX * Sqrt(1 - Step.V * Step.V)) : -1;
     // The last of the four writes wins: on a top row NY = -V, on a bottom row NY = +V, on the
     // middle row +V on the right half (second write) and -V on the left half (fourth write).
     Step.LeftSign = ByTop ? -1 : 1;
@@ -39,7 +39,7 @@ TDomeShader::TDomeShader(int W, int H, const TDomeColors& Colors, TShading Shadi
   FXTerm.resize(size_t(Columns));
   for (int I = 0; I < Columns; ++I) {
     const int Column = FColumn0 + I;
-    const double U = double(ColumnStep(Column)) / double(FRX);
+    const double U = double(ColumnStep(Column)) / FRX.ToDouble();
     FUU[size_t(I)] = U * U;
     FXTerm[size_t(I)] = Column > FLeft0 ? -KD * U : KD * U;  // NX = U on the right, -U on the left
   }
@@ -109,7 +109,7 @@ void EstimateDomeColumns(const TDomeRowEstimate& E, const double* __restrict UU,
 
 void TDomeShader::ShadeColumns(const TRowStep& Step, int NYSign, TSpan Columns, uint32_t* Released,
                                uint32_t* Hollow) const {
-  const double V = double(Step.V);
+  const double V = Step.V.ToDouble();
   const TDomeRowEstimate E{V * V,
                            -KD * (NYSign * V),
                            double(FColors.DeltaR),
@@ -142,7 +142,7 @@ void TDomeShader::ShadeColumns(const TRowStep& Step, int NYSign, TSpan Columns, 
 // The released normal by the reference's formula; the hollow one is its negation.
 TNormal TDomeShader::ExactNormal(const TRowStep& Step, int NYSign, int Column) const {
   const TReal U = ColumnStep(Column) / FRX, V = Step.V;
-  const TReal S = std::sqrt(V * V + U * U);
+  const TReal S = Sqrt(V * V + U * U);
   return {Column > FLeft0 ? U : -U, NYSign > 0 ? V : -V, 1 - S};
 }
 
@@ -158,7 +158,7 @@ int TDomeShader::SignOfNY(int Row, int Column) const {
 }
 
 double TDomeShader::EstimatedIntensity(int Row, int Column) const {
-  const double V = double(RowStep(Row).V);
+  const double V = RowStep(Row).V.ToDouble();
   const size_t I = size_t(Column - FColumn0);
   return DomeIntensity(FXTerm[I], -KD * (SignOfNY(Row, Column) * V), V * V, FUU[I]);
 }

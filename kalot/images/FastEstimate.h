@@ -87,7 +87,8 @@ enum class TShading : uint8_t { Estimated, Exact };
 // The switch TShading::Exact sends every pixel through the exact formula; the tests check
 // that it gives the same pictures and measure the estimate's error against E.
 
-constexpr double KD = double(K);
+// K rounded to a double (by its bits, the same on every machine).
+constexpr double KD = 0x1.279a74591a01fp-1;
 // The error budget: the estimate lies within EstimateError of the exact intensity (see above);
 // the kernels allow IntensityError.
 constexpr double EstimateError = 0x1p-48;

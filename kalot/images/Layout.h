@@ -34,10 +34,10 @@ inline TLayout LayoutOf(const TKalotLook& Look) {
   L.OuterEllipse = {BW, BW, W - BW, H - BW};
   L.InnerEllipse = L.BothBevels ? vcl::TRect{2 * BW, 2 * BW, W - 2 * BW, H - 2 * BW} : L.OuterEllipse;
   if (Look.BevelOuter == kbNone && Look.BevelInner != kbNone) {
-    L.First = TRingPlace{Ceil(BW * 0.5L), Look.BevelInner == kbRaised};
+    L.First = TRingPlace{Ceil(BW * Half), Look.BevelInner == kbRaised};
   } else if (Look.BevelOuter != kbNone) {
-    L.First = TRingPlace{Floor(BW * 0.5L), Look.BevelOuter == kbRaised};
-    if (Look.BevelInner != kbNone) L.Second = TRingPlace{Ceil(BW + BW * 0.5L), Look.BevelInner == kbRaised};
+    L.First = TRingPlace{Floor(BW * Half), Look.BevelOuter == kbRaised};
+    if (Look.BevelInner != kbNone) L.Second = TRingPlace{Ceil(BW + BW * Half), Look.BevelInner == kbRaised};
   }
   return L;
 }

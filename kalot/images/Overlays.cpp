@@ -12,8 +12,8 @@ void DrawCaption(const TKalotLook& Look, TCanvas& Released, TCanvas& Pressed) {
     C->Brush.Style = bsClear;
   }
   // The difference is an integer, halved as a real, rounded with halves to the even neighbour.
-  const int TX = Round((Look.Width - 1 - Released.TextWidth(Look.Caption)) * 0.5L);
-  const int TY = Round((Look.Height - 1 - Released.TextHeight(Look.Caption)) * 0.5L);
+  const int TX = Round((Look.Width - 1 - Released.TextWidth(Look.Caption)) * Half);
+  const int TY = Round((Look.Height - 1 - Released.TextHeight(Look.Caption)) * Half);
   Released.TextOut(TX, TY, Look.Caption);
   Pressed.TextOut(TX, TY, Look.Caption);
 }

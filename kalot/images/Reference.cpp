@@ -112,16 +112,16 @@ void DrawDome(TCanvas& Canvas, int W, int H, const TDomeColors& Colors, bool Hol
   const TCanvas::TPixels Pixels = Canvas.Pixels();
   auto DomeColor = [&Colors](TReal NX, TReal NY, TReal NZ) -> TColor { return Colors.At(Lit(NX, NY, NZ)); };
 
-  const TReal RX = W * 0.5L, RY = H * 0.5L;
+  const TReal RX = W * Half, RY = H * Half;
   const int N = Ceil(RY);
   if (N < 0) return;
   for (int Y = 0; Y <= N; ++Y) {
     const TReal V = Hollow ? Y / RY - 1 : 1 - Y / RY;
-    const int M = Ceil(RX * std::sqrt(1 - V * V));
+    const int M = Ceil(RX * Sqrt(1 - V * V));
     if (M < 0) continue;
     for (int X = 0; X <= M; ++X) {
       const TReal U = Hollow ? -X / RX : X / RX;
-      const TReal S = std::sqrt(V * V + U * U);
+      const TReal S = Sqrt(V * V + U * U);
       const TReal NZ = Hollow ? S - 1 : 1 - S;
       const int XR = Ceil(RX + X), XL = Floor(RX - X), YT = Y - 1, YB = H - Y;
       Pixels.Set(XR, YT, DomeColor(U, -V, NZ));
@@ -134,8 +134,8 @@ void DrawDome(TCanvas& Canvas, int W, int H, const TDomeColors& Colors, bool Hol
 
 void DrawBevelRing(TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidth, bool Raised, TBevelTrace* Trace) {
   const TCanvas::TPixels Pixels = Canvas.Pixels();
-  const int R = Ceil(RingWidth * 0.5L) + 2;
-  const TReal A = (X2 - X1 - 1) * 0.5L, B = (Y2 - Y1 - 1) * 0.5L;
+  const int R = Ceil(RingWidth * Half) + 2;
+  const TReal A = (X2 - X1 - 1) * Half, B = (Y2 - Y1 - 1) * Half;
   const TReal CX = X1 + A, CY = Y1 + B;
 
   auto PlotShade = [&Pixels, Trace](int X, int Y, const TNormal& N) {
@@ -161,8 +161,8 @@ void DrawBevelRing(TCanvas& Canvas, int X1, int Y1, int X2, int Y2, int RingWidt
   const TReal DXHi = std::max(Area.Right - 1 - CX, CX - Area.Left) + 1;
   const TReal DYLo = std::min(CY - Area.Bottom + 1, Area.Top - CY) - 1;
   const TReal DYHi = std::max(CY - Area.Top + 1, Area.Bottom - CY) + 1;
-  auto From = [](int Start, TReal Lo) { return int(std::max<TReal>(Start, std::floor(Lo))); };
-  auto To = [](int End, TReal Hi) { return int(std::min<TReal>(End, std::ceil(Hi))); };
+  auto From = [](int Start, TReal Lo) { return std::max(Start, Floor(Lo)); };
+  auto To = [](int End, TReal Hi) { return std::min(End, Ceil(Hi)); };
 
   auto StampBevel = [&](int X, int Y) {
     if (Trace) Trace->WalkPoints.push_back({X, Y});

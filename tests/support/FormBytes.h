@@ -30,12 +30,6 @@ struct TFormBytes {
     for (int I = 0; I < Size; ++I) V.push_back(uint8_t(Value >> (8 * I)));
     return *this;
   }
-  TFormBytes& Extended(long double X) {
-    uint8_t B[sizeof(long double)];
-    std::memcpy(B, &X, sizeof X);
-    for (int I = 0; I < 10; ++I) V.push_back(B[I]);
-    return *this;
-  }
   TFormBytes& Append(const std::vector<uint8_t>& Bytes) {
     for (uint8_t B : Bytes) V.push_back(B);
     return *this;

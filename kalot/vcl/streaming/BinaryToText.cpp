@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <kalot/vcl/core/CodePages.h>
+#include <kalot/vcl/core/ExtendedReal.h>
 #include <kalot/vcl/core/Unicode.h>
 #include <kalot/vcl/streaming/Filer.h>
 #include <kalot/vcl/streaming/Parser.h>
@@ -42,7 +43,7 @@ std::string RealText(T Value, bool KeepPoint) {
   char Buf[64];
   for (int Digits = 1; Digits <= MaxDigits; ++Digits) {
     std::snprintf(Buf, sizeof Buf, "%.*Le", Digits - 1, static_cast<long double>(Value));
-    if (static_cast<T>(std::strtold(Buf, nullptr)) == Value) break;
+    if (static_cast<T>(ParseExtended(Buf)) == Value) break;
   }
   // Buf is "-d.ddde+XX": sign, digits and the decimal exponent of the first digit.
   const std::string_view S = Buf;

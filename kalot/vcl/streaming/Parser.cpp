@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include <kalot/vcl/core/CodePages.h>
+#include <kalot/vcl/core/ExtendedReal.h>
 #include <kalot/vcl/core/Unicode.h>
 #include <kalot/vcl/streaming/TextSyntax.h>
 
@@ -258,7 +259,7 @@ void TParser::LexNumber() {
   }
   if (IsIdentStart(CharAt(FPos))) ErrorAt("Invalid number", Start);
   if (Real) {
-    FFloat = std::strtold(FText.c_str(), nullptr);
+    FFloat = ParseExtended(FText.c_str());
     if (std::isinf(FFloat)) ErrorAt("Number out of range", Start);
     FToken = toFloat;
   } else {

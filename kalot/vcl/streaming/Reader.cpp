@@ -10,6 +10,7 @@
 
 #include <kalot/vcl/streaming/Filer.h>
 #include <kalot/vcl/core/CodePages.h>
+#include <kalot/vcl/core/ExtendedReal.h>
 #include <kalot/vcl/core/LittleEndian.h>
 #include <kalot/vcl/core/Unicode.h>
 

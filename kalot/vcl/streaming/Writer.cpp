@@ -2,11 +2,10 @@
 #include <climits>
 
 #include <kalot/vcl/streaming/Filer.h>
+#include <kalot/vcl/core/ExtendedReal.h>
 #include <kalot/vcl/core/LittleEndian.h>
 #include <kalot/vcl/core/Unicode.h>
 #include <kalot/vcl/streaming/TextSyntax.h>
-
-namespace vcl {
 
 namespace {
 

@@ -110,6 +110,7 @@ std::vector<TKalotLook> GalleryLooks() {
       else if (Option == "--caption") L.Caption = Value;
       else if (Option == "--font-color") L.Font.SetColor(StringToColor(Value));
       else if (Option == "--font-style") L.Font.SetStyle(Value == "bold" ? FontStyle(fsBold) : 0);
+      else if (Option == "--font-height") L.Font.SetHeight(std::stoi(Value));
       else ADD_FAILURE() << "an option the gallery test does not know: " << Option;
     }
     Looks.push_back(L);

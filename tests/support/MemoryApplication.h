@@ -13,6 +13,7 @@ inline TMemoryWindowSystem* UseMemoryWindowSystem() {
   TMemoryWindowSystem* System = Memory.get();
   Application->SetWindowSystem(std::move(Memory));
   Application->Initialize();
+  Application->ClearTerminated();
   return System;
 }
 

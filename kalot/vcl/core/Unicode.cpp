@@ -57,6 +57,24 @@ void AppendUtf16(std::u16string& Units, char32_t CodePoint) {
   }
 }
 
+void AppendUtf8(std::string& Out, char32_t C) {
+  if (C < 0x80) {
+    Out.push_back(char(C));
+  } else if (C < 0x800) {
+    Out.push_back(char(0xC0 | (C >> 6)));
+    Out.push_back(char(0x80 | (C & 0x3F)));
+  } else if (C < 0x10000) {
+    Out.push_back(char(0xE0 | (C >> 12)));
+    Out.push_back(char(0x80 | ((C >> 6) & 0x3F)));
+    Out.push_back(char(0x80 | (C & 0x3F)));
+  } else {
+    Out.push_back(char(0xF0 | (C >> 18)));
+    Out.push_back(char(0x80 | ((C >> 12) & 0x3F)));
+    Out.push_back(char(0x80 | ((C >> 6) & 0x3F)));
+    Out.push_back(char(0x80 | (C & 0x3F)));
+  }
+}
+
 std::u16string Utf8ToUtf16(std::string_view Text) {
   std::u16string Out;
   Out.reserve(Text.size());
@@ -75,21 +93,7 @@ std::string Utf16ToUtf8(std::u16string_view Units) {
     } else if (C >= 0xD800 && C <= 0xDFFF) {
       C = 0xFFFD;
     }
-    if (C < 0x80) {
-      Out.push_back(char(C));
-    } else if (C < 0x800) {
-      Out.push_back(char(0xC0 | (C >> 6)));
-      Out.push_back(char(0x80 | (C & 0x3F)));
-    } else if (C < 0x10000) {
-      Out.push_back(char(0xE0 | (C >> 12)));
-      Out.push_back(char(0x80 | ((C >> 6) & 0x3F)));
-      Out.push_back(char(0x80 | (C & 0x3F)));
-    } else {
-      Out.push_back(char(0xF0 | (C >> 18)));
-      Out.push_back(char(0x80 | ((C >> 12) & 0x3F)));
-      Out.push_back(char(0x80 | ((C >> 6) & 0x3F)));
-      Out.push_back(char(0x80 | (C & 0x3F)));
-    }
+    AppendUtf8(Out, C);
   }
   return Out;
 }

@@ -16,6 +16,8 @@ enum TBadUtf8 : uint8_t {
 
 // The code point at Text[Pos], moving Pos past it; Pos must be inside Text.
 char32_t NextCodePoint(std::string_view Text, size_t& Pos, TBadUtf8 Policy);
+// Appends a code point (at most U+10FFFF, no surrogate) as its UTF-8 sequence.
+void AppendUtf8(std::string& Out, char32_t CodePoint);
 // Appends a code point as one UTF-16 unit or a surrogate pair.
 void AppendUtf16(std::u16string& Units, char32_t CodePoint);
 

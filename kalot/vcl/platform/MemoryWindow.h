@@ -1,8 +1,10 @@
 #pragma once
 // The in-memory window system: windows that keep what they were last shown, events posted by
-// the caller and a clock that moves only when told to. For tests, screenshots and tools.
+// the caller, a clipboard of its own and a clock that moves only when told to. For tests,
+// screenshots and tools.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +23,9 @@ public:
   void Show() override { FShown = true; }
   void SetCaption(const std::string& Caption) override { FParams.Caption = Caption; }
   void Present(const TSurface& Surface) override;
+  void BringToFront() override;
 
+  // As created, with Left and Top where the window opened (centred on its owner if asked).
   const TWindowParams& Params() const { return FParams; }
   bool Shown() const { return FShown; }
   // What the last Present showed, and how many presents there were.
@@ -45,19 +49,26 @@ public:
   // ever post the event it would wait for.
   std::optional<TWindowEvent> WaitEvent(int TimeoutMs) override;
   uint64_t TickCount() override { return FTicks; }
-  void ShowMessage(const std::string& Title, const std::string& Text) override;
+  std::string ClipboardText() override { return FClipboard; }
+  void SetClipboardText(const std::string& Text) override { FClipboard = Text; }
   void ShowPopup(TNativeWindow& Owner, const TSurface& Box, const std::string& Text, int X, int Y) override;
   void HidePopup() override { FPopup.Visible = false; }
 
   // An event for a window (the first one created when Event.Window is null).
   void PostEvent(TWindowEvent Event);
+  // A key pressed and released, with the text it types (none for keys that type nothing).
+  void PostKey(TKey Key, TShiftState Shift = 0, const std::string& Text = "");
+  void PostKeyDown(TKey Key, TShiftState Shift = 0);
+  void PostKeyUp(TKey Key, TShiftState Shift = 0);
+  // Text as an input method delivers it: no keys, only the text.
+  void PostText(const std::string& Text);
   void Advance(uint64_t Milliseconds) { FTicks += Milliseconds; }
+  // Called by WaitEvent whenever nothing is queued, before it waits: a test can look at the
+  // screens of a modal loop there and post what comes next. When it posts nothing, WaitEvent
+  // returns nothing at once, without waiting or moving the clock, so that the loop looks at
+  // its state again.
+  std::function<void()> OnIdle;
 
-  struct TMessage {
-    std::string Title, Text;
-    TSurface Screen;  // what the first window showed while the box was up
-  };
-  const std::vector<TMessage>& Messages() const { return FMessages; }
   struct TPopup {
     bool Visible = false;
     TNativeWindow* Owner = nullptr;
@@ -69,14 +80,17 @@ public:
   // The windows created, oldest first; null once destroyed.
   TMemoryWindow* Window(int Index) const { return FWindows.at(size_t(Index)); }
   int WindowCount() const { return int(FWindows.size()); }
+  // The window raised last (the first one created until any was raised), or null.
+  TMemoryWindow* FrontWindow() const;
 
 private:
   friend class TMemoryWindow;
   std::deque<TWindowEvent> FEvents;
   uint64_t FTicks = 0;
-  std::vector<TMessage> FMessages;
   TPopup FPopup;
   std::vector<TMemoryWindow*> FWindows;
+  TMemoryWindow* FFront = nullptr;
+  std::string FClipboard;
 };
 
 }  // namespace vcl

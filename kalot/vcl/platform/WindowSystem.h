@@ -23,6 +23,9 @@ enum TWindowEventKind : uint8_t {
   weExpose,  // the window's contents were lost and must be shown again
   weClose,  // the user asked to close the window
   weQuit,  // the session asks the whole program to end
+  weKeyDown,  // a key went down, or repeats while held
+  weKeyUp,
+  weText,  // text typed or composed by an input method (UTF-8), after the key that made it
 };
 
 struct TWindowEvent {
@@ -32,6 +35,8 @@ struct TWindowEvent {
   // Buttons and keys held; the second press of a double click carries ssDouble.
   TShiftState Shift = 0;
   int X = 0, Y = 0;  // client coordinates of the form
+  TKey Key = 0;  // weKeyDown, weKeyUp
+  std::string Text;  // weText
 };
 
 struct TWindowParams {
@@ -39,6 +44,11 @@ struct TWindowParams {
   int Left = 0, Top = 0;  // screen position of the window
   int ClientWidth = 0, ClientHeight = 0;
   TFormBorderStyle BorderStyle = bsSizeable;
+  // A window that this one belongs to: with CentreOnOwner the window opens centred on it
+  // instead of at Left and Top; a Modal one stays above it.
+  TNativeWindow* Owner = nullptr;
+  bool CentreOnOwner = false;
+  bool Modal = false;
 };
 
 class TNativeWindow {
@@ -50,6 +60,8 @@ public:
   virtual void Present(const TSurface& Surface) = 0;
   // Puts the rectangle R of the surface on the screen; the rest of the screen stays as it was.
   virtual void PresentRect(const TSurface& Surface, const TRect& /*R*/) { Present(Surface); }
+  // Raises the window above the others and asks for the keyboard.
+  virtual void BringToFront() = 0;
 };
 
 class TWindowSystem {
@@ -62,9 +74,9 @@ public:
   virtual std::optional<TWindowEvent> WaitEvent(int TimeoutMs) = 0;
   // Milliseconds since an arbitrary start; never decreases.
   virtual uint64_t TickCount() = 0;
-  // A modal message box with the title, the text (carriage returns break lines), no icon and
-  // one OK button; returns when it is closed.
-  virtual void ShowMessage(const std::string& Title, const std::string& Text) = 0;
+  // The text on the system clipboard (empty when there is none), and putting text there.
+  virtual std::string ClipboardText() = 0;
+  virtual void SetClipboardText(const std::string& Text) = 0;
   // A small borderless popup (the hint box) showing Box with its top-left corner at (X, Y)
   // in Owner's client coordinates; replaces the popup shown before.
   virtual void ShowPopup(TNativeWindow& Owner, const TSurface& Box, const std::string& Text, int X, int Y) = 0;

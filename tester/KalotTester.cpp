@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <kalot/vcl/controls/Forms.h>
+#include <kalot/vcl/controls/MemoryInput.h>
 #include <kalot/vcl/platform/MemoryWindow.h>
 #include <kalot/vcl/platform/SdlWindow.h>
 
@@ -73,30 +74,11 @@ TControl& ControlNamed(const std::string& Name) {
   return *Control;
 }
 
-void PostAtCentre(TMemoryWindowSystem& System, TWindowEventKind Kind, TControl& Control) {
-  const TPoint P = Control.SurfaceOrigin();
-  TWindowEvent E;
-  E.Kind = Kind;
-  E.X = P.X + Control.Width() / 2;
-  E.Y = P.Y + Control.Height() / 2;
-  E.Shift = Kind == weMouseDown ? TShiftState(ssLeft) : TShiftState(0);
-  System.PostEvent(E);
-}
-
 // The main form as it looks on the screen after the given clicks, without opening a window.
 void Screenshot(const TOptions& O, TMemoryWindowSystem& System) {
   Form1->Show();
-  for (const std::string& Name : O.Clicks) {
-    TControl& C = ControlNamed(Name);
-    PostAtCentre(System, weMouseMove, C);
-    PostAtCentre(System, weMouseDown, C);
-    PostAtCentre(System, weMouseUp, C);
-  }
-  if (!O.Hold.empty()) {
-    TControl& C = ControlNamed(O.Hold);
-    PostAtCentre(System, weMouseMove, C);
-    PostAtCentre(System, weMouseDown, C);
-  }
+  for (const std::string& Name : O.Clicks) PostClick(System, ControlNamed(Name));
+  if (!O.Hold.empty()) PostPress(System, ControlNamed(O.Hold));
   Application->ProcessMessages();
   const TSurface& Screen = static_cast<TMemoryWindow*>(Form1->NativeWindow())->Screen();
   if (O.Scale == 1) {

@@ -22,7 +22,7 @@ namespace {
 class ApplicationTest : public ::testing::Test {
 protected:
   void SetUp() override { System = UseMemoryWindowSystem(); }
-  void Post(TWindowEventKind Kind, int X = 0, int Y = 0) { PostEvent(*System, Kind, X, Y); }
+  void Post(TWindowEventKind Kind, int X = 0, int Y = 0) { System->PostEvent(Kind, X, Y); }
   TMemoryWindowSystem* System = nullptr;
 };
 
@@ -204,15 +204,15 @@ TEST(ApplicationPaintingTest, DirectPaintingIsShownBeforeAnythingBlocks) {
   };
 
   Lamp->SetLit(true);  // from code, outside any event
-  PostEvent(*System, weMouseMove, 30, 30);
+  System->PostEvent(weMouseMove, 30, 30);
   Application->HandleMessage();
   EXPECT_EQ(Seen.front(), "wait red");
   Lamp->SetLit(false);
   Seen.clear();
   System->OnWait = nullptr;
   System->OnIdle = CloseBox;
-  PostEvent(*System, weMouseDown, 15, 15);
-  PostEvent(*System, weMouseUp, 15, 15);
+  System->PostEvent(weMouseDown, 15, 15);
+  System->PostEvent(weMouseUp, 15, 15);
   Application->ProcessMessages();
   System->OnIdle = nullptr;
   EXPECT_EQ(Seen, (std::vector<std::string>{"handler red", "next event red"}));

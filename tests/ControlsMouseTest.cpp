@@ -52,30 +52,48 @@ using TStrings = std::vector<std::string>;
 
 }  // namespace
 
-TEST_F(ControlsMouseTest, LeftPressCapturesUntilLeftRelease) {
+// The rows of the capture table in Controls.cpp (the last row: CaptureEnds... below). G at
+// (10, 10) holds the capture when the row starts with one; every event is at (55, 15), over H.
+TEST_F(ControlsMouseTest, EveryRowOfTheCaptureTable) {
+  enum TEvent { Down, Move, Up };
+  const struct {
+    const char* Row;
+    bool Captured;
+    TEvent Event;
+    TMouseButton Button;
+    const char* Target;  // as logged
+    const char* CaptureAfter;  // name, or nullptr
+  } Rows[] = {
+      {"left press", false, Down, mbLeft, "H:Down(5,5)", "H"},
+      {"right press", false, Down, mbRight, "H:Down(5,5)", nullptr},
+      {"middle press", false, Down, mbMiddle, "H:Down(5,5)", nullptr},
+      {"move", false, Move, mbLeft, "H:Move(5,5)", nullptr},
+      {"left release", false, Up, mbLeft, "H:Up(5,5)", nullptr},
+      {"right release", false, Up, mbRight, "H:Up(5,5)", nullptr},
+      {"left release", true, Up, mbLeft, "G:Up(45,5)", nullptr},
+      {"left press", true, Down, mbLeft, "G:Down(45,5)", "G"},
+      {"right press", true, Down, mbRight, "G:Down(45,5)", "G"},
+      {"middle press", true, Down, mbMiddle, "G:Down(45,5)", "G"},
+      {"move", true, Move, mbLeft, "G:Move(45,5)", "G"},
+      {"right release", true, Up, mbRight, "G:Up(45,5)", "G"},
+      {"middle release", true, Up, mbMiddle, "G:Up(45,5)", "G"},
+  };
   auto& G = Make<TGraphicControl>("G", Window, 10, 10, 20, 20);
-  Window.DispatchMouseDown(mbLeft, 0, 15, 15);
-  EXPECT_EQ(Window.CaptureControl(), &G);
-  Window.DispatchMouseMove(0, 150, 90);
-  // Another button's press and release while the left is held go to the capture too.
-  Window.DispatchMouseDown(mbRight, 0, 150, 90);
-  Window.DispatchMouseUp(mbRight, 0, 150, 90);
-  EXPECT_EQ(Window.CaptureControl(), &G);
-  Window.DispatchMouseUp(mbLeft, 0, 5, 2);
-  EXPECT_EQ(Window.CaptureControl(), nullptr);
-  Window.DispatchMouseMove(0, 150, 90);
-  EXPECT_EQ(Take(), (TStrings{"G:Down(5,5)", "G:Move(140,80)", "G:Down(140,80)", "G:Up(140,80)", "G:Up(-5,-8)",
-                              "Window:Move(150,90)"}));
-}
-
-TEST_F(ControlsMouseTest, RightAndMiddlePressesCaptureNothing) {
-  Make<TGraphicControl>("G", Window, 10, 10, 20, 20);
-  for (TMouseButton B : {mbRight, mbMiddle}) {
-    Window.DispatchMouseDown(B, 0, 15, 15);
-    EXPECT_EQ(Window.CaptureControl(), nullptr);
-    Window.DispatchMouseMove(0, 150, 90);
-    Window.DispatchMouseUp(B, 0, 150, 90);
-    EXPECT_EQ(Take(), (TStrings{"G:Down(5,5)", "Window:Move(150,90)", "Window:Up(150,90)"})) << int(B);
+  Make<TGraphicControl>("H", Window, 50, 10, 20, 20);
+  for (const auto& R : Rows) {
+    const std::string Trace = std::string(R.Row) + (R.Captured ? ", captured" : "");
+    if (R.Captured) Window.DispatchMouseDown(mbLeft, 0, 15, 15);
+    ASSERT_EQ(Window.CaptureControl(), R.Captured ? &G : nullptr) << Trace;
+    Take();
+    switch (R.Event) {
+      case Down: Window.DispatchMouseDown(R.Button, 0, 55, 15); break;
+      case Move: Window.DispatchMouseMove(0, 55, 15); break;
+      case Up: Window.DispatchMouseUp(R.Button, 0, 55, 15); break;
+    }
+    EXPECT_EQ(Take(), TStrings{R.Target}) << Trace;
+    TControl* Capture = Window.CaptureControl();
+    EXPECT_EQ(Capture ? Capture->Name() : "none", R.CaptureAfter ? R.CaptureAfter : "none") << Trace;
+    if (Capture) Window.DispatchMouseUp(mbLeft, 0, 0, 0);
   }
 }
 

@@ -112,63 +112,112 @@ TEST_F(KalotBtnMouseTest, AnyMouseButtonPressesAndClicks) {
   }
 }
 
-TEST_F(KalotBtnMouseTest, PressOutsideTheEllipseIsIgnored) {
-  auto& B = Make("B");
-  B.MouseDown(mbLeft, 0, 0, 0);
-  EXPECT_FALSE(B.Pressed());
-  B.MouseMove(0, 9, 9);
-  B.MouseUp(mbLeft, 0, 9, 9);
-  EXPECT_FALSE(B.Pressed());
-  EXPECT_TRUE(Take().empty());
-}
-
-TEST_F(KalotBtnMouseTest, PressedImageFollowsThePointerUntilReleaseOutside) {
-  auto& B = Make("B");
-  B.MouseDown(mbLeft, 0, 9, 9);
+// The rows of the table at the top of KalotBtnMouse.cpp, each from every state it names.
+// Before: T = tracking, W = was pressed, P = pressed, '.' any (every value is tried). After:
+// '.' as before, '!' the opposite of W before. Every row runs with each mouse button, and a
+// press also as the second of a double click. Beside the button B lies M, pressed, in B's
+// group when the row has one. The picture is repainted exactly when Pressed changes (a
+// release in a group may paint the same picture again).
+TEST(KalotBtnMouseTableTest, EveryRowOfTheMouseTable) {
+  enum TEvent { Press, Move, Release };
+  enum TWhere { Inside, Outside, Anywhere };
+  enum TEnabled { Enabled, Disabled, EnabledOrNot };
+  enum TGroup { NoGroup, Group, GroupAllUp };
   const struct {
-    int X, Y;
-    bool Pressed;
-  } Moves[] = {{9, 1, true}, {9, 0, false}, {30, 30, false}, {9, 9, true}, {-5, 9, false}};
-  for (auto& M : Moves) {
-    B.MouseMove(0, M.X, M.Y);
-    EXPECT_EQ(B.Pressed(), M.Pressed) << M.X << "," << M.Y;
-  }
-  B.MouseUp(mbLeft, 0, -5, 9);
-  EXPECT_FALSE(B.Pressed());
-  EXPECT_FALSE(TKalotButtonTestAccess(B).Tracking());
-  EXPECT_TRUE(Take().empty());
-  // A move after the release changes nothing.
-  B.MouseMove(0, 9, 9);
-  EXPECT_FALSE(B.Pressed());
-}
+    const char* Row;
+    TEvent Event;
+    TWhere Where;
+    TEnabled Enabled;
+    TGroup Group;
+    const char *Before, *After;
+    bool Clicks, DblClicksIfDouble, ReleasesMembers;
+  } Rows[] = {
+      {"press outside", Press, Outside, Enabled, NoGroup, "...", "...", false, false, false},
+      {"press, disabled", Press, Inside, Disabled, NoGroup, "...", "...", false, false, false},
+      {"press inside", Press, Inside, Enabled, NoGroup, "..0", "101", false, true, false},
+      {"press inside", Press, Inside, Enabled, NoGroup, "..1", "111", false, true, false},
+      {"move inside", Move, Inside, EnabledOrNot, NoGroup, "100", "101", false, false, false},
+      {"move outside", Move, Outside, EnabledOrNot, NoGroup, "101", "100", false, false, false},
+      {"move, any", Move, Anywhere, EnabledOrNot, NoGroup, "0..", "...", false, false, false},
+      {"move, any", Move, Anywhere, EnabledOrNot, NoGroup, "11.", "...", false, false, false},
+      {"release, not tracking", Release, Anywhere, EnabledOrNot, NoGroup, "0..", "...", false, false, false},
+      {"release outside", Release, Outside, EnabledOrNot, Group, "1..", "0..", false, false, false},
+      {"release inside, no group", Release, Inside, EnabledOrNot, NoGroup, "1..", "0.0", true, false, false},
+      {"release inside, group, not AllowAllUp", Release, Inside, EnabledOrNot, Group, "111", "011", true, false, false},
+      {"release inside, group (other cases)", Release, Inside, EnabledOrNot, Group, "10.", "0.!", true, false, true},
+      {"release inside, group (other cases)", Release, Inside, EnabledOrNot, GroupAllUp, "1..", "0.!", true, false,
+       true},
+  };
+  constexpr uint32_t Mark = 0x123456;
+  const auto Matches = [](const char* Pattern, int I, bool V) { return Pattern[I] == '.' || (Pattern[I] == '1') == V; };
+  for (const auto& Row : Rows)
+    for (int Case = 0; Case < 8 * 24; ++Case) {
+      // Before-state, then where, enabled, which button and double.
+      const bool T = Case & 4, W = Case & 2, P = Case & 1;
+      const int V = Case / 8;
+      const bool In = V & 1, On = V & 2, Double = V & 4;
+      const auto Which = TMouseButton(V / 8);
+      if (!Matches(Row.Before, 0, T) || !Matches(Row.Before, 1, W) || !Matches(Row.Before, 2, P)) continue;
+      if ((Row.Where == Inside && !In) || (Row.Where == Outside && In)) continue;
+      if ((Row.Enabled == Enabled && !On) || (Row.Enabled == Disabled && On)) continue;
+      if ((Row.Event == Move && Which != mbLeft) || (Row.Event != Press && Double)) continue;
+      SCOPED_TRACE(std::string(Row.Row) + ", before " + (T ? "1" : "0") + (W ? "1" : "0") + (P ? "1" : "0") +
+                   (In ? ", inside" : ", outside") + (On ? "" : ", disabled") + ", button " +
+                   std::to_string(int(Which)) + (Double ? ", double" : ""));
+      TWinControl Window(nullptr);
+      Window.SetBounds(0, 0, 40, 20);
+      TKalotButton* Buttons[2];
+      for (int I = 0; I < 2; ++I) {
+        Buttons[I] = new TKalotButton(&Window);
+        Buttons[I]->SetParent(&Window);
+        Buttons[I]->SetBounds(20 * I, 0, 18, 18);
+        Buttons[I]->SetGroupIndex(Row.Group == NoGroup ? 0 : 1);
+      }
+      TKalotButton &B = *Buttons[0], &M = *Buttons[1];
+      B.SetAllowAllUp(Row.Group == GroupAllUp);
+      M.SetPressed(true);
+      B.SetPressed(P);
+      TKalotButtonTestAccess A(B);
+      A.SetTracking(T);
+      A.SetWasPressed(W);
+      B.SetEnabled(On);
+      std::vector<std::string> Fired;
+      B.OnClick = [&](TObject*) { Fired.push_back("Click"); };
+      B.OnDblClick = [&](TObject*) { Fired.push_back("DblClick"); };
+      for (int X : {9, 29}) Window.Surface().SetPixel(X, 9, Mark);
 
-TEST_F(KalotBtnMouseTest, ButtonPressedFromCodeStaysPressedWhileTrackedThenReleases) {
-  auto& B = Make("B");
-  B.SetPressed(true);
-  B.MouseDown(mbLeft, 0, 9, 9);
-  for (auto [X, Y] : {std::pair{0, 0}, {9, 9}, {40, 9}, {9, 9}}) {
-    B.MouseMove(0, X, Y);
-    EXPECT_TRUE(B.Pressed()) << X << "," << Y;
-  }
-  B.MouseUp(mbLeft, 0, 9, 9);
-  EXPECT_EQ(Take(), TStrings{"B:Click+"});
-  EXPECT_FALSE(B.Pressed());
-}
+      const int X = In ? 9 : 0, Y = In ? 9 : 0;
+      switch (Row.Event) {
+        case Press: B.MouseDown(Which, Double ? TShiftState(ssDouble) : TShiftState(0), X, Y); break;
+        case Move: B.MouseMove(0, X, Y); break;
+        case Release: B.MouseUp(Which, 0, X, Y); break;
+      }
 
-TEST_F(KalotBtnMouseTest, DisabledButtonIgnoresPressesButATrackedPressStillClicks) {
-  auto& B = Make("B");
-  B.SetEnabled(false);
-  Click(B);
-  EXPECT_FALSE(B.Pressed());
-  EXPECT_TRUE(Take().empty());
-
-  B.SetEnabled(true);
-  B.OnDblClick = [&B](TObject*) { B.SetEnabled(false); };
-  B.MouseDown(mbLeft, ssDouble, 9, 9);
-  EXPECT_FALSE(B.Enabled());
-  B.MouseUp(mbLeft, 0, 9, 9);
-  EXPECT_EQ(Take(), TStrings{"B:Click+"});
-  EXPECT_FALSE(B.Pressed());
+      const auto After = [&](int I, bool Before) {
+        const char C = Row.After[I];
+        return C == '.' ? Before : C == '!' ? !W : C == '1';
+      };
+      EXPECT_EQ(A.Tracking(), After(0, T)) << "T";
+      EXPECT_EQ(A.WasPressed(), After(1, W)) << "W";
+      EXPECT_EQ(B.Pressed(), After(2, P)) << "P";
+      std::vector<std::string> Expected;
+      if (Row.DblClicksIfDouble && Double) Expected.push_back("DblClick");
+      if (Row.Clicks) Expected.push_back("Click");
+      EXPECT_EQ(Fired, Expected);
+      EXPECT_EQ(M.Pressed(), !Row.ReleasesMembers) << "the other member";
+      const auto Shown = [&](TKalotButton& Button, int At) {
+        const uint32_t Pixel = Window.Surface().Pixel(At, 9);
+        if (Pixel == Mark) return "not repainted";
+        const TBitmap& Image = Button.Pressed() ? Button.ImageIn() : Button.ImageOut();
+        return Pixel == Image.Surface().Pixel(9, 9) ? "repainted" : "repainted wrongly";
+      };
+      if (B.Pressed() != P) {
+        EXPECT_STREQ(Shown(B, 9), "repainted");
+      } else if (!Row.ReleasesMembers) {
+        EXPECT_STREQ(Shown(B, 9), "not repainted");
+      }
+      EXPECT_STREQ(Shown(M, 29), Row.ReleasesMembers ? "repainted" : "not repainted");
+    }
 }
 
 TEST_F(KalotBtnMouseTest, DoubleClickThroughTheWindowFiresClickDblClickClick) {

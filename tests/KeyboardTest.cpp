@@ -50,10 +50,19 @@ protected:
     }
     Application->ProcessMessages();
   }
+  // A mouse event at a client point of the form, with the shift state given.
+  void Mouse(TWindowEventKind Kind, int X, int Y, TShiftState Shift) {
+    TWindowEvent E;
+    E.Kind = Kind;
+    E.X = X;
+    E.Y = Y;
+    E.Shift = Shift;
+    System->PostEvent(E);
+  }
   void Click(TControl* C, int X, TShiftState Shift = 0) {
     const TPoint P = C->SurfaceOrigin();
-    PostEvent(*System, weMouseDown, P.X + X, P.Y + 5, Shift | ssLeft);
-    PostEvent(*System, weMouseUp, P.X + X, P.Y + 5, Shift);
+    Mouse(weMouseDown, P.X + X, P.Y + 5, Shift | ssLeft);
+    Mouse(weMouseUp, P.X + X, P.Y + 5, Shift);
     Application->ProcessMessages();
   }
   TWinControl* Focus() const { return Form->ActiveControl(); }
@@ -142,9 +151,9 @@ TEST_F(KeyboardTest, TheMouseSelectsAndADoubleClickTakesAWord) {
   EXPECT_EQ(First->SelText(), "two");
   // A press and a move with the button held.
   const TPoint P = First->SurfaceOrigin();
-  PostEvent(*System, weMouseDown, P.X + XAfter("o"), P.Y + 5, ssLeft);
-  PostEvent(*System, weMouseMove, P.X + XAfter("one t"), P.Y + 5, ssLeft);
-  PostEvent(*System, weMouseUp, P.X + XAfter("one t"), P.Y + 5);
+  Mouse(weMouseDown, P.X + XAfter("o"), P.Y + 5, ssLeft);
+  Mouse(weMouseMove, P.X + XAfter("one t"), P.Y + 5, ssLeft);
+  Mouse(weMouseUp, P.X + XAfter("one t"), P.Y + 5, 0);
   Application->ProcessMessages();
   EXPECT_EQ(First->SelText(), "ne t");
   Click(First, XAfter("one tw"), ssDouble);

@@ -6,6 +6,7 @@
 
 #include <kalot/KalotBtn.h>
 #include <kalot/vcl/controls/Forms.h>
+#include <kalot/vcl/controls/MemoryInput.h>
 #include <kalot/vcl/controls/StdCtrls.h>
 #include <kalot/vcl/platform/MemoryWindow.h>
 #include "support/MemoryApplication.h"
@@ -14,23 +15,6 @@ using namespace vcl;
 using kalot::TKalotButton;
 
 namespace {
-
-void Post(TMemoryWindowSystem& System, TWindowEventKind Kind, int X = 0, int Y = 0) {
-  TWindowEvent E;
-  E.Kind = Kind;
-  E.X = X;
-  E.Y = Y;
-  E.Shift = Kind == weMouseDown ? TShiftState(ssLeft) : TShiftState(0);
-  System.PostEvent(E);
-}
-
-void PostClick(TMemoryWindowSystem& System, const TControl& Control) {
-  const TPoint P = Control.SurfaceOrigin();
-  const int X = P.X + Control.Width() / 2, Y = P.Y + Control.Height() / 2;
-  Post(System, weMouseMove, X, Y);
-  Post(System, weMouseDown, X, Y);
-  Post(System, weMouseUp, X, Y);
-}
 
 // Each test has an application of its own: one that has terminated stays terminated.
 class MainFormTest : public ::testing::Test {
@@ -65,7 +49,7 @@ TEST_F(MainFormTest, RunShowsAFormBuiltInCodeAndEndsWhenItCloses) {
   EXPECT_EQ(Application->MainForm(), Form);
   Form->Show();  // the window exists before events are posted to it
   PostClick(*System, *Button);
-  Post(*System, weClose);
+  System->PostEvent(weClose);
   Application->Run();
 
   EXPECT_TRUE(Application->Terminated());

@@ -45,16 +45,8 @@ protected:
     };
   }
   void ClickAt(TNativeWindow* Window, int X, int Y) {
-    TWindowEvent E;
-    E.Window = Window;
-    E.X = X;
-    E.Y = Y;
-    E.Kind = weMouseDown;
-    E.Shift = ssLeft;
-    System->PostEvent(E);
-    E.Kind = weMouseUp;
-    E.Shift = 0;
-    System->PostEvent(E);
+    System->PostEvent(weMouseDown, X, Y, mbLeft, Window);
+    System->PostEvent(weMouseUp, X, Y, mbLeft, Window);
   }
 
   TMemoryWindowSystem* System = nullptr;
@@ -104,12 +96,7 @@ TEST_F(ModalTest, AModalFormBlocksInputToTheFormBeneath) {
 
 TEST_F(ModalTest, CloseCodeAndTerminationEndTheLoop) {
   auto Dialog = std::make_unique<TForm>(Application);
-  const auto Post = [&](TWindowEventKind Kind) {
-    TWindowEvent E;
-    E.Kind = Kind;
-    E.Window = Dialog->NativeWindow();
-    System->PostEvent(E);
-  };
+  const auto Post = [&](TWindowEventKind Kind) { System->PostEvent(Kind, 0, 0, mbLeft, Dialog->NativeWindow()); };
   const struct {
     const char* How;
     std::function<void()> End;

@@ -13,6 +13,7 @@
 
 #include <kalot/vcl/streaming/Filer.h>
 #include <kalot/vcl/controls/Forms.h>
+#include <kalot/vcl/controls/MemoryInput.h>
 #include "support/MemoryApplication.h"
 #include "support/KalotBtnTestAccess.h"
 #include <kalot/vcl/core/Resources.h>
@@ -36,23 +37,13 @@ protected:
     Form1 = nullptr;
   }
 
-  void Post(TWindowEventKind Kind, int X, int Y) {
-    TWindowEvent E;
-    E.Kind = Kind;
-    E.X = X;
-    E.Y = Y;
-    E.Shift = Kind == weMouseDown ? TShiftState(ssLeft) : TShiftState(0);
-    System->PostEvent(E);
-  }
+  void Post(TWindowEventKind Kind, int X, int Y) { System->PostEvent(Kind, X, Y); }
   static TPoint Centre(const TControl* C) {
     const TPoint P = C->SurfaceOrigin();
     return {P.X + C->Width() / 2, P.Y + C->Height() / 2};
   }
   void Click(const TControl* C) {
-    const TPoint P = Centre(C);
-    Post(weMouseMove, P.X, P.Y);
-    Post(weMouseDown, P.X, P.Y);
-    Post(weMouseUp, P.X, P.Y);
+    PostClick(*System, *C);
     Application->ProcessMessages();
   }
   const TSurface& Screen() const { return static_cast<TMemoryWindow*>(Form1->NativeWindow())->Screen(); }

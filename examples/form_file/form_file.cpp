@@ -11,6 +11,7 @@
 
 #include <kalot/KalotBtn.h>
 #include <kalot/vcl/controls/Forms.h>
+#include <kalot/vcl/controls/MemoryInput.h>
 #include <kalot/vcl/controls/StdCtrls.h>
 #include <kalot/vcl/platform/MemoryWindow.h>
 #include <kalot/vcl/platform/SdlWindow.h>
@@ -67,19 +68,6 @@ void ReadFormFile(const std::string& FileName, vcl::TForm& Form) {
       Dome->BuildImages();
 }
 
-void Post(vcl::TMemoryWindowSystem& System, vcl::TWindowEventKind Kind, const vcl::TControl& Control) {
-  vcl::TWindowEvent Event;
-  Event.Kind = Kind;
-  Event.X = Control.SurfaceOrigin().X + Control.Width() / 2;
-  Event.Y = Control.SurfaceOrigin().Y + Control.Height() / 2;
-  if (Kind == vcl::weMouseDown) Event.Shift = vcl::TShiftState(vcl::ssLeft);
-  System.PostEvent(Event);
-}
-
-void Click(vcl::TMemoryWindowSystem& System, const vcl::TControl& Control) {
-  for (vcl::TWindowEventKind Kind : {vcl::weMouseMove, vcl::weMouseDown, vcl::weMouseUp}) Post(System, Kind, Control);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,10 +90,10 @@ int main(int argc, char** argv) {
     if (Headless) {
       Form->Show();
       auto& System = static_cast<vcl::TMemoryWindowSystem&>(Application->WindowSystem());
-      Click(System, *Form->Plus);
-      Click(System, *Form->Plus);
-      Click(System, *Form->Minus);
-      Post(System, vcl::weClose, *Form);
+      vcl::PostClick(System, *Form->Plus);
+      vcl::PostClick(System, *Form->Plus);
+      vcl::PostClick(System, *Form->Minus);
+      System.PostEvent(vcl::weClose);
     }
     Application->Run();
     if (Headless) std::printf("%s\n", Form->Display->Text().c_str());

@@ -10,6 +10,7 @@
 
 #include <kalot/KalotBtn.h>
 #include <kalot/vcl/controls/Forms.h>
+#include <kalot/vcl/controls/MemoryInput.h>
 #include <kalot/vcl/controls/StdCtrls.h>
 #include <kalot/vcl/platform/MemoryWindow.h>
 #include <kalot/vcl/platform/SdlWindow.h>
@@ -32,15 +33,8 @@ TKalotButton* AddDome(vcl::TForm* Form, int Left, const std::string& Caption, vc
 
 // What a person would do, as events for the in-memory window system.
 void ClickThenClose(vcl::TMemoryWindowSystem& System, const vcl::TControl& Control) {
-  const vcl::TPoint At = Control.SurfaceOrigin();
-  for (vcl::TWindowEventKind Kind : {vcl::weMouseMove, vcl::weMouseDown, vcl::weMouseUp, vcl::weClose}) {
-    vcl::TWindowEvent Event;
-    Event.Kind = Kind;
-    Event.X = At.X + Control.Width() / 2;
-    Event.Y = At.Y + Control.Height() / 2;
-    if (Kind == vcl::weMouseDown) Event.Shift = vcl::TShiftState(vcl::ssLeft);
-    System.PostEvent(Event);
-  }
+  vcl::PostClick(System, Control);
+  System.PostEvent(vcl::weClose);
 }
 
 }  // namespace

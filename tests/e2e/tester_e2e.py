@@ -321,6 +321,7 @@ def check(harness):
     # The keyboard: with the window focused, holding 5 shows its key pressed exactly as a held
     # mouse button does, and releasing it clicks it.
     s.xdo("windowfocus", "--sync", s.window)
+    time.sleep(0.5)  # SDL takes a focus change only after a short delay
     s.xdo("keydown", "5")
     s.wait_for("holding the 5 key shows the 5 pressed", s.headless(clicks, hold="5"))
     s.xdo("keyup", "5")

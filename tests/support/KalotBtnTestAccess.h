@@ -35,6 +35,8 @@ public:
   int LastHeight() const { return B.FLastHeight; }
   bool Tracking() const { return B.FTracking; }
   bool WasPressed() const { return B.FWasPressed; }
+  void SetTracking(bool Value) { B.FTracking = Value; }
+  void SetWasPressed(bool Value) { B.FWasPressed = Value; }
   TBitmap& ImageOut() { return *B.FImageOut; }
   TBitmap& ImageIn() { return *B.FImageIn; }
 

@@ -16,13 +16,3 @@ inline TMemoryWindowSystem* UseMemoryWindowSystem() {
   Application->ClearTerminated();
   return System;
 }
-
-// Posts an event at a client point of the first window.
-inline void PostEvent(TMemoryWindowSystem& System, TWindowEventKind Kind, int X = 0, int Y = 0, TShiftState Shift = 0) {
-  TWindowEvent E;
-  E.Kind = Kind;
-  E.X = X;
-  E.Y = Y;
-  E.Shift = Shift;
-  System.PostEvent(E);
-}

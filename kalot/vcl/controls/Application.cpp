@@ -72,13 +72,6 @@ TForm* TApplication::ActiveForm() const {
   return FMainForm;
 }
 
-void TApplication::ForgetHint(TForm* Form) {
-  if (FHintForm != Form) return;
-  CancelHint();
-  FHintForm = nullptr;
-  FHintControl = nullptr;
-}
-
 void TApplication::Run() {
   if (!FMainForm) return;
   FMainForm->Show();

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,14 @@
 namespace vcl {
 
 class TForm;
+
+// The states of the hint timer; Hints.cpp has the table of its steps.
+enum THintState : uint8_t {
+  hsIdle,  // no timer: no control under the pointer shows hints, or its hint had nothing to show
+  hsWaiting,  // the box shows when the pause is over
+  hsShowing,  // the box is up until its time is over
+  hsDone  // nothing more until the pointer reaches another control that shows hints
+};
 
 class TApplication : public TComponent {
 public:
@@ -82,7 +89,9 @@ public:
   int HintHidePause() const { return FHintHidePause; }
   void SetHintHidePause(int Value) { FHintHidePause = Value; }
   void CancelHint();
-  TControl* HintControl() const { return FHintControl; }
+  // The control whose hint the timer is for (null when there is none, or it is gone).
+  TControl* HintControl() const { return FHintControlAlive.Alive() ? FHintControl : nullptr; }
+  THintState HintState() const { return FHintState; }
 
   // A modal message form titled with Title, with the text (carriage returns break lines) and
   // an OK button, centred on the active form (Dialogs.h).
@@ -108,7 +117,7 @@ private:
   // Presents every showing form that has something new to show.
   void PresentForms();
   TForm* FormOf(const TNativeWindow* Window) const;
-  bool HintControlValid() const;
+  void ShowHintBox(uint64_t Now);
 
   std::unique_ptr<TWindowSystem> FWindowSystem;
   TForm* FMainForm = nullptr;
@@ -119,11 +128,12 @@ private:
 
   bool FShowHint = true;
   int FHintPause = 500, FHintShortPause = 50, FHintHidePause = 2500;
-  TForm* FHintForm = nullptr;
+  THintState FHintState = hsIdle;
+  uint64_t FHintDue = 0;  // when a Waiting or Showing state ends
+  TForm* FHintForm = nullptr;  // cleared when the form or its window goes
   TControl* FHintControl = nullptr;
+  TLivenessGuard FHintControlAlive;
   TPoint FHintPos;
-  bool FHintShowing = false, FHintDone = false;
-  std::optional<uint64_t> FHintShowAt, FHintHideAt;
 };
 
 extern TApplication* Application;

@@ -127,11 +127,7 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   Invalidate();
 }
 
-void TControl::SetEnabled(bool Value) {
-  if (Value == FEnabled) return;
-  FEnabled = Value;
-  Invalidate();
-}
+void TControl::SetEnabled(bool Value) { SetAndInvalidate(FEnabled, Value); }
 
 void TControl::SetVisible(bool Value) {
   if (Value == FVisible) return;
@@ -250,11 +246,7 @@ TWinControl::~TWinControl() {
   for (TControl* C : FControls) C->FParent = nullptr;
 }
 
-void TWinControl::SetColor(TColor Value) {
-  if (Value == FColor) return;
-  FColor = Value;
-  Invalidate();
-}
+void TWinControl::SetColor(TColor Value) { SetAndInvalidate(FColor, Value); }
 
 void TWinControl::SetParent(TWinControl* Value) {
   TControl::SetParent(Value);
@@ -385,6 +377,18 @@ void TWinControl::PaintControls() {
 }
 
 // ---- Mouse routing -------------------------------------------------------------------------
+//
+// The target of an event is the capture control C if there is one, else the topmost visible
+// control under the pointer (ControlAtPos); the target gets the event relative to itself.
+//
+//   event                                 | capture before | target        | capture after
+//   --------------------------------------+----------------+---------------+--------------
+//   left press                            | none           | under pointer | the target
+//   right or middle press, move, release  | none           | under pointer | none
+//   left release                          | C              | C             | none
+//   any other press, move or release      | C              | C             | C
+//   C, or a control holding it, leaves    | C              | -             | none
+//     the window or is freed              |                |               |
 
 TControl* TWinControl::ControlAtPos(int X, int Y, bool AllowDisabled) {
   // Windowed children lie above graphic ones and the last in the list is topmost.

@@ -41,8 +41,10 @@ class TControlCanvas;
 
 // Tells whether a control still exists after code that may have freed it has run, such as an
 // event handler: a handler may free the control that called it, or the form that owns it.
+// A guard made without a control is never alive.
 class TLivenessGuard {
 public:
+  TLivenessGuard() = default;
   explicit TLivenessGuard(const TControl& Control);
   bool Alive() const { return !FToken.expired(); }
 
@@ -130,6 +132,14 @@ protected:
   virtual bool IsSizeStored() const { return true; }
   // Fills the owner's area of a newly aligned or resized parent.
   void RealignInParent();
+  // The setter of a property that shows: nothing when Field holds Value already, else Field
+  // takes it and the control is invalidated.
+  template <class T>
+  void SetAndInvalidate(T& Field, const T& Value) {
+    if (Value == Field) return;
+    Field = Value;
+    Invalidate();
+  }
 
 private:
   friend class TLivenessGuard;

@@ -45,29 +45,15 @@ const TClassInfo& TPanel::StaticClassInfo() {
 
 TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 185, 41); }
 
-void TPanel::SetBevelInner(TBevelCut Value) {
-  if (Value == FBevelInner) return;
-  FBevelInner = Value;
-  Invalidate();
-}
+void TPanel::SetBevelInner(TBevelCut Value) { SetAndInvalidate(FBevelInner, Value); }
 
-void TPanel::SetBevelOuter(TBevelCut Value) {
-  if (Value == FBevelOuter) return;
-  FBevelOuter = Value;
-  Invalidate();
-}
+void TPanel::SetBevelOuter(TBevelCut Value) { SetAndInvalidate(FBevelOuter, Value); }
 
 void TPanel::SetBevelWidth(int Value) {
-  if (Value == FBevelWidth || Value < 1) return;
-  FBevelWidth = Value;
-  Invalidate();
+  if (Value >= 1) SetAndInvalidate(FBevelWidth, Value);
 }
 
-void TPanel::SetCaption(const std::string& Value) {
-  if (Value == FCaption) return;
-  FCaption = Value;
-  Invalidate();
-}
+void TPanel::SetCaption(const std::string& Value) { SetAndInvalidate(FCaption, Value); }
 
 void TPanel::Paint() {
   TCanvas& C = Canvas();

@@ -2,9 +2,10 @@
 // and hides it again, and the painting of the box.
 //
 // The hint control is the control under the pointer or its nearest parent with ShowHint (none
-// when the application's ShowHint is off). States: Idle (no timer), Waiting (FHintShowAt set),
-// Showing (the box is up, FHintHideAt set), Done (FHintDone: nothing more until the pointer
-// reaches another hint control).
+// when the application's ShowHint is off). The timer is in one of the states of THintState;
+// in Waiting and Showing FHintDue is when the state ends. The hint control is held with a
+// liveness guard: a control freed meanwhile is never touched, nor taken for the same control
+// as one made later at its address.
 //
 //   event                                | from           | to      | does
 //   -------------------------------------+----------------+---------+------------------------------
@@ -46,14 +47,6 @@ std::string GetHint(const TControl* C) {
 // The part of a hint before '|'; the rest is for a status line.
 std::string GetShortHint(const std::string& Hint) { return Hint.substr(0, Hint.find('|')); }
 
-bool IsInside(const TWinControl& Parent, const TControl* C) {
-  for (TControl* Child : Parent.Controls()) {
-    if (Child == C) return true;
-    if (auto* W = dynamic_cast<TWinControl*>(Child); W && IsInside(*W, C)) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 // ---- Hint box ------------------------------------------------------------------------------
@@ -81,50 +74,61 @@ void TApplication::SetShowHint(bool Value) {
   if (!Value) CancelHint();
 }
 
-bool TApplication::HintControlValid() const {
-  return FHintForm && FHintControl && (FHintControl == FHintForm || IsInside(*FHintForm, FHintControl));
-}
-
 void TApplication::HintMouseMove(TForm& Form, int X, int Y) {
   FHintPos = {X, Y};
   TControl* Control = FShowHint ? GetHintControl(Form.ControlAtPos(X, Y, true)) : nullptr;
-  if (&Form == FHintForm && Control == FHintControl) return;
-  const bool WasShowing = FHintShowing;
+  if (&Form == FHintForm && Control == FHintControl && (!Control || FHintControlAlive.Alive())) return;
+  const bool WasShowing = FHintState == hsShowing;
   CancelHint();
   FHintForm = &Form;
   FHintControl = Control;
-  FHintDone = false;
-  if (Control) FHintShowAt = WindowSystem().TickCount() + uint64_t(WasShowing ? FHintShortPause : FHintPause);
+  FHintControlAlive = Control ? TLivenessGuard(*Control) : TLivenessGuard();
+  if (!Control) {
+    FHintState = hsIdle;
+    return;
+  }
+  FHintState = hsWaiting;
+  FHintDue = WindowSystem().TickCount() + uint64_t(WasShowing ? FHintShortPause : FHintPause);
 }
 
 void TApplication::CancelHint() {
-  if (FHintShowing) WindowSystem().HidePopup();
-  FHintShowing = false;
-  FHintShowAt.reset();
-  FHintHideAt.reset();
-  FHintDone = true;  // until the pointer reaches another control
+  if (FHintState == hsShowing) WindowSystem().HidePopup();
+  FHintState = hsDone;  // until the pointer reaches another control
+}
+
+void TApplication::ForgetHint(TForm* Form) {
+  if (FHintForm != Form) return;
+  CancelHint();
+  FHintForm = nullptr;
+  FHintControl = nullptr;
+  FHintControlAlive = {};
 }
 
 int TApplication::MillisecondsToNextTimer() {
-  std::optional<uint64_t> Next = FHintShowAt;
-  if (FHintHideAt && (!Next || *FHintHideAt < *Next)) Next = FHintHideAt;
-  if (!Next) return -1;
+  if (FHintState != hsWaiting && FHintState != hsShowing) return -1;
   const uint64_t Now = WindowSystem().TickCount();
-  return *Next <= Now ? 0 : int(std::min<uint64_t>(*Next - Now, 60000));
+  return FHintDue <= Now ? 0 : int(std::min<uint64_t>(FHintDue - Now, 60000));
 }
 
 void TApplication::RunTimers() {
+  if (FHintState != hsWaiting && FHintState != hsShowing) return;
   const uint64_t Now = WindowSystem().TickCount();
-  if (FHintHideAt && Now >= *FHintHideAt) CancelHint();
-  if (!FHintShowAt || Now < *FHintShowAt) return;
-  FHintShowAt.reset();
-  if (FHintDone || !HintControlValid() || !FHintForm->NativeWindow()) return;
-  const std::string Text = GetShortHint(GetHint(FHintControl));
+  if (Now < FHintDue) return;
+  if (FHintState == hsShowing) CancelHint();
+  else ShowHintBox(Now);
+}
+
+void TApplication::ShowHintBox(uint64_t Now) {
+  FHintState = hsIdle;
+  TControl* Control = HintControl();
+  // A control taken off the form since counts as gone.
+  if (!Control || Control->TopWindow() != FHintForm || !FHintForm->NativeWindow()) return;
+  const std::string Text = GetShortHint(GetHint(Control));
   if (Text.empty()) return;
   WindowSystem().ShowPopup(*FHintForm->NativeWindow(), PaintHintBox(Text), Text, FHintPos.X,
                            FHintPos.Y + HintCursorHeight);
-  FHintShowing = true;
-  FHintHideAt = Now + uint64_t(FHintHidePause);
+  FHintState = hsShowing;
+  FHintDue = Now + uint64_t(FHintHidePause);
 }
 
 }  // namespace vcl

@@ -88,6 +88,18 @@ TMemoryWindow* TMemoryWindowSystem::FrontWindow() const {
   return It == FWindows.end() ? nullptr : *It;
 }
 
+void TMemoryWindowSystem::PostEvent(TWindowEventKind Kind, int X, int Y, TMouseButton Button, TNativeWindow* Window) {
+  static constexpr TShiftState Held[] = {ssLeft, ssRight, ssMiddle};
+  TWindowEvent Event;
+  Event.Kind = Kind;
+  Event.Window = Window;
+  Event.Button = Button;
+  Event.Shift = Kind == weMouseDown ? Held[Button] : TShiftState(0);
+  Event.X = X;
+  Event.Y = Y;
+  PostEvent(Event);
+}
+
 void TMemoryWindowSystem::ShowPopup(TNativeWindow& Owner, const TSurface& Box, const std::string& Text, int X, int Y) {
   FPopup = {true, &Owner, Box, Text, X, Y};
 }

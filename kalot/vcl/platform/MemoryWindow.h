@@ -62,6 +62,10 @@ public:
   void PostKeyUp(TKey Key, TShiftState Shift = 0);
   // Text as an input method delivers it: no keys, only the text.
   void PostText(const std::string& Text);
+  // An event at (X, Y) of a window's client area as the window systems report it: a press
+  // carries the flag of the button that it holds down in Shift.
+  void PostEvent(TWindowEventKind Kind, int X = 0, int Y = 0, TMouseButton Button = mbLeft,
+                 TNativeWindow* Window = nullptr);
   void Advance(uint64_t Milliseconds) { FTicks += Milliseconds; }
   // Called by WaitEvent whenever nothing is queued, before it waits: a test can look at the
   // screens of a modal loop there and post what comes next. When it posts nothing, WaitEvent

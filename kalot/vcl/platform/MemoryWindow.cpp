@@ -30,7 +30,7 @@ std::unique_ptr<TNativeWindow> TMemoryWindowSystem::CreateWindow(const TWindowPa
 }
 
 std::optional<TWindowEvent> TMemoryWindowSystem::WaitEvent(int TimeoutMs) {
-  if (FEvents.empty() && OnIdle) {
+  if (FEvents.empty() && OnIdle && TimeoutMs != 0) {
     OnIdle();
     if (FEvents.empty()) return std::nullopt;
   }

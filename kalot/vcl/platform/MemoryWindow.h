@@ -67,10 +67,10 @@ public:
   void PostEvent(TWindowEventKind Kind, int X = 0, int Y = 0, TMouseButton Button = mbLeft,
                  TNativeWindow* Window = nullptr);
   void Advance(uint64_t Milliseconds) { FTicks += Milliseconds; }
-  // Called by WaitEvent whenever nothing is queued, before it waits: a test can look at the
-  // screens of a modal loop there and post what comes next. When it posts nothing, WaitEvent
-  // returns nothing at once, without waiting or moving the clock, so that the loop looks at
-  // its state again.
+  // Called by a WaitEvent that would wait (not one that only polls) when nothing is queued: a
+  // test can look at the screens of a modal loop there and post what comes next. When it posts
+  // nothing, WaitEvent returns nothing at once, without waiting or moving the clock, so that
+  // the loop looks at its state again.
   std::function<void()> OnIdle;
 
   struct TPopup {

@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include <algorithm>
+
 using namespace vcl;
 using namespace kalot;
 
@@ -87,3 +89,61 @@ void TForm1::OnOptsClick(TObject* Sender) {
 }
 
 void TForm1::KalotButton1Click(TObject*) { ShowMessage(AuthorMessage); }
+
+// ---- Keyboard ------------------------------------------------------------------------------
+
+TKalotButton* TForm1::KeypadButton(char32_t Character) const {
+  for (TKalotButton* B : {KalotButton10, KalotButton11, KalotButton12, KalotButton13, KalotButton14, KalotButton15,
+                          KalotButton16, KalotButton17, KalotButton18, KalotButton19, KalotButton20, KalotButton21})
+    if (B && B->Caption().size() == 1 && char32_t(B->Caption()[0]) == Character) return B;
+  return nullptr;
+}
+
+void TForm1::Hold(TKalotButton* Button, TKey Key) {
+  const bool Held =
+      std::any_of(FHeld.begin(), FHeld.end(), [&](const auto& H) { return H.first == Key || H.second == Button; });
+  if (Held) return;  // the key repeats
+  FHeld.emplace_back(Key, Button);
+  Button->MouseDown(mbLeft, ssLeft, Button->Width() / 2, Button->Height() / 2);
+}
+
+void TForm1::Release(TKey Key) {
+  const auto It = std::find_if(FHeld.begin(), FHeld.end(), [Key](const auto& H) { return H.first == Key; });
+  if (It == FHeld.end()) return;
+  TKalotButton* Button = It->second;
+  FHeld.erase(It);
+  Button->MouseUp(mbLeft, 0, Button->Width() / 2, Button->Height() / 2);
+}
+
+void TForm1::KeyDown(TKey& Key, TShiftState Shift) {
+  TForm::KeyDown(Key, Shift);
+  FKeyDown = 0;
+  if (Shift & (ssCtrl | ssAlt)) return;
+  if (Key == VK_BACK || Key == VK_ESCAPE) {
+    Hold(Key == VK_BACK ? KalotButton8 : KalotButton7, Key);
+    Key = 0;
+    return;
+  }
+  FKeyDown = Key;
+}
+
+void TForm1::KeyPress(char32_t& Key) {
+  TForm::KeyPress(Key);
+  TKalotButton* Button = KeypadButton(Key);
+  if (!Button) return;
+  Key = 0;
+  if (FKeyDown) {
+    Hold(Button, FKeyDown);
+    FKeyDown = 0;
+    return;
+  }
+  // Text without a key: pressed and released at once.
+  Button->MouseDown(mbLeft, ssLeft, Button->Width() / 2, Button->Height() / 2);
+  Button->MouseUp(mbLeft, 0, Button->Width() / 2, Button->Height() / 2);
+}
+
+void TForm1::KeyUp(TKey& Key, TShiftState Shift) {
+  TForm::KeyUp(Key, Shift);
+  if (Key == FKeyDown) FKeyDown = 0;
+  Release(Key);
+}

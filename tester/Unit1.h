@@ -2,15 +2,24 @@
 // The main form of KalotTester: a keypad of dome buttons that writes into a display field,
 // "Del" and "Clear" to edit it, "?" for the author's message, and four colour buttons, an
 // exclusive set lying on a tray, that choose the colour of the display's text.
+//
+// The keyboard works the keypad too: the form sees every key first (KeyPreview). A digit, "*"
+// or "#" holds its key's dome pressed while the key is down and clicks it when the key goes
+// up, exactly as a mouse press and release at its centre do; Backspace does the same with
+// "Del" and Escape with "Clear". Text that comes without a key (from an input method) clicks
+// at once.
 #include <kalot/vcl/controls/ExtCtrls.h>
 #include <kalot/vcl/controls/Forms.h>
 #include <kalot/KalotBtn.h>
 #include <kalot/vcl/controls/StdCtrls.h>
 
+#include <utility>
+#include <vector>
+
 class TForm1 : public vcl::TForm {
   KALOT_DECLARE_CLASS_INFO(TForm1)
 public:
-  explicit TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner) {}
+  explicit TForm1(vcl::TComponent* AOwner) : vcl::TForm(AOwner) { SetKeyPreview(true); }
 
   // Published fields: the form reader points each at the component of its name.
   vcl::TPanel* Panel2 = nullptr;
@@ -47,6 +56,20 @@ public:
   void OnOptsClick(vcl::TObject* Sender);
   // "?": the author's message.
   void KalotButton1Click(vcl::TObject* Sender);
+
+  void KeyDown(vcl::TKey& Key, vcl::TShiftState Shift) override;
+  void KeyPress(char32_t& Key) override;
+  void KeyUp(vcl::TKey& Key, vcl::TShiftState Shift) override;
+
+private:
+  // The keypad button that a character names, or null.
+  kalot::TKalotButton* KeypadButton(char32_t Character) const;
+  // A press at the centre of the button, which a later Release of the same key ends.
+  void Hold(kalot::TKalotButton* Button, vcl::TKey Key);
+  void Release(vcl::TKey Key);
+
+  std::vector<std::pair<vcl::TKey, kalot::TKalotButton*>> FHeld;
+  vcl::TKey FKeyDown = 0;  // the key whose character is yet to come
 };
 
 extern TForm1* Form1;

@@ -119,14 +119,17 @@ TEST_F(ApplicationTest, AFormThatCannotBeReadLeavesNothing) {
 
 TEST_F(ApplicationTest, ShowMessageIsTitledWithTheApplicationsTitle) {
   EXPECT_FALSE(Application->Title().empty()) << "the program's name by default";
+  std::vector<std::string> Captions;
+  System->OnIdle = [&] {
+    Captions.push_back(System->FrontWindow()->Params().Caption);
+    System->PostKey(VK_RETURN);
+  };
   ShowMessage("One\rTwo");
   Application->SetTitle("Custom");
   ShowMessage("Three");
   Application->SetTitle("");
-  ASSERT_EQ(System->Messages().size(), 2u);
-  EXPECT_EQ(System->Messages()[0].Title, Application->Title());
-  EXPECT_EQ(System->Messages()[0].Text, "One\rTwo");
-  EXPECT_EQ(System->Messages()[1].Title, "Custom");
+  System->OnIdle = nullptr;
+  EXPECT_EQ(Captions, (std::vector<std::string>{Application->Title(), "Custom"}));
 }
 
 // A control that paints itself at once, as the dome button's setters do.
@@ -192,6 +195,13 @@ TEST(ApplicationPaintingTest, DirectPaintingIsShownBeforeAnythingBlocks) {
   Lamp->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { See("handler", Window->Screen()); };
   Lamp->OnUp = [&] { See("next event", Window->Screen()); };
   Lamp->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ShowMessage("box"); };
+  // While the box is up, what the form shows is noted and the box closed.
+  TSurface UnderTheBox;
+  const auto CloseBox = [&] {
+    if (!Application->ModalForm()) return;
+    UnderTheBox = Window->Screen();
+    System->PostKey(VK_ESCAPE);
+  };
 
   Lamp->SetLit(true);  // from code, outside any event
   System->PostEvent(weMouseMove, 30, 30);
@@ -200,12 +210,14 @@ TEST(ApplicationPaintingTest, DirectPaintingIsShownBeforeAnythingBlocks) {
   Lamp->SetLit(false);
   Seen.clear();
   System->OnWait = nullptr;
+  System->OnIdle = CloseBox;
   System->PostEvent(weMouseDown, 15, 15);
   System->PostEvent(weMouseUp, 15, 15);
   Application->ProcessMessages();
+  System->OnIdle = nullptr;
   EXPECT_EQ(Seen, (std::vector<std::string>{"handler red", "next event red"}));
-  ASSERT_EQ(System->Messages().size(), 1u);
-  See("box", System->Messages()[0].Screen);
+  ASSERT_EQ(UnderTheBox.Width(), 40) << "the box was shown";
+  See("box", UnderTheBox);
   EXPECT_EQ(Seen.back(), "box green");
   EXPECT_EQ(Window->Screen().Pixel(15, 15), clGreen);
 }

@@ -167,21 +167,92 @@ TEST_F(TesterTest, TheTrayShowsThroughTheCornersOfTheColourButtons) {
 }
 
 TEST_F(TesterTest, QuestionMarkShowsTheAuthorsMessage) {
+  TForm* Box = nullptr;
+  TSurface UnderTheBox;
+  std::string Message;
+  System->OnIdle = [&] {
+    if (!(Box = Application->ModalForm())) return;
+    UnderTheBox = Screen();
+    for (int I = 0; I < Box->ComponentCount(); ++I)
+      if (auto* L = dynamic_cast<TLabel*>(Box->Components(I))) Message = L->Caption();
+    EXPECT_EQ(Box->Caption(), Application->Title());
+    System->PostKey(VK_RETURN);
+  };
   Click(Form1->KalotButton1);
-  ASSERT_EQ(System->Messages().size(), 1u);
+  System->OnIdle = nullptr;
+  ASSERT_NE(Box, nullptr) << "no message form";
+  EXPECT_EQ(Application->ModalForm(), nullptr) << "Return closed it";
+  EXPECT_EQ(Message, AuthorMessage);
   // The press and release came in one batch; the pressed "?" is on the screen under the box.
   const TPoint C = Centre(Form1->KalotButton1);
   const TPoint Origin = Form1->KalotButton1->SurfaceOrigin();
-  EXPECT_EQ(System->Messages()[0].Screen.Pixel(C.X, C.Y),
+  EXPECT_EQ(UnderTheBox.Pixel(C.X, C.Y),
             Form1->KalotButton1->ImageIn().Surface().Pixel(C.X - Origin.X, C.Y - Origin.Y));
   EXPECT_NE(Form1->KalotButton1->ImageIn().Surface().Pixel(C.X - Origin.X, C.Y - Origin.Y),
             Form1->KalotButton1->ImageOut().Surface().Pixel(C.X - Origin.X, C.Y - Origin.Y));
-  EXPECT_EQ(System->Messages()[0].Title, Application->Title());
-  EXPECT_EQ(System->Messages()[0].Text, AuthorMessage);
   const std::string Text = AuthorMessage;
   EXPECT_TRUE(Text.starts_with("Author:\r\r"));
   EXPECT_EQ(std::count(Text.begin(), Text.end(), '\r'), 3);
   EXPECT_NE(Text.find('@'), std::string::npos);
+  // The tester goes on.
+  Click(Form1->KalotButton14);
+  EXPECT_EQ(Form1->Edit1->Text(), "5");
+}
+
+// Typing a key does what clicking it does, on the screen too: held, the key shows pressed as
+// under a held mouse button; released, it clicks.
+TEST_F(TesterTest, TheKeyboardWorksTheKeypad) {
+  TForm1& F = *Form1;
+  const TSurface Before = Screen();
+  Post(weMouseMove, Centre(F.KalotButton14).X, Centre(F.KalotButton14).Y);
+  Post(weMouseDown, Centre(F.KalotButton14).X, Centre(F.KalotButton14).Y);
+  Application->ProcessMessages();
+  const TSurface MouseHeld = Screen();
+  Post(weMouseUp, Centre(F.KalotButton14).X, Centre(F.KalotButton14).Y);
+  Application->ProcessMessages();
+  const TSurface MouseClicked = Screen();
+  F.KalotButton7Click(nullptr);
+  Application->ProcessMessages();
+  ASSERT_EQ(Screen().Pixels(), Before.Pixels());
+
+  System->PostKeyDown('5');
+  System->PostText("5");
+  Application->ProcessMessages();
+  EXPECT_TRUE(F.KalotButton14->Pressed());
+  EXPECT_EQ(Screen().Pixels(), MouseHeld.Pixels());
+  System->PostKeyDown('5');  // the key repeats while held
+  System->PostText("5");
+  System->PostKeyUp('5');
+  Application->ProcessMessages();
+  EXPECT_EQ(F.Edit1->Text(), "5");
+  EXPECT_EQ(Screen().Pixels(), MouseClicked.Pixels());
+
+  const struct {
+    TKey Key;
+    TShiftState Shift;
+    const char* Text;
+    const char* Display;
+  } Steps[] = {
+      {VK_NUMPAD0 + 7, 0, "7", "57"},
+      {'8', ssShift, "*", "57"},
+      {'3', ssShift, "#", "57"},
+      {VK_BACK, 0, "", "5"},
+      {'1', 0, "1", "51"},
+      {VK_ESCAPE, 0, "", ""},
+      {'A', 0, "a", ""},
+  };
+  for (const auto& S : Steps) {
+    System->PostKey(S.Key, S.Shift, S.Text);
+    Application->ProcessMessages();
+    EXPECT_EQ(F.Edit1->Text(), S.Display) << "after key " << S.Key << " " << S.Text;
+  }
+  // Text from an input method clicks at once; the display field, even focused, types nothing.
+  F.Edit1->SetFocus();
+  System->PostText("90");
+  Application->ProcessMessages();
+  EXPECT_EQ(F.Edit1->Text(), "90");
+  for (TKalotButton* B : {F.KalotButton10, F.KalotButton14, F.KalotButton18, F.KalotButton20, F.KalotButton8})
+    EXPECT_FALSE(B->Pressed()) << B->Name();
 }
 
 // The form shows the images stored with it: a form whose stored images are marked loads,

@@ -241,7 +241,7 @@ class Harness:
         self.window = ids[0].decode()
 
     def stop(self):
-        # The display first: a program waiting on a modal box ends with it.
+        # The display first: the program ends with it.
         for p in (self.xvfb, self.proc):
             if p and p.poll() is None:
                 p.terminate()
@@ -406,36 +406,82 @@ def check(harness):
     s.move(*REST)
     s.wait_for("the hint goes when the pointer moves on", s.headless(clicks))
 
-    # "?" shows the author's message in a modal box titled with the program's name.
-    press("?")
+    # The keyboard: with the window focused, holding 5 shows its key pressed exactly as a held
+    # mouse button does, and releasing it clicks it.
+    s.xdo("windowfocus", "--sync", s.window)
+    time.sleep(0.5)  # SDL takes a focus change only after a short delay
+    s.xdo("keydown", "5")
+    s.wait_for("holding the 5 key shows the 5 pressed", s.headless(clicks, hold="5"))
+    s.xdo("keyup", "5")
+    clicks.append("5")
+    s.wait_for("typing 5 changes the display as clicking 5 does", s.headless(clicks))
+
+    # "?" shows the author's message in a form of our own, titled with the program's name.
+    box = open_message_box(s, clicks)
+    s.xdo("key", "Return")
+    wait_gone(s, "the message box did not close on Return")
+    s.wait_for("Return closes the box and the tester goes on", s.headless(clicks))
+    press("1")
+    s.wait_for("the keypad works after the box", s.headless(clicks))
+
+    # With the box open, SIGTERM ends the tester.
+    open_message_box(s, clicks)
+    s.proc.terminate()
+    try:
+        code = s.proc.wait(WAIT)
+    except subprocess.TimeoutExpired:
+        raise Failure("KalotTester did not end on SIGTERM with the message box open")
+    if code != 0:
+        raise Failure("KalotTester ended with status %d: %s" % (code, s.proc.stderr.read().decode(errors="replace")))
+    print("ok   SIGTERM ends KalotTester with the message box open")
+
+    # With the box open, the loss of the display ends it with a message that says so.
+    s.start_app()
+    s.wait_for("the start-up frame again", s.headless())
+    open_message_box(s, [])
+    s.xvfb.terminate()
+    s.xvfb.wait(WAIT)
+    try:
+        code = s.proc.wait(WAIT)
+    except subprocess.TimeoutExpired:
+        raise Failure("KalotTester runs on after its display went away")
+    errors = s.proc.stderr.read().decode(errors="replace")
+    if code == 0 or "lost the connection to display" not in errors:
+        raise Failure("the end without a display is not reported (status %d): %s" % (code, errors.strip()))
+    print("ok   the loss of the display ends KalotTester: %s" % errors.strip())
+
+
+def open_message_box(s, clicks):
+    """Clicks "?" and waits for the message form: a window of the program's title, mostly in the
+    face colour. Returns its id."""
+    x, y = s.centre("?")
+    s.xdo("mousemove", "--window", s.window, str(x), str(y), "click", "1")
     deadline = time.monotonic() + WAIT
     while not (boxes := s.other_windows("KalotTester")):
         if time.monotonic() > deadline:
             raise Failure("no message box after ?")
         time.sleep(0.1)
     box, width, height = boxes[0]
-    print("ok   ? shows a message box")
-    # Its one button, OK, is centred at the bottom. A box that is not ready for input yet (on
-    # a busy machine) drops the click, so it is clicked again each second until it closes.
+    deadline = time.monotonic() + WAIT
+    while True:
+        xwd = run(["xwd", "-id", box, "-silent"], s.env)
+        frame = Frame(run(["convert", "xwd:-", "-depth", "8", "rgb:-"], data=xwd), width, height)
+        face = frame.count(FACE, (0, 0, width, height))
+        if face > width * height // 2:
+            break
+        if time.monotonic() > deadline:
+            raise Failure("the message box is not in the face colour (%d of %d pixels)" % (face, width * height))
+        time.sleep(0.1)
+    print("ok   ? shows the message in a %dx%d form in the face colour" % (width, height))
+    return box
+
+
+def wait_gone(s, failure):
     deadline = time.monotonic() + WAIT
     while s.other_windows("KalotTester"):
         if time.monotonic() > deadline:
-            raise Failure("the message box did not close on OK")
-        try:
-            s.xdo("mousemove", "--window", box, str(width // 2), str(height - 27), "click", "1")
-        except Failure:
-            pass  # the box went between the look and the click
-        time.sleep(1.0)
-    s.wait_for("the window is back after the box is closed", s.headless(clicks))
-
-    s.proc.terminate()
-    try:
-        code = s.proc.wait(WAIT)
-    except subprocess.TimeoutExpired:
-        raise Failure("KalotTester did not end on SIGTERM")
-    if code != 0:
-        raise Failure("KalotTester ended with status %d: %s" % (code, s.proc.stderr.read().decode(errors="replace")))
-    print("ok   KalotTester ends cleanly")
+            raise Failure(failure)
+        time.sleep(0.1)
 
 
 def main():

@@ -13,5 +13,6 @@ inline TMemoryWindowSystem* UseMemoryWindowSystem() {
   TMemoryWindowSystem* System = Memory.get();
   Application->SetWindowSystem(std::move(Memory));
   Application->Initialize();
+  Application->ClearTerminated();
   return System;
 }

@@ -1,4 +1,4 @@
-// The application: its forms, the window system, the message loop and the message box.
+// The application: its forms, the window system and the message loop.
 #include <kalot/vcl/controls/Application.h>
 
 #include <kalot/vcl/controls/Forms.h>
@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include <kalot/vcl/controls/ExtCtrls.h>
 #include <kalot/vcl/platform/MemoryWindow.h>
 
 namespace vcl {
@@ -18,8 +19,6 @@ TApplication TheApplication(nullptr);
 }  // namespace
 
 TApplication* Application = &TheApplication;
-
-void ShowMessage(const std::string& Text) { Application->ShowMessage(Text); }
 
 // ---- TApplication --------------------------------------------------------------------------
 
@@ -70,6 +69,14 @@ void TApplication::InitForm(TForm& Form) {
 void TApplication::FormDestroying(TForm* Form) {
   ForgetHint(Form);
   if (FMainForm == Form) FMainForm = nullptr;
+  if (FLastActive == Form) FLastActive = nullptr;
+  std::erase(FModalForms, Form);
+}
+
+TForm* TApplication::ActiveForm() const {
+  if (TForm* Modal = ModalForm()) return Modal;
+  if (FLastActive && FLastActive->Showing()) return FLastActive;
+  return FMainForm;
 }
 
 void TApplication::Run() {
@@ -80,14 +87,22 @@ void TApplication::Run() {
 
 void TApplication::HandleMessage() {
   PresentForms();  // whatever code painted since the last event is shown before the wait
-  if (std::optional<TWindowEvent> Event = WindowSystem().WaitEvent(MillisecondsToNextTimer())) Dispatch(*Event);
+  if (std::optional<TWindowEvent> Event = WindowSystem().WaitEvent(MillisecondsToWait())) Dispatch(*Event);
   ProcessMessages();
 }
 
 void TApplication::ProcessMessages() {
   while (std::optional<TWindowEvent> Event = WindowSystem().WaitEvent(0)) Dispatch(*Event);
   RunTimers();
+  RunDueTimers(WindowSystem().TickCount());
   PresentForms();
+}
+
+int TApplication::MillisecondsToWait() {
+  const int Hint = MillisecondsToNextTimer();
+  const int Timer = MillisecondsToNextTimerEvent(WindowSystem().TickCount());
+  if (Hint < 0) return Timer;
+  return Timer < 0 ? Hint : std::min(Hint, Timer);
 }
 
 TForm* TApplication::FormOf(const TNativeWindow* Window) const {
@@ -102,7 +117,16 @@ void TApplication::Dispatch(const TWindowEvent& Event) {
     return;
   }
   TForm* Form = FormOf(Event.Window);
+  // Keys go to the active form, whichever window the system gave them to.
+  const bool IsKey = Event.Kind == weKeyDown || Event.Kind == weKeyUp || Event.Kind == weText;
+  if (IsKey && ModalForm()) Form = ModalForm();
   if (!Form) return;
+  if (!AcceptsInput(Form) && Event.Kind != weExpose && Event.Kind != weMouseLeave) {
+    // A press on a form under a modal one brings the modal form back to the front.
+    if (Event.Kind == weMouseDown) ModalForm()->BringToFront();
+    return;
+  }
+  if (Event.Kind == weMouseDown || IsKey) FLastActive = Form;
   // An error in a handler is shown, and the loop goes on.
   try {
     switch (Event.Kind) {
@@ -110,6 +134,12 @@ void TApplication::Dispatch(const TWindowEvent& Event) {
         CancelHint();
         Form->DispatchMouseDown(Event.Button, Event.Shift, Event.X, Event.Y);
         break;
+      case weKeyDown:
+        CancelHint();
+        Form->DispatchKeyDown(Event.Key, Event.Shift);
+        break;
+      case weKeyUp: Form->DispatchKeyUp(Event.Key, Event.Shift); break;
+      case weText: Form->DispatchText(Event.Text); break;
       case weMouseMove:
         HintMouseMove(*Form, Event.X, Event.Y);
         Form->DispatchMouseMove(Event.Shift, Event.X, Event.Y);
@@ -138,10 +168,6 @@ void TApplication::PresentForms() {
       Form->PresentChanges();
 }
 
-void TApplication::ShowMessage(const std::string& Text) {
-  CancelHint();
-  PresentForms();  // the box is modal: the forms show their latest state while it is up
-  WindowSystem().ShowMessage(Title(), Text);
-}
+bool TApplication::AcceptsInput(const TForm* Form) const { return !ModalForm() || Form == ModalForm(); }
 
 }  // namespace vcl

@@ -1,9 +1,11 @@
 #pragma once
-// The application: its forms, the message loop, timers, hints and message boxes.
+// The application: its forms, the message loop with its modal loops, timers, hints and
+// message boxes.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <kalot/vcl/controls/Controls.h>
 #include <kalot/vcl/platform/WindowSystem.h>
@@ -49,8 +51,11 @@ public:
   void SetMainForm(TForm* Form) { FMainForm = Form; }
   // Shows the main form and handles messages until the application terminates.
   void Run();
+  // Ends the message loop and every modal loop.
   void Terminate() { FTerminated = true; }
   bool Terminated() const { return FTerminated; }
+  // Lets the loops run again after Terminate (for a program, or a test, that starts anew).
+  void ClearTerminated() { FTerminated = false; }
   // Waits for the next event or timer, then handles everything that is pending.
   void HandleMessage();
   // Handles what is pending and the timers that are due, without waiting. Each event's
@@ -58,6 +63,11 @@ public:
   void ProcessMessages();
 
   TForm* MainForm() const { return FMainForm; }
+  // The form that takes the keyboard: the innermost modal form while one runs, else the form
+  // that last had mouse or key input, else the main form.
+  TForm* ActiveForm() const;
+  // The innermost form running ShowModal, or null. Other forms get no input meanwhile.
+  TForm* ModalForm() const { return FModalForms.empty() ? nullptr : FModalForms.back(); }
   // The program's name unless set.
   std::string Title() const;
   void SetTitle(const std::string& Value) { FTitle = Value; }
@@ -83,16 +93,24 @@ public:
   TControl* HintControl() const { return FHintControlAlive.Alive() ? FHintControl : nullptr; }
   THintState HintState() const { return FHintState; }
 
-  // A modal box with the text (carriage returns break lines), titled with Title.
+  // A modal message form titled with Title, with the text (carriage returns break lines) and
+  // an OK button, centred on the active form (Dialogs.h).
   void ShowMessage(const std::string& Text);
 
-  // For TForm: a form that goes, and one whose window goes.
+  // For TForm: a form that goes, and one whose window goes; a form entering and leaving its
+  // modal loop.
   void FormDestroying(TForm* Form);
   void ForgetHint(TForm* Form);
+  void BeginModal(TForm* Form);
+  void EndModal(TForm* Form);
 
 private:
   void InitForm(TForm& Form);
   void Dispatch(const TWindowEvent& Event);
+  // Whether an event for this form goes through while a modal form runs.
+  bool AcceptsInput(const TForm* Form) const;
+  // The time the loop may wait: until the next hint or timer is due (-1: no limit).
+  int MillisecondsToWait();
   void HintMouseMove(TForm& Form, int X, int Y);
   void RunTimers();
   int MillisecondsToNextTimer();
@@ -105,6 +123,8 @@ private:
   TForm* FMainForm = nullptr;
   std::string FTitle;
   bool FTerminated = false;
+  std::vector<TForm*> FModalForms;
+  TForm* FLastActive = nullptr;
 
   bool FShowHint = true;
   int FHintPause = 500, FHintShortPause = 50, FHintHidePause = 2500;

@@ -244,8 +244,10 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), FFont(std::make
 }
 
 TWinControl::~TWinControl() {
-  // A capture held inside this control ends with it, before the children lose their parent.
+  // A capture or focus held inside this control ends with it, before the children lose their
+  // parent.
   if (TWinControl* W = TopWindow(); W && IsWithin(W->FCapture, this)) W->FCapture = nullptr;
+  if (TWinControl* W = TopWindow(); W && IsWithin(W->FFocused, this)) W->FFocused = nullptr;
   // Children outlive the parent link only as orphans; their owner frees them.
   for (TControl* C : FControls) C->FParent = nullptr;
 }
@@ -358,9 +360,12 @@ void TWinControl::InsertControl(TControl* Control) {
 
 void TWinControl::RemoveControl(TControl* Control) {
   std::erase(FControls, Control);
-  // The capture ends with the control that holds it and with any container of that control.
+  // The capture and the focus end with the control that holds them and with any container of
+  // that control.
   if (TWinControl* W = TopWindow(); W && IsWithin(W->FCapture, Control)) W->FCapture = nullptr;
   if (IsWithin(FCapture, Control)) FCapture = nullptr;
+  if (TWinControl* W = TopWindow(); W && IsWithin(W->FFocused, Control)) W->FFocused = nullptr;
+  if (IsWithin(FFocused, Control)) FFocused = nullptr;
 }
 
 void TWinControl::InvalidateRect(const TRect& R) {

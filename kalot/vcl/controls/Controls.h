@@ -21,6 +21,9 @@ constexpr TCursor crDefault = 0;
 
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+// Key events: setting Key to 0 keeps the key (or character) from whoever would get it next.
+using TKeyEvent = std::function<void(TObject* Sender, TKey& Key, TShiftState Shift)>;
+using TKeyPressEvent = std::function<void(TObject* Sender, char32_t& Key)>;
 
 const TEnumInfo& AlignInfo();
 const TIdentMap& CursorIdentMap();
@@ -208,6 +211,31 @@ public:
   // Invalidates the whole window and paints it.
   void Repaint();
 
+  // Keyboard input, delivered by the form (Forms.h) to its focused control; the base fires the
+  // matching event. KeyPress gets each typed character, and the control characters of
+  // Backspace (8), Return (13), Escape (27) and Ctrl with a letter (1 to 26).
+  virtual void KeyDown(TKey& Key, TShiftState Shift);
+  virtual void KeyPress(char32_t& Key);
+  virtual void KeyUp(TKey& Key, TShiftState Shift);
+  TKeyEvent OnKeyDown;
+  TKeyPressEvent OnKeyPress;
+  TKeyEvent OnKeyUp;
+  // Focus: one windowed control of a window has it and gets the keys. Graphic controls take
+  // no focus.
+  bool Focused() const;
+  // Visible and enabled, with every parent, inside a window.
+  virtual bool CanFocus() const;
+  // Raises EInvalidOperation naming the control when it cannot take the focus.
+  void SetFocus();
+  // The control of this window that has the focus (only for a control without a parent).
+  TWinControl* FocusedControl() const { return FFocused; }
+  // Whether the control takes this key itself rather than leaving it to the form, which
+  // moves the focus on Tab and gives Return and Escape to the default and cancel buttons.
+  virtual bool WantsKey(TKey /*Key*/, TShiftState /*Shift*/) const { return false; }
+  // Return or Escape that the focused control left to its form, offered to every control of
+  // the form until one takes it.
+  virtual bool DialogKey(TKey /*Key*/, TShiftState /*Shift*/) { return false; }
+
   // Mouse input for a window, in client coordinates: finds the target control, keeps the
   // capture of a left press and delivers the event relative to the target.
   void DispatchMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -224,6 +252,7 @@ public:
 protected:
   friend class TControl;
   friend class TControlCanvas;
+  friend class TForm;
   bool IsWindowed() const override { return true; }
   // Paints the face; the base fills the client area with Color.
   void Paint() override;
@@ -239,6 +268,9 @@ protected:
   // clears ChangedRect.
   virtual void PresentChangedRect() {}
   void ClearChangedRect() { FChangedRect = {}; }
+  // The focus arrived, or went to another control; the base repaints the control.
+  virtual void DoEnter() { Invalidate(); }
+  virtual void DoExit() { Invalidate(); }
 
 private:
   void FontChanged();
@@ -257,6 +289,7 @@ private:
   bool FPainting = false;
   TRect FChangedRect;
   TControl* FCapture = nullptr;
+  TWinControl* FFocused = nullptr;
 };
 
 }  // namespace vcl

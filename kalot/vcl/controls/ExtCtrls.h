@@ -1,5 +1,6 @@
 #pragma once
-// TPanel, the container with bevelled edges, and the three-dimensional frame it draws.
+// TPanel, the container with bevelled edges, and the three-dimensional frame it draws; TTimer.
+#include <cstdint>
 #include <string>
 
 #include <kalot/vcl/controls/Controls.h>
@@ -40,5 +41,36 @@ private:
   int FBevelWidth = 1;
   std::string FCaption;
 };
+
+// Fires OnTimer every Interval milliseconds while Enabled, from the application's loop
+// (Timer.cpp); the first time Interval milliseconds after it was enabled or its Interval set.
+class TTimer : public TComponent {
+  KALOT_DECLARE_CLASS_INFO(TTimer)
+public:
+  explicit TTimer(TComponent* AOwner);
+  ~TTimer() override;
+
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool Value);
+  int Interval() const { return FInterval; }
+  void SetInterval(int Value);
+  TNotifyEvent OnTimer;
+
+private:
+  friend void RunDueTimers(uint64_t Now);
+  friend int MillisecondsToNextTimerEvent(uint64_t Now);
+  // Starts the interval anew, or stops the timer when it cannot run.
+  void Restart();
+
+  bool FEnabled = true;
+  int FInterval = 1000;
+  bool FRunning = false;
+  uint64_t FDue = 0;
+};
+
+// For the application's loop: the milliseconds from Now until the next timer is due (0 when
+// one is due, -1 when none runs), and firing every timer that is due.
+int MillisecondsToNextTimerEvent(uint64_t Now);
+void RunDueTimers(uint64_t Now);
 
 }  // namespace vcl

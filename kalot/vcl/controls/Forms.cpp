@@ -15,7 +15,11 @@ void RegisterControlClasses() {
   RegisterClass<TForm>();
   RegisterClass<TPanel>();
   RegisterClass<TEdit>();
+  RegisterClass<TLabel>();
+  RegisterClass<TButton>();
 }
+
+TForm* GetParentForm(const TControl* Control) { return Control ? dynamic_cast<TForm*>(Control->TopWindow()) : nullptr; }
 
 void ReadComponentRes(const std::string& ResName, TComponent& Instance) {
   TResourceStream Stream(ResName);
@@ -42,6 +46,8 @@ const TClassInfo& TForm::StaticClassInfo() {
        Integer<F>("ClientWidth", &F::ClientWidth, &F::SetClientWidth),
        Integer<F>("Color", &F::Color, &F::SetColor, int32_t(clBtnFace), &ColorIdentMap()),
        Object<F>("Font", static_cast<TFont& (F::*)()>(&F::Font)),
+       Boolean<F>("KeyPreview", &F::KeyPreview, &F::SetKeyPreview, false),
+       Enumeration<F>("Position", PositionInfo(), &F::Position, &F::SetPosition, poDesigned),
        Boolean<F>("ShowHint", &F::ShowHint, &F::SetShowHint, false),
        Boolean<F>("Scaled", &F::Scaled, &F::SetScaled, true),
        Integer<F>("PixelsPerInch", &F::PixelsPerInch, &F::SetPixelsPerInch),
@@ -119,13 +125,40 @@ void TForm::WindowResized(int AWidth, int AHeight) {
   Present();
 }
 
+const TEnumInfo& PositionInfo() {
+  static const TEnumInfo Info{{"poDesigned", "poDefault", "poDefaultPosOnly", "poDefaultSizeOnly", "poScreenCenter",
+                               "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"}};
+  return Info;
+}
+
 void TForm::Show() {
-  if (!FWindow)
-    FWindow = Application->WindowSystem().CreateWindow({FCaption, Left(), Top(), Width(), Height(), FBorderStyle});
+  if (!FWindow) {
+    TWindowParams Params{FCaption, Left(), Top(), Width(), Height(), FBorderStyle};
+    // A modal form belongs to the form that was active; a centred one is centred on its form.
+    TForm* CentreOn = nullptr;
+    if (FPosition == poMainFormCenter) CentreOn = Application->MainForm();
+    if (FPosition == poOwnerFormCenter) {
+      CentreOn = dynamic_cast<TForm*>(Owner());
+      if (!CentreOn) CentreOn = Application->ActiveForm();
+    }
+    TForm* OwnerForm = CentreOn ? CentreOn : FModal ? Application->ActiveForm() : nullptr;
+    if (OwnerForm == this) OwnerForm = nullptr;
+    if (OwnerForm && OwnerForm->FWindow) {
+      Params.Owner = OwnerForm->FWindow.get();
+      Params.CentreOnOwner = CentreOn == OwnerForm;
+      Params.Modal = FModal;
+    }
+    FWindow = Application->WindowSystem().CreateWindow(Params);
+  }
   FWindow->Show();
   FShowing = true;
+  if (!ActiveControl()) SelectNext(nullptr, true, true);
   Invalidate();
   Present();
+}
+
+void TForm::BringToFront() {
+  if (FWindow) FWindow->BringToFront();
 }
 
 void TForm::Hide() {
@@ -134,7 +167,8 @@ void TForm::Hide() {
 }
 
 void TForm::Close() {
-  if (Application->MainForm() == this) Application->Terminate();
+  if (FModal) SetModalResult(mrCancel);
+  else if (Application->MainForm() == this) Application->Terminate();
   else Hide();
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <kalot/vcl/controls/Application.h>
 #include <kalot/vcl/controls/Controls.h>
@@ -13,6 +14,26 @@
 namespace vcl {
 
 const TEnumInfo& FormBorderStyleInfo();
+
+// Where a form opens. Honoured: poDesigned (at Left and Top), poMainFormCenter (centred on the
+// main form) and poOwnerFormCenter (centred on the owner when that is a form, else on the
+// active form); the others open as designed.
+enum TPosition : uint8_t {
+  poDesigned,
+  poDefault,
+  poDefaultPosOnly,
+  poDefaultSizeOnly,
+  poScreenCenter,
+  poDesktopCenter,
+  poMainFormCenter,
+  poOwnerFormCenter
+};
+const TEnumInfo& PositionInfo();
+
+// The result of a modal form: set by a button's ModalResult, or by the code of the form, it
+// ends ShowModal.
+using TModalResult = int;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7;
 
 // A top-level window. Its client area is its surface, painted whether or not a native window
 // shows it; Show opens the native window through the application's window system.
@@ -57,10 +78,46 @@ public:
   void WindowResized(int AWidth, int AHeight);
   bool Sizeable() const { return FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin; }
 
+  TPosition Position() const { return FPosition; }
+  void SetPosition(TPosition Value) { FPosition = Value; }
+  // With KeyPreview the form's own key events come first, before the focused control's.
+  bool KeyPreview() const { return FKeyPreview; }
+  void SetKeyPreview(bool Value) { FKeyPreview = Value; }
+
+  // The control that has the focus on this form, or null (the form itself then gets the keys).
+  TWinControl* ActiveControl() const { return FocusedControl(); }
+  // Gives the focus to a control of the form; null takes it from every control.
+  void SetActiveControl(TWinControl* Control);
+  // Gives the focus to the next (GoForward) or previous control in tab order after Current
+  // (or from the start when Current is null) that can take it, with TabStop if CheckTabStop.
+  // Wraps round; does nothing when no other control qualifies.
+  void SelectNext(TWinControl* Current, bool GoForward, bool CheckTabStop);
+  // The controls of the form in tab order: each windowed control by TabOrder (then creation
+  // order), followed by its own children.
+  std::vector<TWinControl*> TabOrderList() const;
+
+  // Keyboard input for the form: Tab and Shift+Tab move the focus; Return and Escape go to
+  // the default and cancel buttons unless the focused control wants them; everything else
+  // goes to the form (with KeyPreview) and then to the focused control, or to the form when
+  // no control has the focus. Text is delivered character by character through KeyPress.
+  void DispatchKeyDown(TKey Key, TShiftState Shift);
+  void DispatchKeyUp(TKey Key, TShiftState Shift);
+  void DispatchText(const std::string& Text);
+
+  // Shows the form and runs the application's loop until ModalResult is set, the form is
+  // closed (mrCancel) or the application terminates (mrCancel); the form is then hidden.
+  // Meanwhile no other form gets mouse or keys. Raises EInvalidOperation when the form is
+  // showing already.
+  TModalResult ShowModal();
+  TModalResult ModalResult() const { return FModalResult; }
+  void SetModalResult(TModalResult Value) { FModalResult = Value; }
+  bool Modal() const { return FModal; }
+
   // Opens the native window (once), paints the whole client area and presents it.
   void Show();
   void Hide();
-  // Closing the main form ends the application; any other form is hidden.
+  // Closing the main form ends the application, closing a modal form ends its ShowModal with
+  // mrCancel; any other form is hidden.
   void Close();
   bool Showing() const { return FShowing; }
   TNativeWindow* NativeWindow() const { return FWindow.get(); }
@@ -72,6 +129,8 @@ public:
   bool HasChanges() const { return !ChangedRect().IsEmpty() || !UpdateRect().IsEmpty(); }
   // Lets go of the native window; the next Show opens a new one.
   void DestroyHandle();
+  // Raises the window above the others.
+  void BringToFront();
 
 protected:
   // Scales a Scaled form read at another density than the screen's, then aligns the children
@@ -86,12 +145,20 @@ private:
   int FPixelsPerInch = DefaultPixelsPerInch;
   int FTextHeight = 13;
   bool FScaled = true;
+  TPosition FPosition = poDesigned;
+  bool FKeyPreview = false;
+  bool FModal = false;
+  TModalResult FModalResult = mrNone;
   bool FShowing = false;
   bool FFollowingWindow = false;  // taking the size the user gave the window
   std::unique_ptr<TNativeWindow> FWindow;
 };
 
-// Registers TForm, TPanel and TEdit with the class registry (again is harmless).
+// The form that a control lies on, or null.
+TForm* GetParentForm(const TControl* Control);
+
+// Registers TForm, TPanel, TEdit, TLabel and TButton with the class registry (again is
+// harmless).
 void RegisterControlClasses();
 
 // Reads a component's stored data (binary form format) from the resource of that name into

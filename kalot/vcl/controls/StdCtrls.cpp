@@ -1,3 +1,4 @@
+// TEdit: its properties, its look and its text; the editing is in Edit.cpp.
 #include <kalot/vcl/controls/StdCtrls.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@ namespace {
 // The classic palette's 3-D dark shadow and light, which the field's inner frame uses.
 constexpr TColor DarkShadow = clBlack;
 constexpr TColor Light = clSilver;
+constexpr int CaretWidth = 1;
 
 }  // namespace
 
@@ -27,8 +29,10 @@ const TClassInfo& TEdit::StaticClassInfo() {
        Boolean<E>("ParentShowHint", &E::ParentShowHint, &E::SetParentShowHint, true),
        Boolean<E>("ReadOnly", &E::ReadOnly, &E::SetReadOnly, false),
        Boolean<E>("ShowHint", &E::ShowHint, &E::SetShowHint).StoredWhen(&TControl::IsShowHintStored),
+       Integer<E>("MaxLength", &E::MaxLength, &E::SetMaxLength, 0),
        Integer<E>("TabOrder", &E::TabOrder, &E::SetTabOrder), Boolean<E>("TabStop", &E::TabStop, &E::SetTabStop, true),
-       String<E>("Text", &E::Text, &E::SetText), Boolean<E>("Visible", &E::Visible, &E::SetVisible, true)}};
+       String<E>("Text", &E::Text, &E::SetText), Boolean<E>("Visible", &E::Visible, &E::SetVisible, true),
+       Event<E>("OnChange", &E::OnChange)}};
   return Info;
 }
 
@@ -38,7 +42,20 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 121, 21);
 }
 
-void TEdit::SetText(const std::string& Value) { SetAndInvalidate(FText, Value); }
+TEdit::~TEdit() = default;
+
+void TEdit::SetText(const std::string& Value) {
+  if (Value == FText) return;
+  FText = Value;
+  FCaret = FAnchor = FText.size();
+  Changed();
+}
+
+void TEdit::Changed() {
+  Invalidate();
+  ShowCaretNow();
+  if (OnChange) OnChange(this);
+}
 
 TRect TEdit::TextRect() const {
   const int Border = 2 * FFrameWidth;
@@ -63,7 +80,8 @@ void TEdit::Paint() {
   C.FillRect(R);
 
   const TRect T = TextRect();
-  if (FText.empty() || T.IsEmpty()) return;
+  const bool Focus = Focused();
+  if ((FText.empty() && !Focus) || T.IsEmpty()) return;
   // The text goes through a bitmap of the text rectangle, which clips it there.
   TBitmap Field;
   Field.SetSize(T.Width(), T.Height());
@@ -74,8 +92,30 @@ void TEdit::Paint() {
   F.Font.Assign(Font());
   F.Brush.Style = bsClear;
   const int TextWidth = F.TextWidth(FText);
-  const int X = TextWidth > T.Width() ? T.Width() - TextWidth : 0;
-  F.TextOut(X, (T.Height() - F.TextHeight(FText)) / 2, FText);
+  const int TextTop = (T.Height() - F.TextHeight(FText)) / 2;
+  // Scrolled no further than needed to show the end of the text (and the caret after it
+  // while focused), and so that the caret is in view.
+  const int CaretX = F.TextWidth(std::string_view(FText).substr(0, FCaret));
+  FScroll = std::clamp(FScroll, 0, std::max(0, TextWidth + (Focus ? CaretWidth : 0) - T.Width()));
+  FScroll = std::clamp(FScroll, CaretX + (Focus ? CaretWidth : 0) - T.Width(), CaretX);
+  FScroll = std::max(FScroll, 0);
+  F.TextOut(-FScroll, TextTop, FText);
+  if (Focus && FCaret != FAnchor) {
+    const std::string_view Text(FText);
+    const int X1 = F.TextWidth(Text.substr(0, Low())) - FScroll;
+    const std::string_view Selected = Text.substr(Low(), High() - Low());
+    F.Brush.Style = bsSolid;
+    F.Brush.Color = clHighlight;
+    F.FillRect({X1, 0, X1 + F.TextWidth(Selected), T.Height()});
+    F.Font.SetColor(clHighlightText);
+    F.Brush.Style = bsClear;
+    F.TextOut(X1, TextTop, Selected);
+  }
+  if (Focus && FCaretShown) {
+    F.Brush.Style = bsSolid;
+    F.Brush.Color = Font().Color();
+    F.FillRect({CaretX - FScroll, TextTop, CaretX - FScroll + CaretWidth, TextTop + F.TextHeight(FText)});
+  }
   C.CopyRect(T, F, {0, 0, T.Width(), T.Height()});
 }
 

@@ -1,23 +1,64 @@
 #pragma once
-// TEdit, the one-line text field.
+// The standard controls: TEdit, the one-line text field; TLabel, text on a form; TButton, the
+// grey push button.
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <kalot/vcl/controls/Controls.h>
 
 namespace vcl {
 
-// Shows one line of text in a sunken field. The text can always be set from code; ReadOnly
-// only concerns the user, who has no way to type here yet.
+class TTimer;
+
+enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+const TEnumInfo& AlignmentInfo();
+
+// The lines of a text as a canvas's font lays them out in Width pixels: the text breaks at
+// carriage returns and line feeds (CR LF counts once) and, with WordWrap, between words (the
+// spaces where it breaks are dropped, as are those at the start and end of a paragraph); a
+// word wider than Width breaks between characters.
+std::vector<std::string> WrapText(TCanvas& Canvas, const std::string& Text, int Width, bool WordWrap);
+
+// Shows one line of text in a sunken field. The text can always be set from code; the user
+// types into it, moves the caret and selects with the keyboard and the mouse, and cuts, copies
+// and pastes through the clipboard (Ctrl+X, Ctrl+C, Ctrl+V; Ctrl+A selects all). A read-only
+// field lets the user select and copy only. While focused it shows a blinking caret and the
+// selection; positions count characters (code points) of the UTF-8 text.
 class TEdit : public TWinControl {
   KALOT_DECLARE_CLASS_INFO(TEdit)
 public:
   explicit TEdit(TComponent* AOwner);
+  ~TEdit() override;
 
   const std::string& Text() const { return FText; }
+  // Puts the caret after the text, and fires OnChange when the text differs.
   void SetText(const std::string& Value);
   void Clear() { SetText(""); }
   bool ReadOnly() const { return FReadOnly; }
   void SetReadOnly(bool Value) { FReadOnly = Value; }
+  // The most characters the user can enter; 0 for no limit. Text set from code is not cut.
+  int MaxLength() const { return FMaxLength; }
+  void SetMaxLength(int Value) { FMaxLength = Value < 0 ? 0 : Value; }
+  // Fired after every change of the text, by the user or by code.
+  TNotifyEvent OnChange;
+
+  // The selection: from SelStart, SelLength characters (the caret is at its moving end).
+  int SelStart() const;
+  void SetSelStart(int Value);
+  int SelLength() const;
+  void SetSelLength(int Value);
+  std::string SelText() const;
+  // Replaces the selection with Value (inserts at the caret when nothing is selected).
+  void SetSelText(const std::string& Value);
+  void SelectAll();
+  void ClearSelection() { SetSelText(""); }
+  void CopyToClipboard();
+  void CutToClipboard();
+  void PasteFromClipboard();
+  // Whether the blinking caret is in its visible phase (only while focused).
+  bool CaretShown() const { return FCaretShown; }
 
   // Where the text is drawn: the field inside its border of two frames, less a margin (at
   // scale 1 each frame and the margin are one pixel wide).
@@ -25,16 +66,141 @@ public:
   // Also scales the frames and the margin (at least a pixel each).
   void ChangeScale(int M, int D) override;
 
+  void KeyDown(TKey& Key, TShiftState Shift) override;
+  void KeyPress(char32_t& Key) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  bool WantsKey(TKey Key, TShiftState Shift) const override;
+
+  // How long each phase of the caret's blinking lasts.
+  static constexpr int CaretBlinkTime = 530;
+
 protected:
   // The sunken border, the face in Color and the text: left-aligned and vertically centred
-  // while it fits, else moved left so that its end stays in view; clipped to TextRect.
+  // while it fits, else scrolled so that the caret stays in view (the end of the text, until
+  // the caret moves); clipped to TextRect. Focused, the selection shows in the highlight
+  // colours and the caret as a line in the font colour.
   void Paint() override;
+  void DoEnter() override;
+  void DoExit() override;
 
 private:
+  // Byte offsets of the caret and the other end of the selection, on character boundaries.
+  size_t Low() const { return std::min(FCaret, FAnchor); }
+  size_t High() const { return std::max(FCaret, FAnchor); }
+  void MoveCaret(size_t Pos, bool Extend);
+  void ReplaceSelection(const std::string& Value);
+  // The byte offset of the character boundary nearest to X (client coordinates).
+  size_t PositionAt(int X);
+  void ShowCaretNow();
+  void Changed();
+
   std::string FText;
   bool FReadOnly = false;
   int FFrameWidth = 1;
   int FTextMargin = 1;
+  int FMaxLength = 0;
+  size_t FCaret = 0, FAnchor = 0;
+  int FScroll = 0;  // pixels of the text scrolled out at the left
+  bool FCaretShown = false;
+  std::unique_ptr<TTimer> FCaretTimer;
+};
+
+// A caption on its parent, in its font, aligned left, right or centred and, with WordWrap,
+// broken into lines that fit its width. With AutoSize it takes the size of its text (only
+// the height when it wraps).
+class TLabel : public TGraphicControl {
+  KALOT_DECLARE_CLASS_INFO(TLabel)
+public:
+  explicit TLabel(TComponent* AOwner);
+
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& Value);
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool Value);
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool Value);
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+  // Without a background the parent shows between the letters.
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool Value);
+  // The label's own font, used unless ParentFont (then the parent's is used).
+  TFont& Font() { return *FFont; }
+  const TFont& Font() const { return *FFont; }
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool Value);
+  static bool IsFontStored(const TPersistent& Control);
+
+  // The lines as the label draws them.
+  std::vector<std::string> Lines();
+
+protected:
+  void Paint() override;
+  void Loaded() override;
+
+private:
+  const TFont& DrawingFont() const;
+  void AdjustSize();
+
+  std::string FCaption;
+  TAlignment FAlignment = taLeftJustify;
+  bool FWordWrap = false, FAutoSize = true, FTransparent = false, FParentFont = true;
+  TColor FColor = clBtnFace;
+  std::unique_ptr<TFont> FFont;
+};
+
+// The grey push button. It takes the focus (showing a dotted focus rectangle), clicks on a
+// left press and release inside it, on Space, and on Return when it is the form's active
+// button: the focused button, or the Default one while no other button has the focus. A
+// Cancel button clicks on Escape. A click sets the form's ModalResult to the button's, then
+// fires OnClick.
+class TButton : public TWinControl {
+  KALOT_DECLARE_CLASS_INFO(TButton)
+public:
+  explicit TButton(TComponent* AOwner);
+
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& Value);
+  bool Default() const { return FDefault; }
+  void SetDefault(bool Value);
+  bool Cancel() const { return FCancel; }
+  void SetCancel(bool Value) { FCancel = Value; }
+  int ModalResult() const { return FModalResult; }
+  void SetModalResult(int Value) { FModalResult = Value; }
+  TNotifyEvent OnClick;
+
+  // What a click does: the form's ModalResult, then OnClick.
+  void Click();
+  // Whether the button shows itself pressed (a press or Space being held).
+  bool Down() const { return FDown; }
+
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void MouseMove(TShiftState Shift, int X, int Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+  void KeyDown(TKey& Key, TShiftState Shift) override;
+  void KeyUp(TKey& Key, TShiftState Shift) override;
+  bool DialogKey(TKey Key, TShiftState Shift) override;
+
+protected:
+  // The raised face with the caption centred (moved down and right by one pixel while
+  // down), a black frame around the active button, the focus rectangle inside.
+  void Paint() override;
+  // Which button is active changes with the focus: the form's buttons are repainted.
+  void DoEnter() override;
+  void DoExit() override;
+
+private:
+  void SetDown(bool Value);
+  // The focused button, or the Default one while no other button has the focus.
+  bool IsActive() const;
+
+  std::string FCaption;
+  bool FDefault = false, FCancel = false;
+  int FModalResult = 0;
+  bool FDown = false, FTracking = false, FSpaceDown = false;
 };
 
 }  // namespace vcl

@@ -1,6 +1,6 @@
 #pragma once
 // Types that input events and windows carry, below the controls that use them: the window
-// systems deliver mouse events and take a border style without knowing any control.
+// systems deliver mouse and key events and take a border style without knowing any control.
 #include <cstdint>
 
 namespace vcl {
@@ -19,5 +19,14 @@ enum TShiftStateFlag : uint16_t {
   ssDouble = 64
 };
 using TShiftState = uint16_t;
+
+// A key of the keyboard by its virtual-key code, as the class library numbers them: letters
+// and digits of the main block are their upper-case ASCII codes ('A', '5').
+using TKey = uint16_t;
+constexpr TKey VK_BACK = 0x08, VK_TAB = 0x09, VK_RETURN = 0x0D, VK_SHIFT = 0x10, VK_CONTROL = 0x11, VK_MENU = 0x12,
+               VK_ESCAPE = 0x1B, VK_SPACE = 0x20, VK_PRIOR = 0x21, VK_NEXT = 0x22, VK_END = 0x23, VK_HOME = 0x24,
+               VK_LEFT = 0x25, VK_UP = 0x26, VK_RIGHT = 0x27, VK_DOWN = 0x28, VK_INSERT = 0x2D, VK_DELETE = 0x2E,
+               VK_NUMPAD0 = 0x60, VK_MULTIPLY = 0x6A, VK_ADD = 0x6B, VK_SUBTRACT = 0x6D, VK_DECIMAL = 0x6E,
+               VK_DIVIDE = 0x6F, VK_F1 = 0x70;
 
 }  // namespace vcl

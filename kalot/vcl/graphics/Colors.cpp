@@ -37,6 +37,8 @@ constexpr TColorName ColorNames[] = {
     {clBtnHighlight, "clBtnHighlight"},
     {clInfoText, "clInfoText"},
     {clInfoBk, "clInfoBk"},
+    {clHighlight, "clHighlight"},
+    {clHighlightText, "clHighlightText"},
     {clNone, "clNone"},
     {clDefault, "clDefault"},
 };
@@ -46,6 +48,8 @@ TColor SystemColor(uint32_t Index) {
   switch (Index) {
     case 0x05: return 0xFFFFFF;  // clWindow
     case 0x08: return 0x000000;  // clWindowText
+    case 0x0D: return 0x800000;  // clHighlight
+    case 0x0E: return 0xFFFFFF;  // clHighlightText
     case 0x0F: return 0xC0C0C0;  // clBtnFace
     case 0x10: return 0x808080;  // clBtnShadow
     case 0x14: return 0xFFFFFF;  // clBtnHighlight

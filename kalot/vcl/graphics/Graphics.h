@@ -25,7 +25,7 @@ constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, cl
 // System colours: index of the classic system colour table in the low byte.
 constexpr TColor clScrollBar = 0x80000000, clBtnFace = 0x8000000F, clBtnShadow = 0x80000010, clWindowText = 0x80000008,
                  clWindow = 0x80000005, clBtnHighlight = 0x80000014, clInfoText = 0x80000017, clInfoBk = 0x80000018,
-                 clNone = 0x1FFFFFFF, clDefault = 0x20000000;
+                 clHighlight = 0x8000000D, clHighlightText = 0x8000000E, clNone = 0x1FFFFFFF, clDefault = 0x20000000;
 
 // The RGB value a colour draws with: system colours through the classic palette.
 TColor ColorToRGB(TColor Color);

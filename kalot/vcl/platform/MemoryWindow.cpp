@@ -7,7 +7,10 @@ namespace vcl {
 TMemoryWindow::~TMemoryWindow() {
   std::replace(FSystem.FWindows.begin(), FSystem.FWindows.end(), this, static_cast<TMemoryWindow*>(nullptr));
   if (FSystem.FPopup.Owner == this) FSystem.FPopup = {};
+  if (FSystem.FFront == this) FSystem.FFront = nullptr;
 }
+
+void TMemoryWindow::BringToFront() { FSystem.FFront = this; }
 
 void TMemoryWindow::Present(const TSurface& Surface) {
   FScreen = Surface;
@@ -15,12 +18,22 @@ void TMemoryWindow::Present(const TSurface& Surface) {
 }
 
 std::unique_ptr<TNativeWindow> TMemoryWindowSystem::CreateWindow(const TWindowParams& Params) {
-  auto Window = std::make_unique<TMemoryWindow>(*this, Params);
+  TWindowParams Placed = Params;
+  if (auto* Owner = dynamic_cast<TMemoryWindow*>(Params.Owner); Owner && Params.CentreOnOwner) {
+    const TWindowParams& O = Owner->Params();
+    Placed.Left = O.Left + (O.ClientWidth - Params.ClientWidth) / 2;
+    Placed.Top = O.Top + (O.ClientHeight - Params.ClientHeight) / 2;
+  }
+  auto Window = std::make_unique<TMemoryWindow>(*this, Placed);
   FWindows.push_back(Window.get());
   return Window;
 }
 
 std::optional<TWindowEvent> TMemoryWindowSystem::WaitEvent(int TimeoutMs) {
+  if (FEvents.empty() && OnIdle && TimeoutMs != 0) {
+    OnIdle();
+    if (FEvents.empty()) return std::nullopt;
+  }
   if (FEvents.empty()) {
     if (TimeoutMs < 0) throw EInvalidOperation(FNoEventMessage);
     FTicks += uint64_t(TimeoutMs);
@@ -42,6 +55,41 @@ void TMemoryWindowSystem::PostEvent(TWindowEvent Event) {
   FEvents.push_back(Event);
 }
 
+void TMemoryWindowSystem::PostKeyDown(TKey Key, TShiftState Shift) {
+  TWindowEvent E;
+  E.Kind = weKeyDown;
+  E.Key = Key;
+  E.Shift = Shift;
+  PostEvent(E);
+}
+
+void TMemoryWindowSystem::PostKeyUp(TKey Key, TShiftState Shift) {
+  TWindowEvent E;
+  E.Kind = weKeyUp;
+  E.Key = Key;
+  E.Shift = Shift;
+  PostEvent(E);
+}
+
+void TMemoryWindowSystem::PostText(const std::string& Text) {
+  TWindowEvent E;
+  E.Kind = weText;
+  E.Text = Text;
+  PostEvent(E);
+}
+
+void TMemoryWindowSystem::PostKey(TKey Key, TShiftState Shift, const std::string& Text) {
+  PostKeyDown(Key, Shift);
+  if (!Text.empty()) PostText(Text);
+  PostKeyUp(Key, Shift);
+}
+
+TMemoryWindow* TMemoryWindowSystem::FrontWindow() const {
+  if (FFront) return FFront;
+  auto It = std::find_if(FWindows.begin(), FWindows.end(), [](TMemoryWindow* W) { return W != nullptr; });
+  return It == FWindows.end() ? nullptr : *It;
+}
+
 void TMemoryWindowSystem::PostEvent(TWindowEventKind Kind, int X, int Y, TMouseButton Button, TNativeWindow* Window) {
   static constexpr TShiftState Held[] = {ssLeft, ssRight, ssMiddle};
   TWindowEvent Event;
@@ -52,11 +100,6 @@ void TMemoryWindowSystem::PostEvent(TWindowEventKind Kind, int X, int Y, TMouseB
   Event.X = X;
   Event.Y = Y;
   PostEvent(Event);
-}
-
-void TMemoryWindowSystem::ShowMessage(const std::string& Title, const std::string& Text) {
-  auto Shown = std::find_if(FWindows.begin(), FWindows.end(), [](TMemoryWindow* W) { return W != nullptr; });
-  FMessages.push_back({Title, Text, Shown == FWindows.end() ? TSurface() : (*Shown)->Screen()});
 }
 
 void TMemoryWindowSystem::ShowPopup(TNativeWindow& Owner, const TSurface& Box, const std::string& Text, int X, int Y) {

@@ -1,8 +1,10 @@
 #pragma once
 // The in-memory window system: windows that keep what they were last shown, events posted by
-// the caller and a clock that moves only when told to. For tests, screenshots and tools.
+// the caller, a clipboard of its own and a clock that moves only when told to. For tests,
+// screenshots and tools.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +28,9 @@ public:
     FParams.ClientHeight = Height;
   }
   void Present(const TSurface& Surface) override;
+  void BringToFront() override;
 
+  // As created, with Left and Top where the window opened (centred on its owner if asked).
   const TWindowParams& Params() const { return FParams; }
   bool Shown() const { return FShown; }
   // What the last Present showed, and how many presents there were.
@@ -57,24 +61,31 @@ public:
   // The density of the pretended screen: 96 (scale 1) unless set.
   int PixelsPerInch() override { return FPixelsPerInch; }
   void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
-  void ShowMessage(const std::string& Title, const std::string& Text) override;
+  std::string ClipboardText() override { return FClipboard; }
+  void SetClipboardText(const std::string& Text) override { FClipboard = Text; }
   void ShowPopup(TNativeWindow& Owner, const TSurface& Box, const std::string& Text, int X, int Y) override;
   void HidePopup() override { FPopup.Visible = false; }
 
   // An event for a window (the first one created when Event.Window is null). A weResize gives
   // the window its new size at once, as a user's resize does.
   void PostEvent(TWindowEvent Event);
+  // A key pressed and released, with the text it types (none for keys that type nothing).
+  void PostKey(TKey Key, TShiftState Shift = 0, const std::string& Text = "");
+  void PostKeyDown(TKey Key, TShiftState Shift = 0);
+  void PostKeyUp(TKey Key, TShiftState Shift = 0);
+  // Text as an input method delivers it: no keys, only the text.
+  void PostText(const std::string& Text);
   // An event at (X, Y) of a window's client area as the window systems report it: a press
   // carries the flag of the button that it holds down in Shift.
   void PostEvent(TWindowEventKind Kind, int X = 0, int Y = 0, TMouseButton Button = mbLeft,
                  TNativeWindow* Window = nullptr);
   void Advance(uint64_t Milliseconds) { FTicks += Milliseconds; }
+  // Called by a WaitEvent that would wait (not one that only polls) when nothing is queued: a
+  // test can look at the screens of a modal loop there and post what comes next. When it posts
+  // nothing, WaitEvent returns nothing at once, without waiting or moving the clock, so that
+  // the loop looks at its state again.
+  std::function<void()> OnIdle;
 
-  struct TMessage {
-    std::string Title, Text;
-    TSurface Screen;  // what the first window showed while the box was up
-  };
-  const std::vector<TMessage>& Messages() const { return FMessages; }
   struct TPopup {
     bool Visible = false;
     TNativeWindow* Owner = nullptr;
@@ -86,15 +97,18 @@ public:
   // The windows created, oldest first; null once destroyed.
   TMemoryWindow* Window(int Index) const { return FWindows.at(size_t(Index)); }
   int WindowCount() const { return int(FWindows.size()); }
+  // The window raised last (the first one created until any was raised), or null.
+  TMemoryWindow* FrontWindow() const;
 
 private:
   friend class TMemoryWindow;
   std::deque<TWindowEvent> FEvents;
   uint64_t FTicks = 0;
   int FPixelsPerInch = DefaultPixelsPerInch;
-  std::vector<TMessage> FMessages;
   TPopup FPopup;
   std::vector<TMemoryWindow*> FWindows;
+  TMemoryWindow* FFront = nullptr;
+  std::string FClipboard;
   std::string FNoEventMessage = "Waiting for an event that nobody can post";
 };
 

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -124,6 +125,70 @@ std::string WindowDrivers() {
   return List;
 }
 
+// A lost connection to the X server is fatal to Xlib, which by default exits from inside
+// whatever call noticed it. This handler says which display went and ends the process at once,
+// without running destructors that would talk to the dead connection again. SDL loads Xlib
+// itself, so the handler is installed through the library SDL already loaded (nothing is
+// done when SDL runs on another video driver).
+int DisplayLost(void*) {
+  const char* Display = std::getenv("DISPLAY");
+  std::fprintf(stderr, "%s: lost the connection to display %s; ending\n", program_invocation_short_name,
+               Display && *Display ? Display : "(unknown)");
+  std::fflush(nullptr);
+  std::_Exit(1);
+}
+
+void EndOnDisplayLoss() {
+  const char* Driver = SDL_GetCurrentVideoDriver();
+  if (!Driver || std::string(Driver) != "x11") return;
+  void* Xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!Xlib) return;
+  using THandler = int (*)(void*);
+  using TSetHandler = THandler (*)(THandler);
+  if (auto* SetHandler = reinterpret_cast<TSetHandler>(dlsym(Xlib, "XSetIOErrorHandler"))) SetHandler(&DisplayLost);
+  dlclose(Xlib);  // only drops the reference that NOLOAD took
+}
+
+// The class library's virtual-key code of an SDL key; 0 for keys it has no code for (their
+// characters still arrive as text).
+TKey VirtualKey(SDL_Keycode K) {
+  if (K >= SDLK_a && K <= SDLK_z) return TKey('A' + (K - SDLK_a));
+  if (K >= SDLK_0 && K <= SDLK_9) return TKey('0' + (K - SDLK_0));
+  if (K >= SDLK_KP_1 && K <= SDLK_KP_9) return TKey(VK_NUMPAD0 + 1 + (K - SDLK_KP_1));
+  if (K >= SDLK_F1 && K <= SDLK_F12) return TKey(VK_F1 + (K - SDLK_F1));
+  switch (K) {
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_END: return VK_END;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_KP_0: return VK_NUMPAD0;
+    case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
+    case SDLK_KP_PLUS: return VK_ADD;
+    case SDLK_KP_MINUS: return VK_SUBTRACT;
+    case SDLK_KP_PERIOD: return VK_DECIMAL;
+    case SDLK_KP_DIVIDE: return VK_DIVIDE;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT: return VK_MENU;
+    default: return 0;
+  }
+}
+
 class TSdlWindowSystem;
 
 class TSdlWindow : public TNativeWindow {
@@ -138,6 +203,7 @@ public:
   }
   void Present(const TSurface& Surface) override { PresentRect(Surface, {0, 0, Surface.Width(), Surface.Height()}); }
   void PresentRect(const TSurface& Surface, const TRect& R) override;
+  void BringToFront() override { SDL_RaiseWindow(FHandle); }
   SDL_Window* Handle() const { return FHandle; }
   // The density of the screen the window was last known on.
   int PixelsPerInch() const { return FPixelsPerInch; }
@@ -173,6 +239,8 @@ public:
       SDL_Quit();
       throw;
     }
+    EndOnDisplayLoss();
+    SDL_StartTextInput();
   }
   ~TSdlWindowSystem() override {
     if (FPopup) SDL_DestroyWindow(FPopup);
@@ -184,9 +252,19 @@ public:
     if (Params.BorderStyle == bsToolWindow || Params.BorderStyle == bsSizeToolWin) Flags |= SDL_WINDOW_UTILITY;
     if (Params.BorderStyle == bsSizeable || Params.BorderStyle == bsSizeToolWin) Flags |= SDL_WINDOW_RESIZABLE;
     if (Params.BorderStyle == bsNone) Flags |= SDL_WINDOW_BORDERLESS;
-    SDL_Window* Handle = SDL_CreateWindow(Params.Caption.c_str(), Params.Left, Params.Top,
-                                          std::max(Params.ClientWidth, 1), std::max(Params.ClientHeight, 1), Flags);
+    const int W = std::max(Params.ClientWidth, 1), H = std::max(Params.ClientHeight, 1);
+    int Left = Params.Left, Top = Params.Top;
+    SDL_Window* Owner = Params.Owner ? static_cast<TSdlWindow*>(Params.Owner)->Handle() : nullptr;
+    if (Owner && Params.CentreOnOwner) {
+      int OwnerX = 0, OwnerY = 0, OwnerW = 0, OwnerH = 0;
+      SDL_GetWindowPosition(Owner, &OwnerX, &OwnerY);
+      SDL_GetWindowSize(Owner, &OwnerW, &OwnerH);
+      Left = OwnerX + (OwnerW - W) / 2;
+      Top = OwnerY + (OwnerH - H) / 2;
+    }
+    SDL_Window* Handle = SDL_CreateWindow(Params.Caption.c_str(), Left, Top, W, H, Flags);
     if (!Handle) throw EInvalidOperation(std::string("Cannot create a window: ") + SDL_GetError());
+    if (Owner && Params.Modal) SDL_SetWindowModalFor(Handle, Owner);
     auto Window = std::make_unique<TSdlWindow>(*this, Handle, FPixelsPerInch);
     FWindows.push_back(Window.get());
     return Window;
@@ -210,27 +288,14 @@ public:
 
   uint64_t TickCount() override { return SDL_GetTicks64(); }
 
-  void ShowMessage(const std::string& Title, const std::string& Text) override {
-    std::string Lines;
-    for (size_t I = 0; I < Text.size(); ++I) {
-      if (Text[I] == '\r') {
-        Lines += '\n';
-        if (I + 1 < Text.size() && Text[I + 1] == '\n') ++I;
-      } else {
-        Lines += Text[I];
-      }
-    }
-    const SDL_MessageBoxButtonData Ok{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-                                      0, "OK"};
-    // No parent window: the box is centred on the screen.
-    const SDL_MessageBoxData Box{0, nullptr, Title.c_str(), Lines.c_str(), 1, &Ok, nullptr};
-    int Pressed = 0;
-    if (SDL_ShowMessageBox(&Box, &Pressed) != 0) std::fprintf(stderr, "%s\n\n%s\n", Title.c_str(), Lines.c_str());
-    // The box was modal: what the mouse did to the other windows meanwhile is dropped.
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
-    FButtons = 0;
+  std::string ClipboardText() override {
+    char* Text = SDL_GetClipboardText();
+    std::string Result = Text ? Text : "";
+    SDL_free(Text);
+    return Result;
   }
+
+  void SetClipboardText(const std::string& Text) override { SDL_SetClipboardText(Text.c_str()); }
 
   // One popup window serves every hint: it is moved, resized and shown again rather than
   // destroyed and created anew, so that no request of the X11 backend can reach a window that
@@ -311,8 +376,7 @@ private:
     return nullptr;
   }
 
-  TShiftState Shift() const {
-    const SDL_Keymod Mod = SDL_GetModState();
+  TShiftState Shift(Uint16 Mod = SDL_GetModState()) const {
     TShiftState S = FButtons;
     if (Mod & KMOD_SHIFT) S |= ssShift;
     if (Mod & KMOD_CTRL) S |= ssCtrl;
@@ -378,6 +442,17 @@ private:
         if (Down && E.button.clicks >= 2 && E.button.clicks % 2 == 0) Event.Shift |= ssDouble;
         return Event;
       }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (!(Event.Window = Find(E.key.windowID)) || !(Event.Key = VirtualKey(E.key.keysym.sym))) return std::nullopt;
+        Event.Kind = E.type == SDL_KEYDOWN ? weKeyDown : weKeyUp;
+        Event.Shift = Shift(E.key.keysym.mod);
+        return Event;
+      case SDL_TEXTINPUT:
+        if (!(Event.Window = Find(E.text.windowID))) return std::nullopt;
+        Event.Kind = weText;
+        Event.Text = E.text.text;
+        return Event;
       default: return std::nullopt;
     }
   }

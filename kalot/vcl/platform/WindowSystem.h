@@ -26,6 +26,9 @@ enum TWindowEventKind : uint8_t {
   weDensityChanged,  // the window is now on a screen of another density (PixelsPerInch)
   weClose,  // the user asked to close the window
   weQuit,  // the session asks the whole program to end
+  weKeyDown,  // a key went down, or repeats while held
+  weKeyUp,
+  weText,  // text typed or composed by an input method (UTF-8), after the key that made it
 };
 
 struct TWindowEvent {
@@ -37,6 +40,8 @@ struct TWindowEvent {
   int X = 0, Y = 0;  // client coordinates of the form
   int Width = 0, Height = 0;  // weResize: the new size of the client area
   int PixelsPerInch = 0;  // weDensityChanged: the density of the window's screen
+  TKey Key = 0;  // weKeyDown, weKeyUp
+  std::string Text;  // weText
 };
 
 struct TWindowParams {
@@ -44,6 +49,11 @@ struct TWindowParams {
   int Left = 0, Top = 0;  // screen position of the window
   int ClientWidth = 0, ClientHeight = 0;
   TFormBorderStyle BorderStyle = bsSizeable;
+  // A window that this one belongs to: with CentreOnOwner the window opens centred on it
+  // instead of at Left and Top; a Modal one stays above it.
+  TNativeWindow* Owner = nullptr;
+  bool CentreOnOwner = false;
+  bool Modal = false;
 };
 
 class TNativeWindow {
@@ -57,6 +67,8 @@ public:
   virtual void Present(const TSurface& Surface) = 0;
   // Puts the rectangle R of the surface on the screen; the rest of the screen stays as it was.
   virtual void PresentRect(const TSurface& Surface, const TRect& /*R*/) { Present(Surface); }
+  // Raises the window above the others and asks for the keyboard.
+  virtual void BringToFront() = 0;
 };
 
 class TWindowSystem {
@@ -71,9 +83,9 @@ public:
   virtual int PixelsPerInch() { return DefaultPixelsPerInch; }
   // Milliseconds since an arbitrary start; never decreases.
   virtual uint64_t TickCount() = 0;
-  // A modal message box with the title, the text (carriage returns break lines), no icon and
-  // one OK button; returns when it is closed.
-  virtual void ShowMessage(const std::string& Title, const std::string& Text) = 0;
+  // The text on the system clipboard (empty when there is none), and putting text there.
+  virtual std::string ClipboardText() = 0;
+  virtual void SetClipboardText(const std::string& Text) = 0;
   // A small borderless popup (the hint box) showing Box with its top-left corner at (X, Y)
   // in Owner's client coordinates; replaces the popup shown before.
   virtual void ShowPopup(TNativeWindow& Owner, const TSurface& Box, const std::string& Text, int X, int Y) = 0;

@@ -1,0 +1,179 @@
+// TButton, the grey push button.
+#include <kalot/vcl/controls/StdCtrls.h>
+
+#include <kalot/vcl/controls/ExtCtrls.h>
+#include <kalot/vcl/controls/Forms.h>
+
+namespace vcl {
+
+namespace {
+
+constexpr TColor DarkShadow = clBlack;
+// The focus rectangle lies this far inside the button's edges.
+constexpr int FocusInset = 4;
+
+// Every other pixel along the edges of R, as the class library's focus rectangle.
+void DrawFocusDots(TCanvas& C, const TRect& R) {
+  if (R.IsEmpty()) return;
+  const TCanvas::TPixels P = C.Pixels();
+  for (int X = R.Left; X < R.Right; ++X)
+    for (int Y : {R.Top, R.Bottom - 1})
+      if ((X + Y) % 2 == 0) P.Set(X, Y, DarkShadow);
+  for (int Y = R.Top; Y < R.Bottom; ++Y)
+    for (int X : {R.Left, R.Right - 1})
+      if ((X + Y) % 2 == 0) P.Set(X, Y, DarkShadow);
+}
+
+}  // namespace
+
+const TClassInfo& TButton::StaticClassInfo() {
+  using namespace vcl::props;
+  using B = TButton;
+  static const TClassInfo Info{
+      "TButton",
+      &TWinControl::StaticClassInfo(),
+      {Boolean<B>("Cancel", &B::Cancel, &B::SetCancel, false), String<B>("Caption", &B::Caption, &B::SetCaption),
+       Boolean<B>("Default", &B::Default, &B::SetDefault, false),
+       Boolean<B>("Enabled", &B::Enabled, &B::SetEnabled, true),
+       Object<B>("Font", static_cast<TFont& (B::*)()>(&B::Font)).StoredWhen(&TWinControl::IsFontStored),
+       Integer<B>("ModalResult", &B::ModalResult, &B::SetModalResult, 0),
+       Boolean<B>("ParentFont", &B::ParentFont, &B::SetParentFont, true),
+       Integer<B>("TabOrder", &B::TabOrder, &B::SetTabOrder), Boolean<B>("TabStop", &B::TabStop, &B::SetTabStop, true),
+       Boolean<B>("Visible", &B::Visible, &B::SetVisible, true), Event<B>("OnClick", &B::OnClick)}};
+  return Info;
+}
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
+  SetTabStop(true);
+  SetBounds(0, 0, 75, 25);
+}
+
+void TButton::SetCaption(const std::string& Value) {
+  if (Value == FCaption) return;
+  FCaption = Value;
+  Invalidate();
+}
+
+void TButton::SetDefault(bool Value) {
+  if (Value == FDefault) return;
+  FDefault = Value;
+  Invalidate();
+}
+
+void TButton::SetDown(bool Value) {
+  if (Value == FDown) return;
+  FDown = Value;
+  Invalidate();
+}
+
+bool TButton::IsActive() const {
+  if (Focused()) return true;
+  const TForm* Form = GetParentForm(this);
+  return FDefault && !(Form && dynamic_cast<const TButton*>(Form->ActiveControl()));
+}
+
+void TButton::Click() {
+  if (FModalResult != 0)
+    if (TForm* Form = GetParentForm(this)) Form->SetModalResult(FModalResult);
+  if (OnClick) {
+    ShowPainted();
+    OnClick(this);
+  }
+}
+
+void TButton::DoEnter() {
+  if (TWinControl* W = TopWindow()) W->Invalidate();
+}
+
+void TButton::DoExit() {
+  if (TWinControl* W = TopWindow()) W->Invalidate();
+}
+
+// ---- Mouse and keys ------------------------------------------------------------------------
+
+void TButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Button == mbLeft) {
+    if (CanFocus()) SetFocus();
+    FTracking = true;
+    SetDown(true);
+  }
+  TWinControl::MouseDown(Button, Shift, X, Y);
+}
+
+void TButton::MouseMove(TShiftState Shift, int X, int Y) {
+  if (FTracking) SetDown(ClientRect().Contains(X, Y));
+  TWinControl::MouseMove(Shift, X, Y);
+}
+
+void TButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Button == mbLeft && FTracking) {
+    FTracking = false;
+    SetDown(FSpaceDown);
+    if (ClientRect().Contains(X, Y)) {
+      const TLivenessGuard Guard(*this);
+      Click();
+      if (!Guard.Alive()) return;
+    }
+  }
+  TWinControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TButton::KeyDown(TKey& Key, TShiftState Shift) {
+  TWinControl::KeyDown(Key, Shift);
+  if (Key == VK_SPACE && !FSpaceDown) {
+    FSpaceDown = true;
+    SetDown(true);
+  }
+}
+
+void TButton::KeyUp(TKey& Key, TShiftState Shift) {
+  TWinControl::KeyUp(Key, Shift);
+  if (Key == VK_SPACE && FSpaceDown) {
+    FSpaceDown = false;
+    SetDown(FTracking);
+    Click();
+  }
+}
+
+bool TButton::DialogKey(TKey Key, TShiftState) {
+  if ((Key == VK_RETURN && IsActive()) || (Key == VK_ESCAPE && FCancel)) {
+    Click();
+    return true;
+  }
+  return false;
+}
+
+// ---- Painting ------------------------------------------------------------------------------
+
+void TButton::Paint() {
+  TCanvas& C = Canvas();
+  TRect R = ClientRect();
+  if (IsActive()) Frame3D(C, R, DarkShadow, DarkShadow, 1);
+  if (FDown) {
+    Frame3D(C, R, clBtnShadow, clBtnShadow, 1);
+  } else {
+    Frame3D(C, R, clBtnHighlight, DarkShadow, 1);
+    Frame3D(C, R, clBtnFace, clBtnShadow, 1);
+  }
+  C.Brush.Style = bsSolid;
+  C.Brush.Color = clBtnFace;
+  C.FillRect(R);
+
+  C.Font.Assign(Font());
+  C.Brush.Style = bsClear;
+  const int Shift = FDown ? 1 : 0;
+  const int X = (Width() - C.TextWidth(FCaption)) / 2 + Shift;
+  const int Y = (Height() - C.TextHeight(FCaption)) / 2 + Shift;
+  if (Enabled()) {
+    C.TextOut(X, Y, FCaption);
+  } else {
+    // Engraved: a light copy below and to the right of a shadowed one.
+    C.Font.SetColor(clBtnHighlight);
+    C.TextOut(X + 1, Y + 1, FCaption);
+    C.Font.SetColor(clBtnShadow);
+    C.TextOut(X, Y, FCaption);
+  }
+  if (Focused()) DrawFocusDots(C, {FocusInset, FocusInset, Width() - FocusInset, Height() - FocusInset});
+}
+
+}  // namespace vcl

@@ -1,0 +1,186 @@
+// TLabel and the line breaking of text that it shares with the message form.
+#include <kalot/vcl/controls/StdCtrls.h>
+
+namespace vcl {
+
+namespace {
+
+// The longest start of Word (at least one character) that fits in Width.
+size_t FittingPrefix(TCanvas& Canvas, const std::string& Word, int Width) {
+  size_t Fit = 0;
+  for (size_t Pos = 0; Pos < Word.size();) {
+    size_t Next = Pos + 1;
+    while (Next < Word.size() && (static_cast<unsigned char>(Word[Next]) & 0xC0) == 0x80) ++Next;
+    if (Fit > 0 && Canvas.TextWidth(std::string_view(Word).substr(0, Next)) > Width) break;
+    Fit = Pos = Next;
+  }
+  return Fit;
+}
+
+void WrapParagraph(TCanvas& Canvas, const std::string& Paragraph, int Width, std::vector<std::string>& Lines) {
+  std::string Line;
+  for (size_t I = 0; I < Paragraph.size();) {
+    const size_t WordStart = Paragraph.find_first_not_of(' ', I);
+    if (WordStart == std::string::npos) break;
+    size_t WordEnd = Paragraph.find(' ', WordStart);
+    if (WordEnd == std::string::npos) WordEnd = Paragraph.size();
+    const std::string Spaces = Paragraph.substr(I, WordStart - I);
+    std::string Word = Paragraph.substr(WordStart, WordEnd - WordStart);
+    I = WordEnd;
+    if (!Line.empty() && Canvas.TextWidth(Line + Spaces + Word) <= Width) {
+      Line += Spaces + Word;
+      continue;
+    }
+    if (!Line.empty()) Lines.push_back(std::move(Line));
+    while (Canvas.TextWidth(Word) > Width) {
+      const size_t Cut = FittingPrefix(Canvas, Word, Width);
+      if (Cut >= Word.size()) break;
+      Lines.push_back(Word.substr(0, Cut));
+      Word.erase(0, Cut);
+    }
+    Line = std::move(Word);
+  }
+  Lines.push_back(std::move(Line));
+}
+
+}  // namespace
+
+std::vector<std::string> WrapText(TCanvas& Canvas, const std::string& Text, int Width, bool WordWrap) {
+  std::vector<std::string> Lines;
+  for (size_t Start = 0;;) {
+    const size_t Break = Text.find_first_of("\r\n", Start);
+    const std::string Paragraph = Text.substr(Start, Break == std::string::npos ? std::string::npos : Break - Start);
+    if (WordWrap) WrapParagraph(Canvas, Paragraph, Width, Lines);
+    else Lines.push_back(Paragraph);
+    if (Break == std::string::npos) break;
+    Start = Break + 1;
+    if (Text[Break] == '\r' && Start < Text.size() && Text[Start] == '\n') ++Start;
+  }
+  return Lines;
+}
+
+const TEnumInfo& AlignmentInfo() {
+  static const TEnumInfo Info{{"taLeftJustify", "taRightJustify", "taCenter"}};
+  return Info;
+}
+
+// ---- TLabel --------------------------------------------------------------------------------
+
+const TClassInfo& TLabel::StaticClassInfo() {
+  using namespace vcl::props;
+  using L = TLabel;
+  static const TClassInfo Info{
+      "TLabel",
+      &TGraphicControl::StaticClassInfo(),
+      {Enumeration<L>("Alignment", AlignmentInfo(), &L::Alignment, &L::SetAlignment, taLeftJustify),
+       Boolean<L>("AutoSize", &L::AutoSize, &L::SetAutoSize, true), String<L>("Caption", &L::Caption, &L::SetCaption),
+       Integer<L>("Color", &L::Color, &L::SetColor, int32_t(clBtnFace), &ColorIdentMap()),
+       Object<L>("Font", static_cast<TFont& (L::*)()>(&L::Font)).StoredWhen(&L::IsFontStored),
+       Boolean<L>("ParentFont", &L::ParentFont, &L::SetParentFont, true),
+       Boolean<L>("Transparent", &L::Transparent, &L::SetTransparent, false),
+       Boolean<L>("Visible", &L::Visible, &L::SetVisible, true),
+       Boolean<L>("WordWrap", &L::WordWrap, &L::SetWordWrap, false)}};
+  return Info;
+}
+
+TLabel::TLabel(TComponent* AOwner) : TGraphicControl(AOwner), FFont(std::make_unique<TFont>()) {
+  FFont->OnChange = [this](TObject*) {
+    FParentFont = false;
+    AdjustSize();
+    Invalidate();
+  };
+  SetBounds(0, 0, 65, 13);
+}
+
+bool TLabel::IsFontStored(const TPersistent& Control) { return !static_cast<const TLabel&>(Control).ParentFont(); }
+
+const TFont& TLabel::DrawingFont() const { return FParentFont && Parent() ? Parent()->Font() : *FFont; }
+
+void TLabel::SetCaption(const std::string& Value) {
+  if (Value == FCaption) return;
+  FCaption = Value;
+  AdjustSize();
+  Invalidate();
+}
+
+void TLabel::SetAlignment(TAlignment Value) {
+  if (Value == FAlignment) return;
+  FAlignment = Value;
+  Invalidate();
+}
+
+void TLabel::SetWordWrap(bool Value) {
+  if (Value == FWordWrap) return;
+  FWordWrap = Value;
+  AdjustSize();
+  Invalidate();
+}
+
+void TLabel::SetAutoSize(bool Value) {
+  if (Value == FAutoSize) return;
+  FAutoSize = Value;
+  AdjustSize();
+}
+
+void TLabel::SetColor(TColor Value) {
+  if (Value == FColor) return;
+  FColor = Value;
+  Invalidate();
+}
+
+void TLabel::SetTransparent(bool Value) {
+  if (Value == FTransparent) return;
+  FTransparent = Value;
+  Invalidate();
+}
+
+void TLabel::SetParentFont(bool Value) {
+  if (Value == FParentFont) return;
+  FParentFont = Value;
+  AdjustSize();
+  Invalidate();
+}
+
+void TLabel::Loaded() {
+  TGraphicControl::Loaded();
+  AdjustSize();
+}
+
+std::vector<std::string> TLabel::Lines() {
+  TBitmap Measure;
+  Measure.Canvas().Font.Assign(DrawingFont());
+  return WrapText(Measure.Canvas(), FCaption, Width(), FWordWrap);
+}
+
+void TLabel::AdjustSize() {
+  if (!FAutoSize || IsLoading()) return;
+  TBitmap Measure;
+  TCanvas& C = Measure.Canvas();
+  C.Font.Assign(DrawingFont());
+  const std::vector<std::string> L = WrapText(C, FCaption, Width(), FWordWrap);
+  int W = 0;
+  for (const std::string& Line : L) W = std::max(W, C.TextWidth(Line));
+  const int H = int(L.size()) * C.TextHeight(FCaption);
+  SetBounds(Left(), Top(), FWordWrap ? Width() : W, H);
+}
+
+void TLabel::Paint() {
+  TCanvas& C = Canvas();
+  if (!FTransparent) {
+    C.Brush.Style = bsSolid;
+    C.Brush.Color = FColor;
+    C.FillRect(ClientRect());
+  }
+  C.Font.Assign(DrawingFont());
+  C.Brush.Style = bsClear;
+  const int LineHeight = C.TextHeight(FCaption);
+  int Y = 0;
+  for (const std::string& Line : WrapText(C, FCaption, Width(), FWordWrap)) {
+    const int W = C.TextWidth(Line);
+    const int X = FAlignment == taRightJustify ? Width() - W : FAlignment == taCenter ? (Width() - W) / 2 : 0;
+    C.TextOut(X, Y, Line);
+    Y += LineHeight;
+  }
+}
+
+}  // namespace vcl

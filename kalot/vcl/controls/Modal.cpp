@@ -1,0 +1,49 @@
+// Modal forms: ShowModal runs the application's loop again, nested inside the caller, until
+// the form has a modal result. The application keeps the forms that run such a loop, the
+// innermost last, and lets input reach only that one (Application.cpp).
+//
+// The nested loop ends when
+//   - ModalResult becomes other than mrNone (a button's ModalResult, code, Close: mrCancel);
+//   - the application terminates (the session ends, SIGTERM): ShowModal returns mrCancel and
+//     the caller's loop ends in turn;
+//   - the form is freed by a handler: ShowModal returns mrCancel without touching it.
+#include <kalot/vcl/controls/Forms.h>
+
+#include <algorithm>
+
+namespace vcl {
+
+void TApplication::BeginModal(TForm* Form) {
+  CancelHint();
+  FModalForms.push_back(Form);
+}
+
+void TApplication::EndModal(TForm* Form) { std::erase(FModalForms, Form); }
+
+TModalResult TForm::ShowModal() {
+  if (FShowing || FModal)
+    throw EInvalidOperation("Cannot make a visible window modal" + (Name().empty() ? "" : ": '" + Name() + "'"));
+  const TLivenessGuard Guard(*this);
+  FModalResult = mrNone;
+  FModal = true;
+  const auto Leave = [this] {
+    Application->EndModal(this);
+    FModal = false;
+    Hide();
+  };
+  try {
+    Show();  // placed by the form that was active until now
+    Application->BeginModal(this);
+    BringToFront();
+    while (Guard.Alive() && FModalResult == mrNone && !Application->Terminated()) Application->HandleMessage();
+  } catch (...) {
+    if (Guard.Alive()) Leave();
+    throw;
+  }
+  if (!Guard.Alive()) return mrCancel;
+  Leave();
+  if (FModalResult == mrNone) FModalResult = mrCancel;
+  return FModalResult;
+}
+
+}  // namespace vcl

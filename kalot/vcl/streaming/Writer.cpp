@@ -7,6 +7,8 @@
 #include <kalot/vcl/core/Unicode.h>
 #include <kalot/vcl/streaming/TextSyntax.h>
 
+namespace vcl {
+
 namespace {
 
 // A 32-bit integer property holds unsigned values such as colours too; forms store it signed.

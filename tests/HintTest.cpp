@@ -107,7 +107,11 @@ void Perform(HintTest& T, TEvent E) {
       T.System->PostEvent(weMouseUp, HintTest::AtGrey.X, HintTest::AtGrey.Y);
       Application->ProcessMessages();
       break;
-    case MessageBox: Application->ShowMessage("Saved"); break;
+    case MessageBox:  // the message form is closed with Return as soon as its loop waits
+      T.System->OnIdle = [&T] { T.System->PostKey(VK_RETURN); };
+      Application->ShowMessage("Saved");
+      T.System->OnIdle = nullptr;
+      break;
     case ShowHintOff: Application->SetShowHint(false); break;
     case Leave:
       T.System->PostEvent(weMouseLeave);

@@ -67,9 +67,11 @@ TEST_F(ModalTest, AModalFormBlocksInputToTheFormBeneath) {
   std::vector<std::string> MainKeys;
   Main->SetKeyPreview(true);
   Main->OnKeyPress = [&](TObject*, char32_t& C) { MainKeys.push_back(std::string(1, char(C))); };
-  TMemoryWindow* DialogWindow = nullptr;
+  TMemoryWindow* DialogWindow = nullptr;  // valid only while the dialog shows
+  TNativeWindow* DialogOwner = nullptr;
   Script({[&] {
             DialogWindow = System->FrontWindow();
+            DialogOwner = DialogWindow->Params().Owner;
             // A click on the main form's button and keys sent to the main form's window.
             ClickAt(Main->NativeWindow(), 20, 20);
             TWindowEvent Key;
@@ -83,8 +85,7 @@ TEST_F(ModalTest, AModalFormBlocksInputToTheFormBeneath) {
   EXPECT_EQ(MainClicks, 0) << "the form beneath got the click";
   EXPECT_TRUE(MainKeys.empty()) << "the form beneath got the key";
   EXPECT_EQ(Edit->Text(), "k") << "keys go to the modal form";
-  ASSERT_NE(DialogWindow, nullptr);
-  EXPECT_EQ(DialogWindow->Params().Owner, Main->NativeWindow());
+  EXPECT_EQ(DialogOwner, Main->NativeWindow());
   EXPECT_FALSE(Dialog->Showing());
   EXPECT_EQ(Application->ModalForm(), nullptr);
 

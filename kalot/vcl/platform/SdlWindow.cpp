@@ -60,26 +60,29 @@ SDL_Rect Blit(const TSurface& From, SDL_Surface* To, TRect R) {
   return {R.Left, R.Top, R.Width(), R.Height()};
 }
 
+// A function of the Xlib that SDL's X11 driver has loaded, or null. Programs link no Xlib of
+// their own; the library stays loaded by SDL, so the function outlives the handle taken here.
+template <class TFunction>
+TFunction XlibFunction(const char* Name) {
+  void* Xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!Xlib) return nullptr;
+  const auto Function = reinterpret_cast<TFunction>(dlsym(Xlib, Name));
+  dlclose(Xlib);  // only drops the reference that NOLOAD took
+  return Function;
+}
+
 // The X server's resource database (the RESOURCE_MANAGER text of the root window), where
-// desktops keep Xft.dpi; nothing when it cannot be read. Xlib is taken from the process (SDL
-// has loaded it for its X11 driver) rather than linked, so that programs need nothing more.
+// desktops keep Xft.dpi; nothing when it cannot be read.
 std::optional<std::string> XResourceDatabase() {
-  void* Xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
-  if (!Xlib) return std::nullopt;
-  using TOpen = void* (*)(const char*);
-  using TResources = char* (*)(void*);
-  using TClose = int (*)(void*);
-  const auto Open = reinterpret_cast<TOpen>(dlsym(Xlib, "XOpenDisplay"));
-  const auto Resources = reinterpret_cast<TResources>(dlsym(Xlib, "XResourceManagerString"));
-  const auto Close = reinterpret_cast<TClose>(dlsym(Xlib, "XCloseDisplay"));
+  const auto Open = XlibFunction<void* (*)(const char*)>("XOpenDisplay");
+  const auto Resources = XlibFunction<char* (*)(void*)>("XResourceManagerString");
+  const auto Close = XlibFunction<int (*)(void*)>("XCloseDisplay");
+  if (!Open || !Resources || !Close) return std::nullopt;
   std::optional<std::string> Database;
-  if (Open && Resources && Close) {
-    if (void* Display = Open(nullptr)) {
-      if (const char* Text = Resources(Display)) Database = Text;
-      Close(Display);
-    }
+  if (void* Display = Open(nullptr)) {
+    if (const char* Text = Resources(Display)) Database = Text;
+    Close(Display);
   }
-  dlclose(Xlib);
   return Database;
 }
 
@@ -141,12 +144,8 @@ int DisplayLost(void*) {
 void EndOnDisplayLoss() {
   const char* Driver = SDL_GetCurrentVideoDriver();
   if (!Driver || std::string(Driver) != "x11") return;
-  void* Xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  if (!Xlib) return;
   using THandler = int (*)(void*);
-  using TSetHandler = THandler (*)(THandler);
-  if (auto* SetHandler = reinterpret_cast<TSetHandler>(dlsym(Xlib, "XSetIOErrorHandler"))) SetHandler(&DisplayLost);
-  dlclose(Xlib);  // only drops the reference that NOLOAD took
+  if (const auto SetHandler = XlibFunction<THandler (*)(THandler)>("XSetIOErrorHandler")) SetHandler(&DisplayLost);
 }
 
 // The class library's virtual-key code of an SDL key; 0 for keys it has no code for (their

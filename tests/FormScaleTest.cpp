@@ -7,6 +7,7 @@
 #include <string>
 
 #include <kalot/KalotBtn.h>
+#include <kalot/vcl/controls/Dialogs.h>
 #include <kalot/vcl/controls/ExtCtrls.h>
 #include <kalot/vcl/controls/Forms.h>
 #include <kalot/vcl/controls/StdCtrls.h>
@@ -330,6 +331,18 @@ TEST_F(FormScaleTest, TheHintBoxScalesWithItsForm) {
   ASSERT_TRUE(System->Popup().Visible);
   EXPECT_EQ(System->Popup().Y, 30 + 2 * HintCursorHeight);
   EXPECT_EQ(System->Popup().Box.Pixels(), PaintHintBox("Five", 192).Pixels());
+}
+
+// The message form is laid out in the standard density's measures and drawn at the screen's.
+TEST_F(FormScaleTest, TheMessageFormScalesWithTheScreen) {
+  System->SetPixelsPerInch(96);
+  const auto Small = CreateMessageForm("T", "Saved");
+  System->SetPixelsPerInch(192);
+  const auto Large = CreateMessageForm("T", "Saved");
+  EXPECT_EQ(Large->PixelsPerInch(), 192);
+  EXPECT_NEAR(Large->ClientWidth(), 2 * Small->ClientWidth(), 4);
+  EXPECT_NEAR(Large->ClientHeight(), 2 * Small->ClientHeight(), 4);
+  EXPECT_EQ(Large->Font().Height(), 2 * Small->Font().Height());
 }
 
 }  // namespace

@@ -634,7 +634,9 @@ TEST_F(FormBinary, ReadErrorsKeepTheirTypeAndCarryThePlace) {
 }
 
 // Extended reals are stored by their fields (significand with its integer bit, sign and
-// biased exponent), the same whatever format the host's long double has.
+// biased exponent), the same whatever format the host's long double has. The values are
+// written by their bits, so that each one is the same number in an x87 extended real and in a
+// wider long double (IEEE quad), and reads back unchanged.
 TEST(FormExtended, RealsAreStoredByTheirFields) {
   struct TCase {
     long double Value;
@@ -645,13 +647,13 @@ TEST(FormExtended, RealsAreStoredByTheirFields) {
   const TCase Cases[] = {
       {1.0L, uint64_t(1) << 63, 0x3FFF},
       {-2.5L, 0xA000000000000000, 0xC000},
-      {0.1L, 0xCCCCCCCCCCCCCCCD, 0x3FFB},
+      {std::ldexp(0xCCCCCCCCCCCCCCCDp0L, -67), 0xCCCCCCCCCCCCCCCD, 0x3FFB},  // 0.1 as an extended real
       {0.0L, 0, 0},
       {-0.0L, 0, 0x8000},
       {std::ldexp(1.0L, -16445), 1, 0},  // the smallest denormal
       {std::ldexp(0x7FFFFFFFFFFFFFFFp0L, -16445), 0x7FFFFFFFFFFFFFFF, 0},  // the largest denormal
       {std::ldexp(1.0L, -16382), uint64_t(1) << 63, 1},  // the smallest normal
-      {std::numeric_limits<long double>::max(), UINT64_MAX, 0x7FFE},
+      {std::ldexp(0xFFFFFFFFFFFFFFFFp0L, 16320), UINT64_MAX, 0x7FFE},  // the largest finite
       {Inf, uint64_t(1) << 63, 0x7FFF},
       {-Inf, uint64_t(1) << 63, 0xFFFF},
   };
@@ -664,6 +666,17 @@ TEST(FormExtended, RealsAreStoredByTheirFields) {
     const long double Back = GetExtendedLE(B);
     EXPECT_EQ(Back, C.Value);
     EXPECT_EQ(std::signbit(Back), std::signbit(C.Value));
+  }
+  // A long double with more bits than the field holds is rounded to the nearest, ties to even:
+  // 0.1 has the significand above; one beyond the largest finite is infinite.
+  if constexpr (std::numeric_limits<long double>::digits > 64) {
+    uint8_t B[ExtendedSize];
+    PutExtendedLE(B, 0.1L);
+    EXPECT_EQ(GetLE<uint64_t>(B), 0xCCCCCCCCCCCCCCCD);
+    EXPECT_EQ(GetLE<uint16_t>(B + 8), 0x3FFB);
+    PutExtendedLE(B, std::numeric_limits<long double>::max());
+    EXPECT_EQ(GetLE<uint16_t>(B + 8), 0x7FFF);
+    EXPECT_EQ(GetLE<uint64_t>(B), uint64_t(1) << 63);
   }
   uint8_t B[ExtendedSize];
   PutExtendedLE(B, std::numeric_limits<long double>::quiet_NaN());

@@ -1,6 +1,8 @@
 // Colours, the filled-ellipse primitive, copy modes and canvas clipping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <kalot/vcl/controls/Controls.h>
 #include <kalot/vcl/graphics/Graphics.h>
 
@@ -86,6 +88,15 @@ TEST(Bitmap, NewlySizedBitmapIsWhite) {
   B.Canvas().SetPixel(1, 1, clBtnShadow);
   EXPECT_EQ(B.Canvas().Pixel(1, 1), 0x808080u);
   EXPECT_THROW(B.SetSize(MaxBitmapDimension + 1, 1), EInvalidGraphic);
+  // Growing, shrinking and growing again, across the size from which a block comes straight
+  // from the system: every size starts white, whatever was drawn before.
+  for (const auto& [W, H] : {std::pair{300, 200}, {20, 10}, {640, 480}, {100, 100}}) {
+    B.SetSize(W, H);
+    ASSERT_EQ(B.Surface().Pixels().size(), size_t(W) * size_t(H));
+    EXPECT_TRUE(std::ranges::all_of(B.Surface().Pixels(), [](uint32_t P) { return P == 0xFFFFFFu; })) << W << "x" << H;
+    B.Canvas().Brush.Color = clBlack;
+    B.Canvas().FillRect({0, 0, W, H});
+  }
 }
 
 TEST(Ellipse, FilledOddSize) {

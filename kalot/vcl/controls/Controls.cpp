@@ -294,7 +294,7 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
                             " by " + std::to_string(MaxWindowSize));
   TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
   if (!Parent() && Resized) {
-    FSurface.SetSize(std::max(AWidth, 0), std::max(AHeight, 0));
+    FSurfaceResized = true;
     FUpdateRect = ClientRect();
   }
   if (Resized) AlignControls();
@@ -373,12 +373,25 @@ void TWinControl::InvalidateRect(const TRect& R) {
     if (TWinControl* W = TopWindow()) W->InvalidateRect(R);
     return;
   }
-  FUpdateRect = FUpdateRect.Union(R.Intersect({0, 0, FSurface.Width(), FSurface.Height()}));
+  FUpdateRect = FUpdateRect.Union(R.Intersect(SurfaceRect()));
 }
 
 TRect TWinControl::PaintClip() const {
   if (FPainting) return FPaintClip;
+  return SurfaceRect();
+}
+
+TRect TWinControl::SurfaceRect() const {
+  if (FSurfaceResized) return {0, 0, std::max(Width(), 0), std::max(Height(), 0)};
   return {0, 0, FSurface.Width(), FSurface.Height()};
+}
+
+TSurface& TWinControl::Surface() {
+  if (FSurfaceResized) {
+    FSurface.SetSize(std::max(Width(), 0), std::max(Height(), 0));
+    FSurfaceResized = false;
+  }
+  return FSurface;
 }
 
 void TWinControl::Update() {

@@ -199,8 +199,10 @@ public:
   bool TabStop() const { return FTabStop; }
   void SetTabStop(bool Value) { FTabStop = Value; }
 
-  // The window's surface (only for a control without a parent).
-  TSurface& Surface() { return FSurface; }
+  // The window's surface (only for a control without a parent), of the control's size. It is
+  // sized when first used after a change of size, so that the sizes a form passes through while
+  // it loads and scales cost nothing.
+  TSurface& Surface();
   // The area of the surface drawn on since the window last put it on the screen.
   TRect ChangedRect() const { return FChangedRect; }
   // Adds a rectangle (surface coordinates) to the area of the next paint cycle.
@@ -283,7 +285,10 @@ private:
   bool FTakingParentFont = false;
   int FTabOrder = -1;
   bool FTabStop = false;
+  // The surface's area at the control's size, sized yet or not.
+  TRect SurfaceRect() const;
   TSurface FSurface;
+  bool FSurfaceResized = false;  // FSurface is still of an earlier size
   TRect FUpdateRect;
   TRect FPaintClip;
   bool FPainting = false;

@@ -103,6 +103,11 @@ private:
   std::vector<uint32_t> FPixels;
 };
 
+// Makes the pages of a buffer that is about to be written whole resident with one call, rather
+// than one fault per page as the writes reach them; does nothing where the system cannot. A
+// fault per page costs more than filling the page.
+void PrefaultForWriting(void* Data, size_t Bytes);
+
 // ---- Drawing tools -------------------------------------------------------------------------
 
 enum TBrushStyle : uint8_t { bsSolid, bsClear };

@@ -2,6 +2,10 @@
 #include <kalot/vcl/graphics/Graphics.h>
 
 #include <algorithm>
+#include <cstdint>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace vcl {
 
@@ -17,6 +21,19 @@ TRect TRect::Union(const TRect& R) const {
   return {std::min(Left, R.Left), std::min(Top, R.Top), std::max(Right, R.Right), std::max(Bottom, R.Bottom)};
 }
 
+void PrefaultForWriting(void* Data, size_t Bytes) {
+#ifdef MADV_POPULATE_WRITE
+  static const uintptr_t Page = uintptr_t(sysconf(_SC_PAGESIZE));
+  // Only the whole pages inside the buffer: the others may belong to someone else.
+  const uintptr_t First = (uintptr_t(Data) + Page - 1) & ~(Page - 1);
+  const uintptr_t End = (uintptr_t(Data) + Bytes) & ~(Page - 1);
+  if (End > First) madvise(reinterpret_cast<void*>(First), End - First, MADV_POPULATE_WRITE);
+#else
+  (void)Data;
+  (void)Bytes;
+#endif
+}
+
 void TSurface::SetSize(int Width, int Height) {
   Width = std::max(Width, 0);
   Height = std::max(Height, 0);
@@ -26,7 +43,16 @@ void TSurface::SetSize(int Width, int Height) {
                           std::to_string(MaxBitmapDimension));
   FWidth = Width;
   FHeight = Height;
-  FPixels.assign(size_t(Width) * size_t(Height), 0xFFFFFF);
+  const size_t Count = size_t(Width) * size_t(Height);
+  // A large block (a window's client area) comes fresh from the system, page by page.
+  constexpr size_t LargePixels = 1 << 14;
+  if (Count > FPixels.capacity() && Count >= LargePixels) {
+    std::vector<uint32_t> Pixels;
+    Pixels.reserve(Count);
+    PrefaultForWriting(Pixels.data(), Count * sizeof(uint32_t));
+    FPixels.swap(Pixels);
+  }
+  FPixels.assign(Count, 0xFFFFFF);
 }
 
 }  // namespace vcl

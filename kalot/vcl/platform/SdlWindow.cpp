@@ -29,6 +29,10 @@ SDL_Rect Blit(const TSurface& From, SDL_Surface* To, TRect R) {
   // The usual screen formats, 32 bits with 8-bit channels, are packed here as SDL_MapRGB packs
   // them (opaque alpha included), without a call per pixel.
   const bool Packed32 = BytesPerPixel == 4 && !F->palette && F->Rloss == 0 && F->Gloss == 0 && F->Bloss == 0;
+  // Copies of the format's fields, which the stores below could otherwise change for all the
+  // compiler knows; with them the loop vectorises.
+  const unsigned Rshift = F->Rshift, Gshift = F->Gshift, Bshift = F->Bshift;
+  const uint32_t Amask = F->Amask;
   for (int Y = R.Top; Y < R.Bottom; ++Y) {
     const uint32_t* Source = From.Row(Y);
     auto* Line = static_cast<uint8_t*>(To->pixels) + ptrdiff_t(Y) * To->pitch;
@@ -36,8 +40,7 @@ SDL_Rect Blit(const TSurface& From, SDL_Surface* To, TRect R) {
       auto* Out = reinterpret_cast<uint32_t*>(Line);
       for (int X = R.Left; X < R.Right; ++X) {
         const uint32_t C = Source[X];
-        Out[X] =
-            ((C & 0xFF) << F->Rshift) | (((C >> 8) & 0xFF) << F->Gshift) | (((C >> 16) & 0xFF) << F->Bshift) | F->Amask;
+        Out[X] = ((C & 0xFF) << Rshift) | (((C >> 8) & 0xFF) << Gshift) | (((C >> 16) & 0xFF) << Bshift) | Amask;
       }
       continue;
     }
@@ -212,6 +215,7 @@ private:
   TSdlWindowSystem& FSystem;
   SDL_Window* FHandle;
   int FPixelsPerInch;
+  const void* FPrefaulted = nullptr;  // the window surface's pixels once made resident
 };
 
 class TSdlWindowSystem : public TWindowSystem {
@@ -472,6 +476,11 @@ TSdlWindow::~TSdlWindow() {
 void TSdlWindow::PresentRect(const TSurface& Surface, const TRect& R) {
   SDL_Surface* Screen = SDL_GetWindowSurface(FHandle);
   if (!Screen) return;
+  if (Screen->pixels != FPrefaulted) {
+    // A new window surface is written whole before long.
+    PrefaultForWriting(Screen->pixels, size_t(Screen->h) * size_t(Screen->pitch));
+    FPrefaulted = Screen->pixels;
+  }
   const SDL_Rect Written = Blit(Surface, Screen, R);
   if (Written.w > 0) SDL_UpdateWindowSurfaceRects(FHandle, &Written, 1);
   FSystem.Presented();

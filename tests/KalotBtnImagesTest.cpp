@@ -357,6 +357,37 @@ TEST(KalotBtnImagesOfTheButton, NothingIsBuiltBelowTwoPixelsOrWhileLoading) {
   EXPECT_TRUE(New.ImageOut().Empty());
 }
 
+// What no picture can be made of is refused, naming it, and the bitmaps are left as they were.
+TEST(KalotBtnImagesOfALook, ALookWithoutPicturesIsRefusedNamingWhy) {
+  TBitmap Released, Pressed;
+  Released.SetSize(3, 3);
+  Pressed.SetSize(4, 4);
+  struct TRow {
+    int Width, Height, BevelWidth;
+    bool SameBitmap;
+    std::string Named;
+  };
+  const TRow Rows[] = {{1, 25, 1, false, "1x25"},
+                       {25, 0, 1, false, "25x0"},
+                       {25, 25, 0, false, "bevel width 0"},
+                       {25, 25, MaxBevelWidth + 1, false, std::to_string(MaxBevelWidth + 1)},
+                       {25, 25, 1, true, "two bitmaps"}};
+  for (const TRow& R : Rows) {
+    TKalotLook Look;
+    Look.Width = R.Width;
+    Look.Height = R.Height;
+    Look.BevelWidth = R.BevelWidth;
+    try {
+      BuildImages(Look, Released, R.SameBitmap ? Released : Pressed);
+      ADD_FAILURE() << R.Named << " was built";
+    } catch (const EInvalidOperation& E) {
+      EXPECT_NE(std::string(E.what()).find(R.Named), std::string::npos) << E.what();
+    }
+    EXPECT_EQ(Released.Width(), 3);
+    EXPECT_EQ(Pressed.Width(), 4);
+  }
+}
+
 TEST_P(KalotBtnImages, BuildingTwiceGivesIdenticalPictures) {
   auto B = Built(GetParam(), 59, 25, [](TKalotLook& B) {
     B.ColorDark = clNavy;

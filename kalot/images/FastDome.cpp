@@ -85,10 +85,11 @@ struct TDomeRowEstimate {
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void EstimateDomeColumns(const TDomeRowEstimate& E, const double* __restrict UU, const double* __restrict XTerm,
+bool EstimateDomeColumns(const TDomeRowEstimate& E, const double* __restrict UU, const double* __restrict XTerm,
                          int Count, uint32_t* __restrict Released, uint32_t* __restrict Hollow,
                          double* __restrict Doubt) {
   const TDomeRowEstimate R = E;  // in registers, not read through a reference in the loop
+  unsigned AnyDoubt = 0;
   for (int I = 0; I < Count; ++I) {
     // The released intensity; the hollow dome's is its negation, and one of the two is dark.
     const double In = DomeIntensity(XTerm[I], R.YTerm, R.VV, UU[I]);
@@ -97,12 +98,14 @@ void EstimateDomeColumns(const TDomeRowEstimate& E, const double* __restrict UU,
     const double RR = RoundHalfEven(PR), RG = RoundHalfEven(PG), RB = RoundHalfEven(PB);
     Doubt[I] = Max(A - NearOne, Max(Max(std::fabs(PR - RR) - R.LimitR, std::fabs(PG - RG) - R.LimitG),
                                     std::fabs(PB - RB) - R.LimitB));
+    AnyDoubt |= unsigned(Doubt[I] > 0);
     const double Shade = ((R.DarkR + RR) + (R.DarkG + RG) * 256) + (R.DarkB + RB) * 65536;
     const bool Up = In > 0;
     const double ReleasedShade = Up ? Shade : R.Dark, HollowShade = Up ? R.Dark : Shade;
     Released[I] = ColorBits(ReleasedShade);
     Hollow[I] = ColorBits(HollowShade);
   }
+  return AnyDoubt != 0;
 }
 
 }  // namespace
@@ -122,20 +125,23 @@ void TDomeShader::ShadeColumns(const TRowStep& Step, int NYSign, TSpan Columns, 
                            double(FColors.DarkG),
                            double(FColors.DarkB),
                            double(FColors.Dark())};
+  // The estimates go straight into the rows; a picture not asked for goes to a scratch block.
+  // Only a block with a pixel in doubt is looked at again.
   constexpr int Block = 256;
-  uint32_t ReleasedBlock[Block], HollowBlock[Block];
+  uint32_t ReleasedScratch[Block], HollowScratch[Block];
   double Doubt[Block];
   for (int First = Columns.First; First <= Columns.Last; First += Block) {
     const int Count = std::min(Block, Columns.Last - First + 1);
-    EstimateDomeColumns(E, FUU.data() + (First - FColumn0), FXTerm.data() + (First - FColumn0), Count, ReleasedBlock,
-                        HollowBlock, Doubt);
     const int At = First - Columns.First;
-    if (Released) std::copy(ReleasedBlock, ReleasedBlock + Count, Released + At);
-    if (Hollow) std::copy(HollowBlock, HollowBlock + Count, Hollow + At);
+    uint32_t* const ReleasedAt = Released ? Released + At : nullptr;
+    uint32_t* const HollowAt = Hollow ? Hollow + At : nullptr;
+    const bool AnyDoubt =
+        EstimateDomeColumns(E, FUU.data() + (First - FColumn0), FXTerm.data() + (First - FColumn0), Count,
+                            ReleasedAt ? ReleasedAt : ReleasedScratch, HollowAt ? HollowAt : HollowScratch, Doubt);
+    if (!FExact && !AnyDoubt) continue;
     for (int I = 0; I < Count; ++I)
       if (FExact || Doubt[I] > 0)
-        ShadeExactly(Step, NYSign, First + I, Released ? Released + At + I : nullptr,
-                     Hollow ? Hollow + At + I : nullptr);
+        ShadeExactly(Step, NYSign, First + I, ReleasedAt ? ReleasedAt + I : nullptr, HollowAt ? HollowAt + I : nullptr);
   }
 }
 

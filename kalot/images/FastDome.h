@@ -20,7 +20,7 @@ public:
   // The columns of a canvas row that the dome covers (the rest keeps what it held).
   TSpan Extent(int Row) const;
   // Colours of the columns Columns (within Extent) of a row: Released[C - Columns.First] and
-  // Hollow[C - Columns.First]; either may be null.
+  // Hollow[C - Columns.First]; either may be null, and the two do not overlap.
   void ShadeRow(int Row, TSpan Columns, uint32_t* Released, uint32_t* Hollow) const;
   // The estimate of the released intensity of a pixel within Extent, as ShadeRow computes it,
   // and the exact one (both before the clamp); for measuring the estimate's error.

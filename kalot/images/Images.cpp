@@ -38,6 +38,8 @@ void CheckLook(const TKalotLook& Look) {
 
 void BuildImages(const TKalotLook& Look, TBitmap& Released, TBitmap& Pressed) {
   CheckLook(Look);
+  if (&Released == &Pressed)
+    throw EInvalidOperation("BuildImages: the released and the pressed image must be two bitmaps, not the same one");
   if (!ReferenceRequested() && images::fast::BuildImages(Look, Released, Pressed)) return;
   images::reference::BuildImages(Look, Released, Pressed);
 }

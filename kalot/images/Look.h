@@ -31,8 +31,8 @@ struct TKalotLook {
 
 // Builds the released and the pressed picture of a look, each Width by Height pixels; the
 // bitmaps are resized as needed. Throws vcl::EInvalidOperation, naming the value, for a size
-// below 2 by 2 pixels or a bevel width outside 1..MaxBevelWidth. The same look gives the same
-// pixels on every machine and every run.
+// below 2 by 2 pixels or a bevel width outside 1..MaxBevelWidth, and for one bitmap given as
+// both pictures. The same look gives the same pixels on every machine and every run.
 void BuildImages(const TKalotLook& Look, vcl::TBitmap& Released, vcl::TBitmap& Pressed);
 
 }  // namespace kalot

@@ -44,9 +44,11 @@ void TSurface::SetSize(int Width, int Height) {
   FWidth = Width;
   FHeight = Height;
   const size_t Count = size_t(Width) * size_t(Height);
-  // A large block (a window's client area) comes fresh from the system, page by page.
-  constexpr size_t LargePixels = 1 << 14;
-  if (Count > FPixels.capacity() && Count >= LargePixels) {
+  // A new block of a few pages or more (a window's client area, a button's pictures) is
+  // mostly fresh from the system, each page faulted in by the fill below unless made
+  // resident first.
+  constexpr size_t FewPagesOfPixels = 1 << 11;
+  if (Count > FPixels.capacity() && Count >= FewPagesOfPixels) {
     std::vector<uint32_t> Pixels;
     Pixels.reserve(Count);
     PrefaultForWriting(Pixels.data(), Count * sizeof(uint32_t));

@@ -351,8 +351,15 @@ TEST(TesterProgramTest, WithoutADisplayItNamesTheDisplayAndExits) {
   const std::string Program = KALOT_BINARY_DIR "/tester/KalotTester";
   if (access(Program.c_str(), X_OK) != 0) GTEST_SKIP() << "KalotTester is not built";
   const std::string Errors = testing::TempDir() + "kalot-tester-no-display.txt";
-  for (auto [Display, Expected] : {std::pair{"DISPLAY=:77", "cannot open display :77"},
-                                   std::pair{"-u DISPLAY", "cannot open display: DISPLAY is not set"}}) {
+  // A display number that no X server on this machine has taken (no socket, no lock file).
+  int Free = 77;
+  while (access(("/tmp/.X11-unix/X" + std::to_string(Free)).c_str(), F_OK) == 0 ||
+         access(("/tmp/.X" + std::to_string(Free) + "-lock").c_str(), F_OK) == 0)
+    ++Free;
+  const std::string Unused = ":" + std::to_string(Free);
+  for (auto [Display, Expected] :
+       {std::pair{"DISPLAY=" + Unused, "cannot open display " + Unused},
+        std::pair{std::string("-u DISPLAY"), std::string("cannot open display: DISPLAY is not set")}}) {
     SCOPED_TRACE(Display);
     const std::string Command = std::string("env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR ") + Display +
                                 " timeout 10 " + Program + " 2>" + Errors;

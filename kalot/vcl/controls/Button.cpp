@@ -48,23 +48,11 @@ TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 75, 25);
 }
 
-void TButton::SetCaption(const std::string& Value) {
-  if (Value == FCaption) return;
-  FCaption = Value;
-  Invalidate();
-}
+void TButton::SetCaption(const std::string& Value) { SetAndInvalidate(FCaption, Value); }
 
-void TButton::SetDefault(bool Value) {
-  if (Value == FDefault) return;
-  FDefault = Value;
-  Invalidate();
-}
+void TButton::SetDefault(bool Value) { SetAndInvalidate(FDefault, Value); }
 
-void TButton::SetDown(bool Value) {
-  if (Value == FDown) return;
-  FDown = Value;
-  Invalidate();
-}
+void TButton::SetDown(bool Value) { SetAndInvalidate(FDown, Value); }
 
 bool TButton::IsActive() const {
   if (Focused()) return true;

@@ -293,10 +293,7 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
                             std::to_string(AHeight) + " pixels: a window is at most " + std::to_string(MaxWindowSize) +
                             " by " + std::to_string(MaxWindowSize));
   TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
-  if (!Parent() && Resized) {
-    FSurfaceResized = true;
-    FUpdateRect = ClientRect();
-  }
+  if (!Parent() && Resized) FUpdateRect = ClientRect();
   if (Resized) AlignControls();
 }
 
@@ -381,16 +378,11 @@ TRect TWinControl::PaintClip() const {
   return SurfaceRect();
 }
 
-TRect TWinControl::SurfaceRect() const {
-  if (FSurfaceResized) return {0, 0, std::max(Width(), 0), std::max(Height(), 0)};
-  return {0, 0, FSurface.Width(), FSurface.Height()};
-}
+TRect TWinControl::SurfaceRect() const { return {0, 0, std::max(Width(), 0), std::max(Height(), 0)}; }
 
 TSurface& TWinControl::Surface() {
-  if (FSurfaceResized) {
-    FSurface.SetSize(std::max(Width(), 0), std::max(Height(), 0));
-    FSurfaceResized = false;
-  }
+  const TRect R = SurfaceRect();
+  if (!Parent() && (FSurface.Width() != R.Right || FSurface.Height() != R.Bottom)) FSurface.SetSize(R.Right, R.Bottom);
   return FSurface;
 }
 

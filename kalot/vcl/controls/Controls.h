@@ -285,10 +285,9 @@ private:
   bool FTakingParentFont = false;
   int FTabOrder = -1;
   bool FTabStop = false;
-  // The surface's area at the control's size, sized yet or not.
+  // The surface's area: the control's size, whether or not the surface has been sized to it.
   TRect SurfaceRect() const;
   TSurface FSurface;
-  bool FSurfaceResized = false;  // FSurface is still of an earlier size
   TRect FUpdateRect;
   TRect FPaintClip;
   bool FPainting = false;

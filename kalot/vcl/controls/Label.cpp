@@ -103,11 +103,7 @@ void TLabel::SetCaption(const std::string& Value) {
   Invalidate();
 }
 
-void TLabel::SetAlignment(TAlignment Value) {
-  if (Value == FAlignment) return;
-  FAlignment = Value;
-  Invalidate();
-}
+void TLabel::SetAlignment(TAlignment Value) { SetAndInvalidate(FAlignment, Value); }
 
 void TLabel::SetWordWrap(bool Value) {
   if (Value == FWordWrap) return;
@@ -122,17 +118,9 @@ void TLabel::SetAutoSize(bool Value) {
   AdjustSize();
 }
 
-void TLabel::SetColor(TColor Value) {
-  if (Value == FColor) return;
-  FColor = Value;
-  Invalidate();
-}
+void TLabel::SetColor(TColor Value) { SetAndInvalidate(FColor, Value); }
 
-void TLabel::SetTransparent(bool Value) {
-  if (Value == FTransparent) return;
-  FTransparent = Value;
-  Invalidate();
-}
+void TLabel::SetTransparent(bool Value) { SetAndInvalidate(FTransparent, Value); }
 
 void TLabel::SetParentFont(bool Value) {
   if (Value == FParentFont) return;

@@ -1,0 +1,15 @@
+#pragma once
+// Which of SDL's video drivers the window system uses, and what to say when none opens.
+#include <string>
+
+namespace vcl::sdl {
+
+// "cannot open display NAME", naming the display that the environment points at.
+std::string CannotOpenDisplay();
+
+// The video drivers to try, in SDL's order: those that show real windows and can be reached.
+// SDL would otherwise end with drivers that show nothing (offscreen, dummy) or that read
+// input devices only (evdev); a program that names a driver in SDL_VIDEODRIVER gets it.
+std::string WindowDrivers();
+
+}  // namespace vcl::sdl

@@ -1,5 +1,6 @@
-// Forms as they come from elsewhere: every byte of every kind of string kept through text,
-// one encoding per text file, names in any script, reals as people write them.
+// Forms as they come from elsewhere: every character of every kind of string kept through
+// standard text, every byte through exact text, one encoding per text file, names in any
+// script, reals as people write them.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -23,15 +24,17 @@ using namespace vcl;
 
 namespace {
 
-std::string ToText(const std::vector<uint8_t>& Binary, std::string_view Encoding = {}) {
+std::string ToText(const std::vector<uint8_t>& Binary, std::string_view Encoding = {},
+                   TTextFormSyntax Syntax = tfStandard) {
   TMemoryStream In = StreamOf(Binary), Out;
-  ObjectBinaryToText(In, Out, Encoding);
+  ObjectBinaryToText(In, Out, Encoding, Syntax);
   return std::string(Out.Bytes().begin(), Out.Bytes().end());
 }
 
-std::vector<uint8_t> ToBinary(const std::string& Text, std::string_view Encoding = {}) {
+std::vector<uint8_t> ToBinary(const std::string& Text, std::string_view Encoding = {},
+                              TTextFormSyntax Syntax = tfStandard) {
   TMemoryStream In = StreamOf(std::vector<uint8_t>(Text.begin(), Text.end())), Out;
-  ObjectTextToBinary(In, Out, nullptr, Encoding);
+  ObjectTextToBinary(In, Out, nullptr, Encoding, Syntax);
   return Out.Bytes();
 }
 
@@ -53,14 +56,27 @@ TFormBytes WideString(const std::u16string& Units) {
   return B;
 }
 
-// What a binary form's value P reads back as after a trip through text.
-std::string TextOfValue(const TFormBytes& Value, std::string_view Encoding = {}) {
-  const std::string Text = ToText(FormWith(Value), Encoding);
+// The text of a binary form's value P.
+std::string TextOfValue(const TFormBytes& Value, std::string_view Encoding = {}, TTextFormSyntax Syntax = tfStandard) {
+  const std::string Text = ToText(FormWith(Value), Encoding, Syntax);
   const size_t Start = Text.find("P = ") + 4;
   return Text.substr(Start, Text.find("\nend") - Start);
 }
 
-TEST(FormEncoding, EightBitStringsKeepEveryByteAndTheirKind) {
+// The characters a program reads from the string P of a form, 8-bit strings in a code page.
+std::u16string CharactersOf(const std::vector<uint8_t>& Form, const TCodePage& CodePage) {
+  TMemoryStream S = StreamOf(Form);
+  TReader R(S);
+  R.SetCodePage(&CodePage);
+  R.ReadSignature();
+  TFilerFlags Flags;
+  int ChildPos;
+  R.ReadPrefix(Flags, ChildPos);
+  R.ReadStr(), R.ReadStr(), R.ReadStr();
+  return R.ReadStringData(R.ReadValue());
+}
+
+TEST(FormEncoding, ExactTextKeepsEveryByteOfEightBitStringsAndTheirKind) {
   std::string Every;
   for (int B = 0; B < 256; ++B) Every += char(B);
   const std::vector<TFormBytes> Values = {ByteString(Every), ByteString(Every.substr(128)),
@@ -69,18 +85,19 @@ TEST(FormEncoding, EightBitStringsKeepEveryByteAndTheirKind) {
   for (const TFormBytes& V : Values)
     for (const char* Encoding : {"", "cp1252", "cp1251", "koi8-r", "iso-8859-7"}) {
       SCOPED_TRACE(Encoding);
-      EXPECT_EQ(ToBinary(ToText(FormWith(V), Encoding), Encoding), FormWith(V));
+      EXPECT_EQ(ToBinary(ToText(FormWith(V), Encoding, tfExact), Encoding, tfExact), FormWith(V));
     }
   // Bytes that happen to form UTF-8 are bytes all the same.
   EXPECT_EQ(TextOfValue(ByteString("A\xC9\x8D\xE9"
-                                   "B")),
+                                   "B"),
+                        {}, tfExact),
             "'A'#201#141#233'B'");
-  EXPECT_EQ(TextOfValue(ByteString("\xCF\xF0\xE8"), "cp1251"), "'\xCF\xF0\xE8'");
+  EXPECT_EQ(TextOfValue(ByteString("\xCF\xF0\xE8"), "cp1251", tfExact), "'\xCF\xF0\xE8'");
 }
 
-// How each kind of string is written: as people read it, in a cast where the characters
-// alone would read back as another kind.
-TEST(FormEncoding, EachKindOfStringIsWrittenToReadBackAsItself) {
+// How each kind of string is written in exact text: as people read it, in a cast where the
+// characters alone would read back as another kind.
+TEST(FormEncoding, EachKindOfStringIsWrittenToReadBackAsItselfInExactText) {
   const struct {
     TFormBytes Value;
     std::string Text;
@@ -98,16 +115,100 @@ TEST(FormEncoding, EachKindOfStringIsWrittenToReadBackAsItself) {
        "e')"},
       {Utf8String("\xC3"), "UTF8String(#195)"},
       {ByteString("It's"), "'It''s'"},
+      {TFormBytes()({vaIdent}).Str("Null"), "&Null"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Text);
-    EXPECT_EQ(TextOfValue(C.Value), C.Text);
-    EXPECT_EQ(ToBinary(ToText(FormWith(C.Value))), FormWith(C.Value));
+    EXPECT_EQ(TextOfValue(C.Value, {}, tfExact), C.Text);
+    EXPECT_EQ(ToBinary(ToText(FormWith(C.Value), {}, tfExact), {}, tfExact), FormWith(C.Value));
   }
 }
 
-// Random strings of every kind, every encoding of the text: binary -> text -> binary gives
-// back the same bytes.
+// Standard text holds characters only: an 8-bit string's bytes as the characters of the code
+// page, every kind of string alike, Null for the null value and for an identifier of that
+// name. It reads back to the same characters, wide where they are not ASCII.
+TEST(FormEncoding, StandardTextWritesCharactersThatReadBackTheSame) {
+  const struct {
+    TFormBytes Value;
+    const char* Encoding;
+    std::string Text;
+  } Cases[] = {
+      {ByteString("Gr\xFC\xDF"
+                  "e \x80"),
+       "",
+       "'Gr\xC3\xBC\xC3\x9F"
+       "e \xE2\x82\xAC'"},
+      {ByteString("\xCF\xF0\xE8"), "cp1251", "'\xCF\xF0\xE8'"},
+      {ByteString("a\x81\tb"), "", "'a'#129#9'b'"},
+      {WideString(u"abc"), "", "'abc'"},
+      {WideString(u"a\u0085\u041F"), "", "'a'#133'\xD0\x9F'"},
+      {WideString(u"\u00FC\u041F"), "cp1252", "'\xFC'#1055"},
+      {WideString(u"\xD800x"), "", "#55296'x'"},
+      {WideString(u"\U0001FFFE"), "", "#55359#57342"},
+      {Utf8String("\xD0\x9F\xD1\x80\xD0\xBE"), "", "'\xD0\x9F\xD1\x80\xD0\xBE'"},
+      {Utf8String("\xD0\x9F\xD1\x80\xD0\xBE"), "cp1251", "'\xCF\xF0\xEE'"},
+      {Utf8String("x\xFF"), "", "'x\xC3\xBF'"},
+      {TFormBytes()({vaIdent}).Str("Null"), "", "Null"},
+      {TFormBytes()({vaNull}), "", "Null"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    EXPECT_EQ(TextOfValue(C.Value, C.Encoding), C.Text);
+    const std::vector<uint8_t> Back = ToBinary(ToText(FormWith(C.Value), C.Encoding), C.Encoding);
+    const TCodePage& Page = *C.Encoding ? CodePage(C.Encoding) : DefaultCodePage();
+    if (C.Value.V[0] != vaIdent && C.Value.V[0] != vaNull) {
+      EXPECT_EQ(CharactersOf(Back, Page), CharactersOf(FormWith(C.Value), Page));
+    }
+  }
+  // A form of every kind of string writes none of the exact syntax.
+  const std::vector<uint8_t> Form = TFormBytes()
+                                        .Raw("TPF0")
+                                        .Str("TX")
+                                        .Str("F")
+                                        .Str("A")
+                                        .Append(ByteString("\xC4\xE9").V)
+                                        .Str("B")
+                                        .Append(Utf8String("\xD0\x9F").V)
+                                        .Str("C")
+                                        .Append(WideString(u"abc").V)
+                                        .Str("D")({vaIdent})
+                                        .Str("Null")({0, 0})
+                                        .V;
+  const std::string Text = ToText(Form);
+  EXPECT_EQ(Text, "object F: TX\n  A = '\xC3\x84\xC3\xA9'\n  B = '\xD0\x9F'\n  C = 'abc'\n  D = Null\nend\n");
+  for (const char* Extended : {"UTF8String(", "WideString(", "&"}) EXPECT_EQ(Text.find(Extended), std::string::npos);
+}
+
+// A #N code is the character U+N, whatever the string's other characters and whatever code
+// page the text is read in; raw characters of text in a code page are its bytes. The exact
+// syntax reads codes as units of the string's kind.
+TEST(FormEncoding, ACodeIsACharacterInStandardText) {
+  const struct {
+    std::string Text;
+    const char* Encoding;
+    TTextFormSyntax Syntax;
+    TFormBytes Value;
+  } Cases[] = {
+      {"'Neues Fach hinzuf'#252'gen'", "", tfStandard, WideString(u"Neues Fach hinzuf\u00FCgen")},
+      {"'hinzuf'#252'gen'", "cp1251", tfStandard, WideString(u"hinzuf\u00FCgen")},
+      {"'x'#128", "", tfStandard, WideString(u"x\u0080")},
+      {"'x'#128#1055", "", tfStandard, WideString(u"x\u0080\u041F")},
+      {"'a'#13#10'b'", "", tfStandard, ByteString("a\r\nb")},
+      {"'\xFC'", "", tfStandard, ByteString("\xFC")},
+      {"'\xFC'", "cp1251", tfStandard, ByteString("\xFC")},
+      {"'\xFC'#252", "", tfStandard, WideString(u"\u00FC\u00FC")},
+      {"'x'#128", "", tfExact, ByteString("x\x80")},
+      {"'x'#128#1055", "", tfExact, WideString(u"x\u0080\u041F")},
+      {"UTF8String('x'#255)", "", tfStandard, Utf8String("x\xFF")},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    EXPECT_EQ(ToBinary("object F: TX\n  P = " + C.Text + "\nend\n", C.Encoding, C.Syntax), FormWith(C.Value));
+  }
+}
+
+// Random strings of every kind, every encoding of the text: binary -> exact text -> binary
+// gives back the same bytes, binary -> standard text -> binary the same characters.
 TEST(FormEncoding, RandomStringsOfEveryKindRoundTrip) {
   std::mt19937 Random(20261217);
   const auto Pick = [&](int N) { return int(Random() % unsigned(N)); };
@@ -142,8 +243,13 @@ TEST(FormEncoding, RandomStringsOfEveryKindRoundTrip) {
     const std::vector<uint8_t> Form = FormWith(Value);
     std::string Text;
     std::vector<uint8_t> Back;
-    ASSERT_NO_THROW(Back = ToBinary(Text = ToText(Form, Encoding), Encoding)) << I << " " << Text;
+    ASSERT_NO_THROW(Back = ToBinary(Text = ToText(Form, Encoding, tfExact), Encoding, tfExact)) << I << " " << Text;
     ASSERT_EQ(Back, Form) << I << " (" << Encoding << ") " << Text;
+    // Standard text: the same characters, and the same text again.
+    ASSERT_NO_THROW(Back = ToBinary(Text = ToText(Form, Encoding), Encoding)) << I << " " << Text;
+    const TCodePage& Page = *Encoding ? CodePage(Encoding) : DefaultCodePage();
+    ASSERT_EQ(CharactersOf(Back, Page), CharactersOf(Form, Page)) << I << " (" << Encoding << ") " << Text;
+    ASSERT_EQ(ToText(Back, Encoding), Text) << I << " (" << Encoding << ")";
   }
 }
 
@@ -163,7 +269,7 @@ TEST(FormEncoding, ATextFileIsReadInOneEncoding) {
   // Valid UTF-8: characters outside ASCII make a wide string.
   EXPECT_EQ(Value("'\xD0\x9F'"), WideString(u"\u041F").V);
   EXPECT_EQ(Value("'\xD0\x9F'", "cp1251"), WideString(u"\u041F").V);
-  EXPECT_EQ(Value("'a'#233"), ByteString("a\xE9").V);
+  EXPECT_EQ(Value("'a'#233"), WideString(u"a\u00E9").V);
   EXPECT_EQ(Value("'a'#1055"), WideString(u"a\u041F").V);
   EXPECT_EQ(Value("UTF8String('\xD0\x9F'#255)"), Utf8String("\xD0\x9F\xFF").V);
 
@@ -271,8 +377,9 @@ TEST(FormEncoding, RealsAreWrittenAsPeopleWriteThem) {
   }
 }
 
-// Every binary form of the fuzz corpus keeps its values through text, and its bytes where the
-// writer wrote it (one file stores integers wider than the writer does, on purpose).
+// Every binary form of the fuzz corpus keeps its bytes through exact text where the writer
+// wrote it (one file stores integers wider than the writer does, on purpose), and its values
+// through standard text.
 TEST(FormEncoding, TheFuzzCorpusKeepsItsValuesAndBytes) {
   namespace fs = std::filesystem;
   int Files = 0;
@@ -282,12 +389,14 @@ TEST(FormEncoding, TheFuzzCorpusKeepsItsValuesAndBytes) {
     const std::vector<uint8_t> File((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
     TMemoryStream S = StreamOf(File);
     const std::vector<uint8_t> Bare(File.begin() + ResourceHeaderSize(S), File.end());
-    const std::string Text = ToText(Bare);
-    const std::vector<uint8_t> Back = ToBinary(Text);
-    EXPECT_EQ(ToText(Back), Text);
+    const std::string Exact = ToText(Bare, {}, tfExact);
+    const std::vector<uint8_t> Back = ToBinary(Exact, {}, tfExact);
+    EXPECT_EQ(ToText(Back, {}, tfExact), Exact);
     if (E.path().filename() != "edge-values.bin") {
       EXPECT_EQ(Back, Bare);
     }
+    const std::string Standard = ToText(Bare);
+    EXPECT_EQ(ToText(ToBinary(Standard)), Standard);
     ++Files;
   }
   EXPECT_GT(Files, 0);

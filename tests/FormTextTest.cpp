@@ -13,15 +13,15 @@ using namespace vcl;
 
 namespace {
 
-std::string ToText(const std::vector<uint8_t>& Binary) {
+std::string ToText(const std::vector<uint8_t>& Binary, TTextFormSyntax Syntax = tfStandard) {
   TMemoryStream In = StreamOf(Binary), Out;
-  ObjectBinaryToText(In, Out);
+  ObjectBinaryToText(In, Out, {}, Syntax);
   return std::string(Out.Bytes().begin(), Out.Bytes().end());
 }
 
-std::vector<uint8_t> ToBinary(const std::string& Text) {
+std::vector<uint8_t> ToBinary(const std::string& Text, TTextFormSyntax Syntax = tfStandard) {
   TMemoryStream In = StreamOf(std::vector<uint8_t>(Text.begin(), Text.end())), Out;
-  ObjectTextToBinary(In, Out);
+  ObjectTextToBinary(In, Out, nullptr, {}, Syntax);
   return Out.Bytes();
 }
 
@@ -35,7 +35,7 @@ std::string LongString(std::string& Lines) {
   return S;
 }
 
-// Every value type in the text the converter writes.
+// Every value type in the exact text the converter writes.
 std::string AllValuesText() {
   std::string Long;
   LongString(Long);
@@ -102,9 +102,9 @@ std::string AllValuesText() {
 
 TEST(FormText, TextToBinaryToTextIsLosslessForEveryValueType) {
   const std::string Text = AllValuesText();
-  const std::vector<uint8_t> Binary = ToBinary(Text);
-  EXPECT_EQ(ToText(Binary), Text);
-  EXPECT_EQ(ToBinary(ToText(Binary)), Binary);
+  const std::vector<uint8_t> Binary = ToBinary(Text, tfExact);
+  EXPECT_EQ(ToText(Binary, tfExact), Text);
+  EXPECT_EQ(ToBinary(ToText(Binary, tfExact), tfExact), Binary);
 }
 
 // The binary that text values become, assembled by hand.
@@ -125,7 +125,9 @@ TEST(FormText, TextValuesBecomeTheirBinaryEncodings) {
   B.Str("A")({2, 127}).Str("B")({2, 0x80}).Str("C")({3, 128, 0}).Str("D")({4, 0xFF, 0x7F, 0xFF, 0xFF});
   B.Str("E")({19}).LE(0xFFFFFFFF, 8);
   B.Str("S")({6}).Str("a'b").Str("L")({12}).LE(256, 4).Raw(Long256);
-  B.Str("W")({6}).Str("a\xE9").Str("U")({18, 1, 0, 0, 0, 0xE9, 0}).Str("V")({18, 2, 0, 0, 0, 'a', 0, 0x1F, 0x04});
+  B.Str("W")({18, 2, 0, 0, 0, 'a', 0, 0xE9, 0})
+      .Str("U")({18, 1, 0, 0, 0, 0xE9, 0})
+      .Str("V")({18, 2, 0, 0, 0, 'a', 0, 0x1F, 0x04});
   B.Str("G")({11}).Str("x").Str("y")({0}).Str("H")({10, 2, 0, 0, 0, 0x0A, 0x0B}).Str("I")({9});
   B.Str("K")({7}).Str("p.q").Str("M")({5, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x3F}).Str("N")({15, 0, 0, 0, 0x40});
   B({0})({0xF2, 2, 0xFF}).Str("TY").Str("C1")({0, 0})({0});
@@ -178,7 +180,8 @@ TEST(FormText, MalformedTextNamesLineAndColumn) {
 }
 
 // Values at the edges of what the binary form holds, and names the text format reserves:
-// the text written for them reads back to the same binary.
+// the text written for them reads back to the same binary; in standard text an identifier
+// spelled as a value word is that value.
 TEST(FormText, EveryBinaryValueReadsBackFromItsText) {
   const auto Form = [](const TFormBytes& Props) {
     return TFormBytes().Raw("TPF0").Str("TX").Str("F").Append(Props.V)({0, 0}).V;
@@ -190,14 +193,16 @@ TEST(FormText, EveryBinaryValueReadsBackFromItsText) {
     const char* What;
     TFormBytes Value;  // property value
     const char* Name = "P";
+    TFormBytes Standard = {};  // what standard text reads back, when not Value
   };
   const std::vector<TCase> Cases = {
       {"property named end", TFormBytes()({2, 1}), "end"},
       {"property named object", TFormBytes()({2, 1}), "Object"},
       {"property named inherited", TFormBytes()({2, 1}), "inherited.X"},
       {"property named inline", TFormBytes()({2, 1}), "INLINE"},
-      {"identifier True", TFormBytes()({vaIdent}).Str("True")},
-      {"identifier nil", TFormBytes()({vaIdent}).Str("nil")},
+      {"identifier True", TFormBytes()({vaIdent}).Str("True"), "P", TFormBytes()({vaTrue})},
+      {"identifier nil", TFormBytes()({vaIdent}).Str("nil"), "P", TFormBytes()({vaNil})},
+      {"identifier Null", TFormBytes()({vaIdent}).Str("Null"), "P", TFormBytes()({vaNull})},
       {"identifier Null in a list", TFormBytes()({vaList, vaInt8, 1, vaIdent}).Str("Null")({vaNull})},
       {"largest currency", TFormBytes()({vaCurrency}).LE(uint64_t(INT64_MAX), 8)},
       {"smallest currency", TFormBytes()({vaCurrency}).LE(uint64_t(INT64_MIN), 8)},
@@ -216,8 +221,10 @@ TEST(FormText, EveryBinaryValueReadsBackFromItsText) {
     SCOPED_TRACE(C.What);
     const std::vector<uint8_t> Binary = Form(TFormBytes().Str(C.Name).Append(C.Value.V));
     std::vector<uint8_t> Back;
-    EXPECT_NO_THROW(Back = ToBinary(ToText(Binary)));
+    EXPECT_NO_THROW(Back = ToBinary(ToText(Binary, tfExact), tfExact));
     EXPECT_EQ(Back, Binary);
+    EXPECT_NO_THROW(Back = ToBinary(ToText(Binary)));
+    EXPECT_EQ(Back, Form(TFormBytes().Str(C.Name).Append((C.Standard.V.empty() ? C.Value : C.Standard).V)));
   }
 }
 

@@ -23,12 +23,18 @@ using textsyntax::IsIdent;
 
 // Names are written with a leading '&' where the parser would otherwise take them for one of
 // its words: a property name starting with a word that ends or opens an object, and an
-// identifier value spelled as one of the values that have a type byte of their own.
+// identifier value spelled as one of the values that have a type byte of their own. Standard
+// text writes the value words plainly (an identifier Null is read as the null value, as other
+// readers do), except Null as an item of a list, where the null value would end the list.
 std::string EscapedPropName(const std::string& Name) {
   return textsyntax::IsReservedPropertyWord(std::string_view(Name).substr(0, Name.find('.'))) ? "&" + Name : Name;
 }
-std::string EscapedIdentValue(const std::string& Ident) {
-  return textsyntax::IsReservedValueWord(Ident) ? "&" + Ident : Ident;
+std::string EscapedIdentValue(const std::string& Ident, TTextFormSyntax Syntax, bool InList) {
+  const bool Escaped = Syntax == tfExact ? textsyntax::IsReservedValueWord(Ident)
+                                         : textsyntax::IsReservedValueWord(Ident) &&
+                                               (!textsyntax::ValueWordType(Ident) ||
+                                                (InList && textsyntax::ValueWordType(Ident) == vaNull));
+  return Escaped ? "&" + Ident : Ident;
 }
 
 // The shortest text that reads back as the same value (read as an extended, then narrowed
@@ -93,24 +99,41 @@ TPieces BytePieces(std::string_view Bytes, const TCodePage* CodePage) {
   return P;
 }
 
-// A wide string: printable characters quoted (outside ASCII only in Unicode text), every
-// other unit as #N, a lone surrogate too.
-TPieces WidePieces(std::u16string_view Units, const TCodePage* CodePage) {
+// A string of characters (a wide string's lone surrogates among them): the printable ones
+// that Quotable allows quoted, every other as #N codes, two UTF-16 units past U+FFFF.
+template <class TQuotable>
+TPieces CharPieces(std::u32string_view Chars, TQuotable&& Quotable) {
   TPieces P;
-  for (size_t I = 0; I < Units.size(); ++I) {
-    char32_t C = Units[I];
-    const bool Pair =
-        C >= 0xD800 && C <= 0xDBFF && I + 1 < Units.size() && Units[I + 1] >= 0xDC00 && Units[I + 1] <= 0xDFFF;
-    if (Pair) C = 0x10000 + ((C - 0xD800) << 10) + (Units[I + 1] - 0xDC00);
-    if (textsyntax::IsPrintable(C) && (C < 0x80 || !CodePage)) {
+  for (char32_t C : Chars) {
+    if (textsyntax::IsPrintable(C) && Quotable(C)) {
       P.push_back({C, false});
+    } else if (C > 0xFFFF) {
+      std::u16string Units;
+      AppendUtf16(Units, C);
+      for (char16_t U : Units) P.push_back({U, true});
     } else {
-      P.push_back({Units[I], true});
-      if (Pair) P.push_back({Units[I + 1], true});
+      P.push_back({C, true});
     }
-    I += Pair;
   }
   return P;
+}
+
+// A wide string's characters: surrogate pairs joined, lone surrogates as they are.
+std::u32string WideChars(std::u16string_view Units) {
+  std::u32string Chars;
+  for (size_t I = 0; I < Units.size(); ++I) {
+    char32_t C = Units[I];
+    if (C >= 0xD800 && C <= 0xDBFF && I + 1 < Units.size() && Units[I + 1] >= 0xDC00 && Units[I + 1] <= 0xDFFF)
+      C = 0x10000 + ((C - 0xD800) << 10) + (Units[++I] - 0xDC00);
+    Chars += C;
+  }
+  return Chars;
+}
+
+// A wide string in exact text: printable characters quoted (outside ASCII only in Unicode
+// text), every other unit as #N, a lone surrogate too.
+TPieces WidePieces(std::u16string_view Units, const TCodePage* CodePage) {
+  return CharPieces(WideChars(Units), [CodePage](char32_t C) { return C < 0x80 || !CodePage; });
 }
 
 // A UTF-8 string: its printable characters quoted as for a wide string, every other byte
@@ -131,9 +154,26 @@ TPieces Utf8Pieces(std::string_view Bytes, const TCodePage* CodePage) {
   return P;
 }
 
+// A UTF-8 string's characters as the reader gives them to a component: a byte that is not
+// UTF-8 is the Latin-1 character of its value.
+std::u32string Utf8Chars(std::string_view Bytes) {
+  std::u32string Chars;
+  for (size_t I = 0; I < Bytes.size();) Chars += NextCodePoint(Bytes, I, buLatin1);
+  return Chars;
+}
+
+// An 8-bit string's characters in a code page.
+std::u32string CodePageChars(std::string_view Bytes, const TCodePage& CodePage) {
+  std::u32string Chars;
+  for (char B : Bytes) Chars += CodePage.Decode(static_cast<unsigned char>(B));
+  return Chars;
+}
+
 class TBinaryToText {
 public:
-  TBinaryToText(TStream& Input, const TCodePage* CodePage) : R(Input), FCodePage(CodePage) {}
+  // CodePage is the text's (nullptr for UTF-8), StringCodePage the one 8-bit strings stand in.
+  TBinaryToText(TStream& Input, const TCodePage* CodePage, const TCodePage& StringCodePage, TTextFormSyntax Syntax)
+      : R(Input), FCodePage(CodePage), FStringCodePage(StringCodePage), FSyntax(Syntax) {}
 
   std::string Convert() {
     try {
@@ -204,7 +244,7 @@ private:
     Offset = R.Position();
   }
 
-  void ConvertValue(int Depth) {
+  void ConvertValue(int Depth, bool InList = false) {
     Offset = R.Position();
     if (Depth > MaxFormNesting)
       R.Error("Values nested too deeply: at most " + std::to_string(MaxFormNesting) + " levels");
@@ -213,7 +253,7 @@ private:
       case vaFalse: Text += "False"; return;
       case vaTrue: Text += "True"; return;
       case vaNil: Text += "nil"; return;
-      case vaIdent: Text += EscapedIdentValue(Ident(R.ReadStr(), true)); return;
+      case vaIdent: Text += EscapedIdentValue(Ident(R.ReadStr(), true), FSyntax, InList); return;
       case vaInt8:
       case vaInt16:
       case vaInt32:
@@ -223,9 +263,15 @@ private:
       case vaDate: Text += Real(static_cast<double>(R.ReadFloatData(T)), false) + "d"; return;
       case vaCurrency: Text += std::to_string(static_cast<int64_t>(R.ReadFloatData(T))) + "c"; return;
       case vaString:
-      case vaLString: WriteString(BytePieces(R.ReadByteStringData(T), FCodePage)); return;
-      case vaWString: WriteCastString(vaWString, WidePieces(R.ReadWideStringData(), FCodePage)); return;
-      case vaUTF8String: WriteCastString(vaUTF8String, Utf8Pieces(R.ReadByteStringData(T), FCodePage)); return;
+      case vaLString:
+        if (FSyntax == tfExact) return WriteString(BytePieces(R.ReadByteStringData(T), FCodePage));
+        return WriteString(StandardPieces(CodePageChars(R.ReadByteStringData(T), FStringCodePage)));
+      case vaWString:
+        if (FSyntax == tfExact) return WriteCastString(vaWString, WidePieces(R.ReadWideStringData(), FCodePage));
+        return WriteString(StandardPieces(WideChars(R.ReadWideStringData())));
+      case vaUTF8String:
+        if (FSyntax == tfExact) return WriteCastString(vaUTF8String, Utf8Pieces(R.ReadByteStringData(T), FCodePage));
+        return WriteString(StandardPieces(Utf8Chars(R.ReadByteStringData(T))));
       case vaBinary: WriteBinary(R.ReadBinaryData()); return;
       case vaSet: {
         Text += '[';
@@ -239,7 +285,7 @@ private:
         ++Nesting;
         while (!R.EndOfList()) {
           NewLine();
-          ConvertValue(Depth + 1);
+          ConvertValue(Depth + 1, true);
         }
         R.ReadListEnd();
         --Nesting;
@@ -277,10 +323,16 @@ private:
     return RealText(Value, KeepPoint);
   }
 
-  // A wide or UTF-8 string, in a cast where its characters alone would read back as
-  // another kind; a UTF-8 string always.
+  // Standard text: the printable characters that the text's encoding holds quoted, so that
+  // the text reads back to the same characters, whatever kind of string they come from.
+  TPieces StandardPieces(std::u32string_view Chars) const {
+    return CharPieces(Chars, [this](char32_t C) { return C < 0x80 || !FCodePage || FCodePage->Encode(C); });
+  }
+
+  // Exact text: a wide or UTF-8 string, in a cast where its characters alone would read back
+  // as another kind; a UTF-8 string always.
   void WriteCastString(TValueType Kind, const TPieces& S) {
-    if (Kind == vaWString && !textsyntax::IsByteString(S, FCodePage)) return WriteString(S);
+    if (Kind == vaWString && !textsyntax::IsByteString(S, FCodePage, tfExact)) return WriteString(S);
     Text += textsyntax::StringCastWord(Kind);
     Text += '(';
     WriteString(S);
@@ -336,6 +388,8 @@ private:
 
   TReader R;
   const TCodePage* FCodePage;  // of the text written; nullptr for UTF-8
+  const TCodePage& FStringCodePage;
+  TTextFormSyntax FSyntax;
   std::string Text;
   int Nesting = 0;
   std::vector<std::string> Path;
@@ -345,18 +399,20 @@ private:
 
 }  // namespace
 
-void ObjectBinaryToText(TStream& Input, TStream& Output, std::string_view Encoding) {
+void ObjectBinaryToText(TStream& Input, TStream& Output, std::string_view Encoding, TTextFormSyntax Syntax) {
   const TCodePage* CodePage = EncodingCodePage(Encoding);
+  const TCodePage& StringCodePage = CodePage ? *CodePage : DefaultCodePage();
   const int64_t Start = Input.Position();
-  std::string Text = TBinaryToText(Input, CodePage).Convert();
+  std::string Text = TBinaryToText(Input, CodePage, StringCodePage, Syntax).Convert();
   if (CodePage) {
     std::optional<std::string> Encoded = CodePage->FromUtf8(Text);
     if (!Encoded) throw EConvertError("The form holds names that " + CodePage->Name() + " cannot write");
     // Text that happens to be valid UTF-8 would be read as UTF-8: written as UTF-8 instead,
-    // with the bytes of 8-bit strings as codes, it reads back the same.
+    // with the characters of 8-bit strings (their bytes as codes in exact text), it reads
+    // back the same.
     if (InvalidUtf8At(*Encoded) == std::string::npos && !IsAscii(*Encoded)) {
       Input.SetPosition(Start);
-      Encoded = TBinaryToText(Input, nullptr).Convert();
+      Encoded = TBinaryToText(Input, nullptr, StringCodePage, Syntax).Convert();
     }
     Text = std::move(*Encoded);
   }

@@ -106,7 +106,7 @@ std::string TFormFile::PositionText(int64_t Offset) const {
   return FromText ? TextPositionOf(Map, Offset) : "byte " + std::to_string(HeaderSize + Offset);
 }
 
-TFormFile LoadFormFile(const std::string& FileName, std::string_view Encoding) {
+TFormFile LoadFormFile(const std::string& FileName, std::string_view Encoding, TTextFormSyntax Syntax) {
   namespace fs = std::filesystem;
   std::error_code Error;
   const fs::file_status Status = fs::status(FileName, Error);
@@ -124,7 +124,7 @@ TFormFile LoadFormFile(const std::string& FileName, std::string_view Encoding) {
     }
     case sofText: {
       TMemoryStream Binary;
-      ObjectTextToBinary(Input, Binary, &Form.Map, Encoding);
+      ObjectTextToBinary(Input, Binary, &Form.Map, Encoding, Syntax);
       Form.Binary = Binary.Bytes();
       Form.FromText = true;
       break;

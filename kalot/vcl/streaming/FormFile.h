@@ -23,9 +23,11 @@ struct TFormFile {
 };
 
 // Reads a form file whole, telling text from binary by its first bytes; a text form is
-// converted to binary (Encoding as for ObjectTextToBinary). EFOpenError for a file that cannot
-// be opened or is not a regular file; EReadError or EParserError naming the place of a fault.
-TFormFile LoadFormFile(const std::string& FileName, std::string_view Encoding = {});
+// converted to binary (Encoding and Syntax as for ObjectTextToBinary). EFOpenError for a file
+// that cannot be opened or is not a regular file; EReadError or EParserError naming the place
+// of a fault.
+TFormFile LoadFormFile(const std::string& FileName, std::string_view Encoding = {},
+                       TTextFormSyntax Syntax = tfStandard);
 
 // Reads a text or binary form file into Root, an existing component of the form's class (its
 // published fields are bound to the components read, its published methods to their events).

@@ -13,8 +13,9 @@ class TCodePage;
 
 enum TTokenType : uint8_t { toEOF, toSymbol, toIdent, toString, toInteger, toFloat };
 
-// One character of a string token: a quoted character, or a #N code, which stands for a code
-// unit of whatever kind of string the value becomes (a byte, or a UTF-16 unit).
+// One character of a string token: a quoted character, or a #N code, which stands for the
+// character U+N (in the exact syntax, for a code unit of whatever kind of string the value
+// becomes: a byte, or a UTF-16 unit).
 struct TStringPiece {
   char32_t Value;
   bool Code;

@@ -132,9 +132,10 @@ std::optional<unsigned char> ByteOfChar(char32_t C, const TCodePage* CodePage) {
   return std::nullopt;
 }
 
-bool IsByteString(const std::vector<TStringPiece>& String, const TCodePage* CodePage) {
-  return std::all_of(String.begin(), String.end(), [CodePage](const TStringPiece& P) {
-    return P.Code ? P.Value <= 0xFF : ByteOfChar(P.Value, CodePage).has_value();
+bool IsByteString(const std::vector<TStringPiece>& String, const TCodePage* CodePage, TTextFormSyntax Syntax) {
+  const char32_t LastByteCode = Syntax == tfExact ? 0xFF : 0x7F;
+  return std::all_of(String.begin(), String.end(), [CodePage, LastByteCode](const TStringPiece& P) {
+    return P.Code ? P.Value <= LastByteCode : ByteOfChar(P.Value, CodePage).has_value();
   });
 }
 

@@ -6,6 +6,7 @@
 
 #include <kalot/vcl/streaming/Filer.h>
 #include <kalot/vcl/streaming/Parser.h>
+#include <kalot/vcl/streaming/TextForm.h>
 
 namespace vcl::textsyntax {
 
@@ -40,10 +41,10 @@ std::string_view StringCastWord(TValueType Type);
 bool IsReservedValueWord(std::string_view Word);
 
 // Whether a string's characters make an 8-bit string, which is how a string without a cast
-// is stored: every #N code is a byte and every quoted character has a byte in the code page
-// of the text (ASCII only when the text is UTF-8 or UTF-16, CodePage nullptr). Otherwise
-// the string is wide.
-bool IsByteString(const std::vector<TStringPiece>& String, const TCodePage* CodePage);
+// is stored: every quoted character has a byte in the code page of the text (ASCII only when
+// the text is UTF-8 or UTF-16, CodePage nullptr), and every #N code is ASCII (a character,
+// standard syntax) or a byte (exact syntax). Otherwise the string is wide.
+bool IsByteString(const std::vector<TStringPiece>& String, const TCodePage* CodePage, TTextFormSyntax Syntax);
 // The byte of a quoted character in an 8-bit string, as IsByteString decides it.
 std::optional<unsigned char> ByteOfChar(char32_t C, const TCodePage* CodePage);
 // Whether a character is written as itself inside quotes; others are written as #N codes.

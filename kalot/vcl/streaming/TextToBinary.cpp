@@ -17,8 +17,8 @@ namespace {
 
 class TTextToBinary {
 public:
-  TTextToBinary(TStream& Input, TStream& Output, TTextSourceMap* Map, std::string_view Encoding)
-      : P(Input, Encoding), W(Output), FMap(Map) {}
+  TTextToBinary(TStream& Input, TStream& Output, TTextSourceMap* Map, std::string_view Encoding, TTextFormSyntax Syntax)
+      : P(Input, Encoding), W(Output), FMap(Map), FSyntax(Syntax) {}
 
   void Convert() {
     W.WriteSignature();
@@ -146,7 +146,8 @@ private:
   }
 
   // Strings joined by '+' make one value, of the kind its characters give (an 8-bit string
-  // where they fit in bytes, a wide one otherwise), or of the kind a cast gives.
+  // where they fit in bytes, a wide one otherwise; see IsByteString), or of the kind a cast
+  // gives.
   void ConvertString(std::optional<TValueType> Cast = std::nullopt) {
     const int Line = P.Line(), Column = P.Column();
     std::vector<TStringPiece> S = P.TokenString();
@@ -157,14 +158,15 @@ private:
       S.insert(S.end(), P.TokenString().begin(), P.TokenString().end());
       P.NextToken();
     }
-    switch (Cast ? *Cast : textsyntax::IsByteString(S, P.CodePage()) ? vaString : vaWString) {
+    switch (Cast ? *Cast : textsyntax::IsByteString(S, P.CodePage(), FSyntax) ? vaString : vaWString) {
       case vaWString: return W.WriteWideString(WideUnits(S));
       case vaUTF8String: return W.WriteUtf8String(Utf8Bytes(S, Line, Column));
       default: return W.WriteByteString(Bytes(S));
     }
   }
 
-  // #N codes are bytes; characters are the bytes of the text's code page.
+  // #N codes are bytes (ASCII, unless the syntax is exact); characters are the bytes of the
+  // text's code page.
   std::string Bytes(const std::vector<TStringPiece>& S) {
     std::string B;
     for (const TStringPiece& C : S) B += char(C.Code ? C.Value : *textsyntax::ByteOfChar(C.Value, P.CodePage()));
@@ -287,6 +289,7 @@ private:
   TParser P;
   TWriter W;
   TTextSourceMap* FMap;
+  TTextFormSyntax FSyntax;
   // The property whose value is being read, and where its '=' ends.
   struct TAssigned {
     std::string Name;
@@ -296,8 +299,9 @@ private:
 
 }  // namespace
 
-void ObjectTextToBinary(TStream& Input, TStream& Output, TTextSourceMap* Map, std::string_view Encoding) {
-  TTextToBinary(Input, Output, Map, Encoding).Convert();
+void ObjectTextToBinary(TStream& Input, TStream& Output, TTextSourceMap* Map, std::string_view Encoding,
+                        TTextFormSyntax Syntax) {
+  TTextToBinary(Input, Output, Map, Encoding, Syntax).Convert();
 }
 
 std::string TextPositionOf(const TTextSourceMap& Map, int64_t Offset) {

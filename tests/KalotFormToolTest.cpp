@@ -19,6 +19,7 @@
 #include "support/KalotBtnTestAccess.h"
 #include "support/RunCommand.h"
 #include <kalot/vcl/streaming/TextForm.h>
+#include <kalot/vcl/graphics/Graphics.h>
 
 using namespace vcl;
 using namespace kalot;
@@ -433,6 +434,11 @@ TEST_F(KalotFormTool, UsageErrorsSayWhatIsWrongThenShowTheUsage) {
       {"dump a b", "dump: extra argument 'b'"},
       {"to-text a b --build-images", "--build-images is an option of to-binary only"},
       {"to-binary --frobnicate a b", "--frobnicate: unknown option"},
+      {"render a", "render: missing output file"},
+      {"render a b.jpg", "render: 'b.jpg' does not end in .png or .bmp"},
+      {"render --scale 9 a b.png", "--scale: '9' is not a scale from 1 to 8"},
+      {"render --exact a b.png", "--exact is an option of to-text and to-binary only"},
+      {"to-text --scale 2 a b", "--scale is an option of render only"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Args);
@@ -469,8 +475,14 @@ TEST_F(KalotFormTool, EncodingsAndTheResourceHeader) {
   EXPECT_EQ(Get("ru.bin"), Resource.substr(Header.size() + 4));
   ASSERT_EQ(Run("to-text --encoding cp1251 " + Path("ru.res") + " " + Path("back.txt")), 0) << Err;
   EXPECT_EQ(Get("back.txt"), Text);
+  // UTF-8 text: standard, the bytes as Windows-1252 characters unless told otherwise; exact,
+  // the bytes as codes, read back by the exact option only.
   ASSERT_EQ(Run("to-text " + Path("ru.bin") + " " + Path("utf8.txt")), 0) << Err;
-  EXPECT_NE(Get("utf8.txt").find("Caption = #207#240#232"), std::string::npos) << Get("utf8.txt");
+  EXPECT_NE(Get("utf8.txt").find("Caption = '\xC3\x8F\xC3\xB0\xC3\xA8'"), std::string::npos) << Get("utf8.txt");
+  ASSERT_EQ(Run("to-text --exact " + Path("ru.bin") + " " + Path("exact.txt")), 0) << Err;
+  EXPECT_NE(Get("exact.txt").find("Caption = #207#240#232"), std::string::npos) << Get("exact.txt");
+  ASSERT_EQ(Run("to-binary --exact " + Path("exact.txt") + " " + Path("exact.bin")), 0) << Err;
+  EXPECT_EQ(Get("exact.bin"), Get("ru.bin"));
 
   EXPECT_EQ(Run("to-text --encoding ebcdic " + Path("ru.bin") + " " + Path("x.txt")), 2);
   EXPECT_NE(Err.find("Unknown encoding 'ebcdic'; known are utf-8, cp1250"), std::string::npos) << Err;
@@ -498,6 +510,74 @@ TEST_F(KalotFormTool, AWriteCutShortLeavesNothingBehind) {
 
   ASSERT_EQ(Run(Convert), 0) << Err;
   EXPECT_GT(fs::file_size(Path("keypad.bin")), 2048u);
+}
+
+}  // namespace
+
+namespace {
+
+// The tester's form drawn by render is the tester's screenshot, at scale 1 and 2.
+TEST_F(KalotFormTool, RenderDrawsTheTesterFormAsTheTesterShowsIt) {
+  const std::string Tester = BuiltProgram("tester/KalotTester");
+  if (access(Tester.c_str(), X_OK) != 0) GTEST_SKIP() << "KalotTester is not built";
+  const std::string Form = std::string(KALOT_SOURCE_DIR) + "/tester/Unit1.dfm";
+  for (const std::string Scale : {"1", "2"}) {
+    SCOPED_TRACE(Scale);
+    const TCommandRun Shot = RunCommand(Tester, {"--scale", Scale, "--screenshot", Path("tester.png")});
+    ASSERT_EQ(Shot.Status, 0) << Shot.Err;
+    ASSERT_EQ(Run("render --scale " + Scale + " " + Form + " " + Path("render.png")), 0) << Err;
+    EXPECT_EQ(Err, "");
+    const std::string Drawn = Get("render.png");
+    EXPECT_GT(Drawn.size(), 1000u);
+    EXPECT_TRUE(Drawn == Get("tester.png")) << "render differs from the tester's screenshot";
+  }
+}
+
+// A class the tool does not know is a labelled box with its bounds, holding the components
+// stored inside it; the classes are named on one line, and a fault after them is still
+// named at its place in the file.
+TEST_F(KalotFormTool, RenderDrawsUnknownClassesAsPlaceholders) {
+  const std::string Form =
+      "object Form1: TForm\n"
+      "  ClientHeight = 100\n"
+      "  ClientWidth = 200\n"
+      "  object GroupBox1: TGroupBox\n"
+      "    Left = 10\n    Top = 10\n    Width = 120\n    Height = 80\n"
+      "    Caption = 'Options'\n    Items.Strings = ('a' 'b')\n"
+      "    object Key: TKalotButton\n"
+      "      Left = 60\n      Top = 30\n      Width = 40\n      Height = 40\n"
+      "    end\n"
+      "    object Check: TCheckBox\n"
+      "      Left = 4\n      Top = 30\n      Width = 40\n      Height = 20\n      Checked = True\n"
+      "    end\n"
+      "  end\n"
+      "  object Panel1: TPanel\n"
+      "    Left = 140\n    Top = 10\n    Width = 50\n    Height = 50\n"
+      "  end\n"
+      "end\n";
+  Put("unknown.txt", Form);
+  ASSERT_EQ(Run("render " + Path("unknown.txt") + " " + Path("unknown.bmp")), 0) << Err;
+  EXPECT_EQ(Err, "kalot-form: " + Path("unknown.txt") + ": classes not known, drawn as boxes: TGroupBox, TCheckBox\n");
+  TBitmap Shot;
+  Shot.LoadFromFile(Path("unknown.bmp"));
+  ASSERT_EQ(Shot.Width(), 200);
+  ASSERT_EQ(Shot.Height(), 100);
+  const TSurface& S = Shot.Surface();
+  EXPECT_EQ(S.Pixel(10, 10), 0x808080u);  // the box's frame
+  EXPECT_EQ(S.Pixel(129, 89), 0x808080u);
+  EXPECT_EQ(S.Pixel(20, 80), 0xFFFFFFu);  // its face
+  EXPECT_EQ(S.Pixel(5, 5), 0xC0C0C0u);  // the form's face around it
+  EXPECT_EQ(S.Pixel(14, 40), 0x808080u);  // the box inside it
+  EXPECT_NE(S.Pixel(90, 60), 0xFFFFFFu);  // the dome button inside it
+  EXPECT_EQ(S.Pixel(140, 10), 0xFFFFFFu);  // the panel's raised bevel
+  EXPECT_EQ(S.Pixel(165, 35), 0xC0C0C0u);
+
+  std::string Bad = Form;
+  Bad.replace(Bad.find("Top = 10\n    Width = 50"), 8, "Top = 'x'");
+  Put("bad.txt", Bad);
+  EXPECT_EQ(Run("render " + Path("bad.txt") + " " + Path("bad.bmp")), 1);
+  EXPECT_NE(Err.find("line 27, column 11"), std::string::npos) << Err;
+  EXPECT_NE(Err.find("component Panel1, property Top"), std::string::npos) << Err;
 }
 
 }  // namespace

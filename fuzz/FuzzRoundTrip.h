@@ -1,6 +1,7 @@
 #pragma once
 // Conversions that must not fail once a form has been accepted, and the checks that a trip
-// through text keeps every value, and every byte of a form in the writer's own encoding.
+// through standard text keeps every character, and one through exact text every value and
+// every byte of a form in the writer's own encoding.
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -29,34 +30,50 @@ std::vector<uint8_t> Converted(const std::vector<uint8_t>& Input, TConvert&& Con
   return BytesOf(Out);
 }
 
-inline std::vector<uint8_t> ToText(const std::vector<uint8_t>& Binary, std::string_view Encoding = {}) {
+inline std::vector<uint8_t> ToText(const std::vector<uint8_t>& Binary, std::string_view Encoding = {},
+                                   vcl::TTextFormSyntax Syntax = vcl::tfStandard) {
   return Converted(
-      Binary, [Encoding](vcl::TStream& In, vcl::TStream& Out) { vcl::ObjectBinaryToText(In, Out, Encoding); },
+      Binary,
+      [Encoding, Syntax](vcl::TStream& In, vcl::TStream& Out) { vcl::ObjectBinaryToText(In, Out, Encoding, Syntax); },
       "binary written from text does not convert to text:");
 }
 
-inline std::vector<uint8_t> ToBinary(const std::vector<uint8_t>& Text, std::string_view Encoding = {}) {
+inline std::vector<uint8_t> ToBinary(const std::vector<uint8_t>& Text, std::string_view Encoding = {},
+                                     vcl::TTextFormSyntax Syntax = vcl::tfStandard) {
   return Converted(
-      Text, [Encoding](vcl::TStream& In, vcl::TStream& Out) { vcl::ObjectTextToBinary(In, Out, nullptr, Encoding); },
+      Text,
+      [Encoding, Syntax](vcl::TStream& In, vcl::TStream& Out) {
+        vcl::ObjectTextToBinary(In, Out, nullptr, Encoding, Syntax);
+      },
       "text written from binary does not read back:");
 }
 
-// Binary that the converters produced, in the writer's own encoding: to text and back must
-// give the same bytes, and the text written the second time is the text written the first.
+// Binary that the converters produced, in the writer's own encoding: to exact text and back
+// must give the same bytes, and the text written the second time is the text written the
+// first.
 inline void CheckRoundTrip(const std::vector<uint8_t>& Binary) {
-  const std::vector<uint8_t> Text = ToText(Binary);
-  const std::vector<uint8_t> Again = ToBinary(Text);
-  if (Again != Binary) Fail("text -> binary -> text -> binary changed the binary");
-  if (ToText(Again) != Text) Fail("binary -> text is not stable");
+  const std::vector<uint8_t> Text = ToText(Binary, {}, vcl::tfExact);
+  const std::vector<uint8_t> Again = ToBinary(Text, {}, vcl::tfExact);
+  if (Again != Binary) Fail("binary -> exact text -> binary changed the binary");
+  if (ToText(Again, {}, vcl::tfExact) != Text) Fail("binary -> exact text is not stable");
 }
 
-// Any binary form the converter accepted, whose text is Text (written in Encoding): the text
-// reads back to a form of the same values (written as the same text; integers stored wider
-// than needed may come back narrower, strings keep their kind and bytes), which is then in
-// the writer's own encoding.
+// Any binary form the converter accepted, whose exact text is Text (written in Encoding): the
+// text reads back to a form of the same values (written as the same text; integers stored
+// wider than needed may come back narrower, strings keep their kind and bytes), which is then
+// in the writer's own encoding.
 inline void CheckValuesKept(const std::vector<uint8_t>& Text, std::string_view Encoding) {
+  const std::vector<uint8_t> Binary = ToBinary(Text, Encoding, vcl::tfExact);
+  if (ToText(Binary, Encoding, vcl::tfExact) != Text) Fail("binary -> exact text -> binary changed a value");
+  CheckRoundTrip(Binary);
+}
+
+// Any binary form the converter accepted, whose standard text is Text (written in Encoding):
+// the text reads back to a form of the same characters and values (strings may change kind,
+// identifiers spelled as value words become those values), written as the same text.
+inline void CheckCharactersKept(const std::vector<uint8_t>& Text, std::string_view Encoding) {
   const std::vector<uint8_t> Binary = ToBinary(Text, Encoding);
-  if (ToText(Binary, Encoding) != Text) Fail("binary -> text -> binary changed a value");
+  if (ToText(Binary, Encoding) != Text) Fail("binary -> standard text -> binary changed a character or a value");
   CheckRoundTrip(Binary);
 }
 

@@ -30,11 +30,9 @@ std::string EscapedPropName(const std::string& Name) {
   return textsyntax::IsReservedPropertyWord(std::string_view(Name).substr(0, Name.find('.'))) ? "&" + Name : Name;
 }
 std::string EscapedIdentValue(const std::string& Ident, TTextFormSyntax Syntax, bool InList) {
-  const bool Escaped = Syntax == tfExact ? textsyntax::IsReservedValueWord(Ident)
-                                         : textsyntax::IsReservedValueWord(Ident) &&
-                                               (!textsyntax::ValueWordType(Ident) ||
-                                                (InList && textsyntax::ValueWordType(Ident) == vaNull));
-  return Escaped ? "&" + Ident : Ident;
+  const std::optional<TValueType> Word = textsyntax::ValueWordType(Ident);
+  const bool Plain = Syntax == tfStandard && Word && !(InList && *Word == vaNull);
+  return textsyntax::IsReservedValueWord(Ident) && !Plain ? "&" + Ident : Ident;
 }
 
 // The shortest text that reads back as the same value (read as an extended, then narrowed

@@ -66,6 +66,7 @@ enum TStreamOriginalFormat { sofUnknown, sofBinary, sofText };
 
 // The syntax of the text form that a conversion writes or reads (see above).
 enum TTextFormSyntax : uint8_t { tfStandard, tfExact };
+
 // What a stream holds, judged by its first bytes; its position is left as it was. A binary
 // form behind a resource header counts as binary.
 TStreamOriginalFormat TestStreamFormat(TStream& Stream);

@@ -517,18 +517,22 @@ TEST_F(KalotFormTool, AWriteCutShortLeavesNothingBehind) {
 namespace {
 
 // The tester's form drawn by render, from its text or from the binary with its images behind
-// the resource header, is the tester's screenshot, at scale 1 and 2.
+// the resource header, is the tester's screenshot, at scale 1 and 2 and at the scale both
+// take when given none.
 TEST_F(KalotFormTool, RenderDrawsTheTesterFormAsTheTesterShowsIt) {
   const std::string Tester = BuiltProgram("tester/KalotTester");
   if (access(Tester.c_str(), X_OK) != 0) GTEST_SKIP() << "KalotTester is not built";
   const std::string Text = std::string(KALOT_SOURCE_DIR) + "/tester/Unit1.dfm";
   ASSERT_EQ(Run("to-binary --build-images --resource-header " + Text + " " + Path("Unit1.res")), 0) << Err;
-  for (const std::string Scale : {"1", "2"}) {
-    const TCommandRun Shot = RunCommand(Tester, {"--scale", Scale, "--screenshot", Path("tester.png")});
+  for (const std::string Scale : {"1", "2", ""}) {
+    std::vector<std::string> ShotArgs = {"--screenshot", Path("tester.png")};
+    if (!Scale.empty()) ShotArgs.insert(ShotArgs.begin(), {"--scale", Scale});
+    const TCommandRun Shot = RunCommand(Tester, ShotArgs);
     ASSERT_EQ(Shot.Status, 0) << Shot.Err;
     for (const std::string& Form : {Text, Path("Unit1.res")}) {
       SCOPED_TRACE(Form + " at scale " + Scale);
-      ASSERT_EQ(Run("render --scale " + Scale + " " + Form + " " + Path("render.png")), 0) << Err;
+      const std::string Option = Scale.empty() ? "" : "--scale " + Scale + " ";
+      ASSERT_EQ(Run("render " + Option + Form + " " + Path("render.png")), 0) << Err;
       EXPECT_EQ(Err, "");
       const std::string Drawn = Get("render.png");
       EXPECT_GT(Drawn.size(), 1000u);

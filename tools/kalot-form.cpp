@@ -49,9 +49,9 @@ constexpr const char* Usage =
     "every dome button that has none.\n"
     "--resource-header writes the resource header in front of the binary form.\n"
     "render reads the form into real components and draws its client area as a program\n"
-    "shows it, at scale S (1 to 8 in quarter steps, 1 when not given), into OUT (.png or\n"
-    ".bmp); a component of a class it does not know is drawn as a labelled box, and the\n"
-    "classes are named on standard error.\n"
+    "shows it, at scale S (1 to 8 in quarter steps; when not given, KALOT_SCALE's or 1),\n"
+    "into OUT (.png or .bmp); a component of a class it does not know is drawn as a labelled\n"
+    "box, and the classes are named on standard error.\n"
     "--help shows this help, --version the version.\n";
 
 // The component classes a form read into real components may hold: add new ones here.
@@ -145,7 +145,9 @@ void Render(const TFormFile& Form, const TCommandLine& Line, const std::string& 
   const TPlaceholderForm Placeholders =
       WithPlaceholders(Form.Binary, [&Form](int64_t Offset) { return Form.PositionText(Offset); });
   auto System = std::make_unique<TMemoryWindowSystem>();
-  System->SetPixelsPerInch(Line.PixelsPerInch ? Line.PixelsPerInch : DefaultPixelsPerInch);
+  // Without a display only this program's own settings count, as for the tester's
+  // screenshots: --scale, then KALOT_SCALE.
+  System->SetPixelsPerInch(Line.PixelsPerInch ? Line.PixelsPerInch : HeadlessPixelsPerInch());
   Application->SetWindowSystem(std::move(System));
   Application->Initialize();
   std::unique_ptr<TComponent> Root = ReadComponents(

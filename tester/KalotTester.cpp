@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include <kalot/vcl/access/AtSpi.h>
 #include <kalot/vcl/controls/Forms.h>
 #include <kalot/vcl/controls/MemoryInput.h>
 #include <kalot/vcl/platform/MemoryWindow.h>
@@ -104,6 +105,7 @@ void Run(const TOptions& O) {
   }
 
   Application->Initialize();
+  if (!Headless) EnableAccessibility();
   Application->CreateForm(Form1);
   if (Headless) Screenshot(O, *Headless);
   else Application->Run();

@@ -137,8 +137,7 @@ void TKalotButton::SetPressed(bool Value) {
   if (Value == FPressed) return;
   FPressed = Value;
   PaintIfShown();
-  if (AccessibilityActive())
-    NotifyAccessibility(*this, StateChange(FGroupIndex ? asChecked : asPressed, Value));
+  if (AccessibilityActive()) NotifyAccessibility(*this, StateChange(FGroupIndex ? asChecked : asPressed, Value));
 }
 
 // A change of size rebuilds; the repaint is left to the paint cycle.

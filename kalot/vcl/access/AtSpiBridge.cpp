@@ -204,8 +204,8 @@ void TBridge::Register() {
   if (sd_bus_match_signal_async(FBus, &Slot, RegistryName, RegistryPath, RegistryInterface, "EventListenerRegistered",
                                 OnListenerRegistered, nullptr, this) >= 0)
     FSlots.push_back(Slot);
-  if (sd_bus_match_signal_async(FBus, &Slot, RegistryName, RegistryPath, RegistryInterface,
-                                "EventListenerDeregistered", OnListenerDeregistered, nullptr, this) >= 0)
+  if (sd_bus_match_signal_async(FBus, &Slot, RegistryName, RegistryPath, RegistryInterface, "EventListenerDeregistered",
+                                OnListenerDeregistered, nullptr, this) >= 0)
     FSlots.push_back(Slot);
   // Its reply comes after the bus's answer to our Hello: the unique name to embed is known.
   sd_bus_call_method_async(FBus, nullptr, RegistryName, RegistryPath, RegistryInterface, "GetRegisteredEvents",
@@ -387,14 +387,14 @@ void TBridge::Emit(const TControl* Control, const std::string& Category, const s
   sd_bus_message* Signal = nullptr;
   if (sd_bus_message_new_signal(FBus, &Signal, PathOf(Control).c_str(), Interface.c_str(), Member.c_str()) < 0) return;
   const char Type[2] = {Value.Type, 0};
-  const bool Built =
-      sd_bus_message_append(Signal, "sii", Detail.c_str(), Detail1, Detail2) >= 0 &&
-      sd_bus_message_open_container(Signal, 'v', Value.Type == 'r' ? "(so)" : Type) >= 0 &&
-      (Value.Type == 'r'   ? AppendReference(Signal, Value.Reference) >= 0
-       : Value.Type == 's' ? sd_bus_message_append(Signal, "s", Value.Text.c_str()) >= 0
-                           : sd_bus_message_append(Signal, "i", Value.Number) >= 0) &&
-      sd_bus_message_close_container(Signal) >= 0 && sd_bus_message_open_container(Signal, 'a', "{sv}") >= 0 &&
-      sd_bus_message_close_container(Signal) >= 0;
+  const bool Built = sd_bus_message_append(Signal, "sii", Detail.c_str(), Detail1, Detail2) >= 0 &&
+                     sd_bus_message_open_container(Signal, 'v', Value.Type == 'r' ? "(so)" : Type) >= 0 &&
+                     (Value.Type == 'r'   ? AppendReference(Signal, Value.Reference) >= 0
+                      : Value.Type == 's' ? sd_bus_message_append(Signal, "s", Value.Text.c_str()) >= 0
+                                          : sd_bus_message_append(Signal, "i", Value.Number) >= 0) &&
+                     sd_bus_message_close_container(Signal) >= 0 &&
+                     sd_bus_message_open_container(Signal, 'a', "{sv}") >= 0 &&
+                     sd_bus_message_close_container(Signal) >= 0;
   if (Built) sd_bus_send(FBus, Signal, nullptr);
   sd_bus_message_unref(Signal);
 }

@@ -71,8 +71,8 @@ private:
   void Close();
   void ArmWatcher();
   // Sends an event (category:name:detail) from Control's object when a client listens to it.
-  void Emit(const TControl* Control, const std::string& Category, const std::string& Name,
-            const std::string& Detail, int32_t Detail1, int32_t Detail2, const TEventValue& Value);
+  void Emit(const TControl* Control, const std::string& Category, const std::string& Name, const std::string& Detail,
+            int32_t Detail1, int32_t Detail2, const TEventValue& Value);
   void Forget(const TControl& Control);
   bool Listened(const std::string& Category, const std::string& Name, const std::string& Detail) const;
   void FollowActiveForm();

@@ -190,7 +190,7 @@ int AppendEmptyDictionary(sd_bus_message* M) {
 }
 
 #define KALOT_METHOD(Name) int Name(sd_bus_message* Call, void* Found, sd_bus_error* Error)
-#define KALOT_GETTER(Name)                                                                                    \
+#define KALOT_GETTER(Name)                                                                             \
   int Name(sd_bus* /*Bus*/, const char* /*Path*/, const char* /*Interface*/, const char* /*Property*/, \
            sd_bus_message* Reply, void* Found, sd_bus_error* Error)
 
@@ -206,9 +206,8 @@ KALOT_GETTER(GetParent) {
   return Guarded(Error, [&] { return Bridge().AppendParentReference(Reply, NodeOf(Found)); });
 }
 KALOT_GETTER(GetChildCount) {
-  return Guarded(Error, [&] {
-    return sd_bus_message_append(Reply, "i", int32_t(Bridge().Children(NodeOf(Found)).size()));
-  });
+  return Guarded(Error,
+                 [&] { return sd_bus_message_append(Reply, "i", int32_t(Bridge().Children(NodeOf(Found)).size())); });
 }
 KALOT_GETTER(GetLocale) {
   (void)Found;
@@ -306,9 +305,8 @@ KALOT_METHOD(GetAttributes) {
 
 KALOT_METHOD(GetApplication) {
   (void)Found;
-  return Guarded(Error, [&] {
-    return ReplyWith(Call, [](sd_bus_message* R) { return Bridge().AppendReference(R, nullptr); });
-  });
+  return Guarded(
+      Error, [&] { return ReplyWith(Call, [](sd_bus_message* R) { return Bridge().AppendReference(R, nullptr); }); });
 }
 
 std::vector<const char*> InterfacesOf(const TNode& Node) {
@@ -333,26 +331,25 @@ KALOT_METHOD(GetInterfaces) {
   });
 }
 
-const sd_bus_vtable AccessibleTable[] = {
-    SD_BUS_VTABLE_START(0),
-    SD_BUS_PROPERTY("Name", "s", GetName, 0, 0),
-    SD_BUS_PROPERTY("Description", "s", GetDescription, 0, 0),
-    SD_BUS_PROPERTY("Parent", "(so)", GetParent, 0, 0),
-    SD_BUS_PROPERTY("ChildCount", "i", GetChildCount, 0, 0),
-    SD_BUS_PROPERTY("Locale", "s", GetLocale, 0, 0),
-    SD_BUS_PROPERTY("AccessibleId", "s", GetAccessibleId, 0, 0),
-    SD_BUS_METHOD("GetChildAtIndex", "i", "(so)", GetChildAtIndex, 0),
-    SD_BUS_METHOD("GetChildren", "", "a(so)", GetChildren, 0),
-    SD_BUS_METHOD("GetIndexInParent", "", "i", GetIndexInParent, 0),
-    SD_BUS_METHOD("GetRelationSet", "", "a(ua(so))", GetRelationSet, 0),
-    SD_BUS_METHOD("GetRole", "", "u", GetRole, 0),
-    SD_BUS_METHOD("GetRoleName", "", "s", GetRoleName, 0),
-    SD_BUS_METHOD("GetLocalizedRoleName", "", "s", GetRoleName, 0),
-    SD_BUS_METHOD("GetState", "", "au", GetState, 0),
-    SD_BUS_METHOD("GetAttributes", "", "a{ss}", GetAttributes, 0),
-    SD_BUS_METHOD("GetApplication", "", "(so)", GetApplication, 0),
-    SD_BUS_METHOD("GetInterfaces", "", "as", GetInterfaces, 0),
-    SD_BUS_VTABLE_END};
+const sd_bus_vtable AccessibleTable[] = {SD_BUS_VTABLE_START(0),
+                                         SD_BUS_PROPERTY("Name", "s", GetName, 0, 0),
+                                         SD_BUS_PROPERTY("Description", "s", GetDescription, 0, 0),
+                                         SD_BUS_PROPERTY("Parent", "(so)", GetParent, 0, 0),
+                                         SD_BUS_PROPERTY("ChildCount", "i", GetChildCount, 0, 0),
+                                         SD_BUS_PROPERTY("Locale", "s", GetLocale, 0, 0),
+                                         SD_BUS_PROPERTY("AccessibleId", "s", GetAccessibleId, 0, 0),
+                                         SD_BUS_METHOD("GetChildAtIndex", "i", "(so)", GetChildAtIndex, 0),
+                                         SD_BUS_METHOD("GetChildren", "", "a(so)", GetChildren, 0),
+                                         SD_BUS_METHOD("GetIndexInParent", "", "i", GetIndexInParent, 0),
+                                         SD_BUS_METHOD("GetRelationSet", "", "a(ua(so))", GetRelationSet, 0),
+                                         SD_BUS_METHOD("GetRole", "", "u", GetRole, 0),
+                                         SD_BUS_METHOD("GetRoleName", "", "s", GetRoleName, 0),
+                                         SD_BUS_METHOD("GetLocalizedRoleName", "", "s", GetRoleName, 0),
+                                         SD_BUS_METHOD("GetState", "", "au", GetState, 0),
+                                         SD_BUS_METHOD("GetAttributes", "", "a{ss}", GetAttributes, 0),
+                                         SD_BUS_METHOD("GetApplication", "", "(so)", GetApplication, 0),
+                                         SD_BUS_METHOD("GetInterfaces", "", "as", GetInterfaces, 0),
+                                         SD_BUS_VTABLE_END};
 
 // ---- Application ---------------------------------------------------------------------------
 
@@ -505,9 +502,8 @@ const sd_bus_vtable ComponentTable[] = {SD_BUS_VTABLE_START(0),
 // ---- Action --------------------------------------------------------------------------------
 
 KALOT_GETTER(GetNActions) {
-  return Guarded(Error, [&] {
-    return sd_bus_message_append(Reply, "i", int32_t(InfoOf(NodeOf(Found)).Actions.size()));
-  });
+  return Guarded(Error,
+                 [&] { return sd_bus_message_append(Reply, "i", int32_t(InfoOf(NodeOf(Found)).Actions.size())); });
 }
 
 // The name of action Index, or null.
@@ -570,9 +566,8 @@ const sd_bus_vtable ActionTable[] = {SD_BUS_VTABLE_START(0),
 // ---- Text ----------------------------------------------------------------------------------
 
 KALOT_GETTER(GetCharacterCount) {
-  return Guarded(Error, [&] {
-    return sd_bus_message_append(Reply, "i", int32_t(Characters(InfoOf(NodeOf(Found)).Text).size()));
-  });
+  return Guarded(
+      Error, [&] { return sd_bus_message_append(Reply, "i", int32_t(Characters(InfoOf(NodeOf(Found)).Text).size())); });
 }
 
 KALOT_GETTER(GetCaretOffset) {
@@ -767,8 +762,7 @@ const sd_bus_vtable TextTable[] = {SD_BUS_VTABLE_START(0),
 int PostEdit(sd_bus_message* Call, void* Found, std::function<void(TEdit&)> Edit) {
   auto& Field = *static_cast<TEdit*>(NodeOf(Found).Control);
   const bool Editable = !Field.ReadOnly() && Field.Enabled();
-  if (Editable)
-    Bridge().Post(Field, [Edit = std::move(Edit)](TControl& Target) { Edit(static_cast<TEdit&>(Target)); });
+  if (Editable) Bridge().Post(Field, [Edit = std::move(Edit)](TControl& Target) { Edit(static_cast<TEdit&>(Target)); });
   return sd_bus_reply_method_return(Call, "b", int(Editable));
 }
 
@@ -856,9 +850,8 @@ KALOT_METHOD(GetItems) {
   });
 }
 
-const sd_bus_vtable CacheTable[] = {SD_BUS_VTABLE_START(0),
-                                    SD_BUS_METHOD("GetItems", "", "a((so)(so)(so)iiassusau)", GetItems, 0),
-                                    SD_BUS_VTABLE_END};
+const sd_bus_vtable CacheTable[] = {
+    SD_BUS_VTABLE_START(0), SD_BUS_METHOD("GetItems", "", "a((so)(so)(so)iiassusau)", GetItems, 0), SD_BUS_VTABLE_END};
 
 // ---- Finding the objects -------------------------------------------------------------------
 
@@ -905,7 +898,8 @@ int AddObjectInterfaces(sd_bus* Bus, std::vector<sd_bus_slot*>& Slots) {
     Slots.push_back(Slot);
   }
   sd_bus_slot* Slot = nullptr;
-  const int R = sd_bus_add_object_vtable(Bus, &Slot, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", CacheTable, nullptr);
+  const int R =
+      sd_bus_add_object_vtable(Bus, &Slot, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", CacheTable, nullptr);
   if (R < 0) return R;
   Slots.push_back(Slot);
   return 0;

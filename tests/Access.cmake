@@ -15,3 +15,5 @@ if(NOT KALOT_SANITIZE)
             --form-app $<TARGET_FILE:access_form> --message-source ${PROJECT_SOURCE_DIR}/tester/Unit1.cpp)
   set_tests_properties(access_e2e PROPERTIES TIMEOUT 300)
 endif()
+# The headless suite also checks that without a bus nothing is installed.
+target_link_libraries(test_Accessibility PRIVATE vcl_access)

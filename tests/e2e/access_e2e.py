@@ -20,6 +20,7 @@ import argparse
 import ctypes
 import os
 import re
+import resource
 import select
 import signal
 import statistics
@@ -311,34 +312,35 @@ def check_form(c, form_app):
         stop(proc)
 
 
-def start_times(program, env, count):
-    """Seconds from launch to the first presented frame, and what the program wrote."""
-    times = []
-    for _ in range(count):
-        started = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
-        r = subprocess.run([program], env=env, capture_output=True, timeout=30)
-        lines = r.stdout.decode().split()
-        if r.returncode != 0 or len(lines) != 2 or lines[0] != "first-present" or r.stderr:
-            raise Failure("%s without a bus: exit %d, wrote %r and %r" % (program, r.returncode, r.stdout, r.stderr))
-        times.append((int(lines[1]) - started) / 1e9)
-    return times
+def start_up(program, env):
+    """Seconds from launch to the first presented frame and processor seconds of the run, checking
+    that the program wrote nothing else."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    started = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
+    r = subprocess.run([program], env=env, capture_output=True, timeout=30)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    lines = r.stdout.decode().split()
+    if r.returncode != 0 or len(lines) != 2 or lines[0] != "first-present" or r.stderr:
+        raise Failure("%s without a bus: exit %d, wrote %r and %r" % (program, r.returncode, r.stdout, r.stderr))
+    cpu = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
+    return (int(lines[1]) - started) / 1e9, cpu
 
 
 def check_without_bus(tester, plain, rounds=15):
     env = {k: v for k, v in os.environ.items()
            if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "XDG_RUNTIME_DIR")}
     env["KALOT_EXIT_AFTER_FIRST_PRESENT"] = "1"
-    with_bridge, without = [], []
+    runs = {tester: [], plain: []}
     for i in range(rounds):  # in turns, so that both meet the same load
-        pair = [(tester, with_bridge), (plain, without)]
-        for program, times in (pair if i % 2 == 0 else pair[::-1]):
-            times += start_times(program, env, 1)
-    a, b = statistics.median(with_bridge), statistics.median(without)
-    print("without a bus: start-up %.1f ms with the bridge, %.1f ms without it (medians of %d)" %
-          (a * 1e3, b * 1e3, rounds))
-    # Within noise: the bridge must cost nothing measurable when there is no bus.
-    if a > b * 1.25 + 0.005:
-        raise Failure("start-up without a bus %.1f ms, %.1f ms without the bridge" % (a * 1e3, b * 1e3))
+        for program in ((tester, plain) if i % 2 == 0 else (plain, tester)):
+            runs[program].append(start_up(program, env))
+    median = {p: [statistics.median(t[k] for t in runs[p]) * 1e3 for k in (0, 1)] for p in runs}
+    print("without a bus, medians of %d starts: %.1f ms to the first frame (%.1f ms processor time) with "
+          "the bridge, %.1f ms (%.1f ms) without it" % ((rounds,) + tuple(median[tester]) + tuple(median[plain])))
+    # Within noise: with no bus the bridge does no work. Processor time is the measure, as the
+    # time to the frame swings with the machine's load.
+    if median[tester][1] > median[plain][1] * 1.2 + 5:
+        raise Failure("the bridge costs processor time at start-up without a bus")
 
 
 def main():

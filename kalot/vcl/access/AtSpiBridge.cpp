@@ -14,6 +14,8 @@ namespace vcl {
 
 void EnableAccessibility() {
   if (!Application || Application->AccessibilityBridge()) return;
+  // Without a bus to try nothing is made: no bridge, no thread, no connection.
+  if (!atspi::AccessibilityBusNamed() && !atspi::SessionBusMayExist()) return;
   auto Bridge = std::make_unique<atspi::TBridge>(Application->WindowSystem().Waker());
   if (Bridge->Start()) Application->SetAccessibilityBridge(std::move(Bridge));
 }
@@ -94,12 +96,22 @@ TBridge::TEventValue ReferenceValue(const TControl* Control) {
 
 }  // namespace
 
+bool AccessibilityBusNamed() {
+  const char* Address = std::getenv("AT_SPI_BUS_ADDRESS");
+  return Address && *Address;
+}
+
+bool SessionBusMayExist() {
+  if (const char* Address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); Address && *Address) return true;
+  // Without the variable sd-bus tries the session's usual socket.
+  const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat Info;
+  return Runtime && stat((std::string(Runtime) + "/bus").c_str(), &Info) == 0;
+}
+
 TBridge* TBridge::FCurrent = nullptr;
 
-TBridge::TBridge(std::function<void()> Wake) {
-  if (Wake) FWatcher = std::make_unique<TBusWatcher>(std::move(Wake));
-  FCurrent = this;
-}
+TBridge::TBridge(std::function<void()> Wake) : FWake(std::move(Wake)) { FCurrent = this; }
 
 TBridge::~TBridge() {
   FWatcher.reset();  // before the connections it watches go
@@ -116,25 +128,21 @@ void TBridge::Close() {
 }
 
 bool TBridge::Start() {
-  if (const char* Address = std::getenv("AT_SPI_BUS_ADDRESS"); Address && *Address) {
-    OpenAccessibilityBus(Address);
+  if (AccessibilityBusNamed()) {
+    OpenAccessibilityBus(std::getenv("AT_SPI_BUS_ADDRESS"));
   } else if (!OpenSessionBus()) {
     return false;
   }
   if (!FBus && !FSession) return false;
+  // The thread starts only once there is a connection to watch.
+  if (FWake) FWatcher = std::make_unique<TBusWatcher>(FWake);
   ArmWatcher();
   return true;
 }
 
 // The session bus, when the session has one; asks it whether accessibility is on.
 bool TBridge::OpenSessionBus() {
-  const char* Address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (!Address || !*Address) {
-    // Without the variable sd-bus tries the session's usual socket; nothing to try without it.
-    const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
-    struct stat Info;
-    if (!Runtime || stat((std::string(Runtime) + "/bus").c_str(), &Info) != 0) return false;
-  }
+  if (!SessionBusMayExist()) return false;
   if (sd_bus_open_user(&FSession) < 0) {
     FSession = nullptr;
     return false;

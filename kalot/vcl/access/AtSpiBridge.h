@@ -85,6 +85,7 @@ private:
   static int OnListenerRegistered(sd_bus_message* Message, void* Self, sd_bus_error* Error);
   static int OnListenerDeregistered(sd_bus_message* Message, void* Self, sd_bus_error* Error);
 
+  std::function<void()> FWake;
   std::unique_ptr<TBusWatcher> FWatcher;
   sd_bus* FSession = nullptr;  // only until the accessibility bus is known
   sd_bus* FBus = nullptr;  // the accessibility bus
@@ -107,6 +108,11 @@ private:
   bool FInBusCall = false;
   TForm* FActiveForm = nullptr;
 };
+
+// Whether AT_SPI_BUS_ADDRESS names the accessibility bus, and whether there may be a session
+// bus to ask for it (its address in the environment, or the session's usual socket).
+bool AccessibilityBusNamed();
+bool SessionBusMayExist();
 
 // Adds the interfaces of the objects (Accessible, Application, Component, Action, Text,
 // EditableText) to the bus.

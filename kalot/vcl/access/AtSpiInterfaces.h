@@ -39,10 +39,12 @@ int ReplyWith(sd_bus_message* Call, F&& Fill) {
 
 int AppendEmptyDictionary(sd_bus_message* M);
 
-#define KALOT_METHOD(Name) int Name(sd_bus_message* Call, void* Found, sd_bus_error* Error)
+// A method's handler and a property's getter; Found is the object (NodeOf).
+#define KALOT_METHOD(Name) \
+  int Name(sd_bus_message* Call, [[maybe_unused]] void* Found, [[maybe_unused]] sd_bus_error* Error)
 #define KALOT_GETTER(Name)                                                                             \
   int Name(sd_bus* /*Bus*/, const char* /*Path*/, const char* /*Interface*/, const char* /*Property*/, \
-           sd_bus_message* Reply, void* Found, sd_bus_error* Error)
+           sd_bus_message* Reply, [[maybe_unused]] void* Found, [[maybe_unused]] sd_bus_error* Error)
 
 extern const sd_bus_vtable AccessibleTable[], ApplicationTable[], ComponentTable[], ActionTable[], TextTable[],
     EditableTextTable[], CacheTable[];

@@ -153,13 +153,8 @@ KALOT_GETTER(GetChildCount) {
   return Guarded(Error,
                  [&] { return sd_bus_message_append(Reply, "i", int32_t(Bridge().Children(NodeOf(Found)).size())); });
 }
-KALOT_GETTER(GetLocale) {
-  (void)Found;
-  (void)Error;
-  return sd_bus_message_append(Reply, "s", "");
-}
+KALOT_GETTER(GetLocale) { return sd_bus_message_append(Reply, "s", ""); }
 KALOT_GETTER(GetAccessibleId) {
-  (void)Error;
   const TNode Node = NodeOf(Found);
   return sd_bus_message_append(Reply, "s", Node.IsRoot() ? "" : Node.Control->Name().c_str());
 }
@@ -201,8 +196,6 @@ KALOT_METHOD(GetIndexInParent) {
 }
 
 KALOT_METHOD(GetRelationSet) {
-  (void)Found;
-  (void)Error;
   return ReplyWith(Call, [](sd_bus_message* R) {
     int Result = sd_bus_message_open_container(R, 'a', "(ua(so))");
     return Result < 0 ? Result : sd_bus_message_close_container(R);
@@ -248,7 +241,6 @@ KALOT_METHOD(GetAttributes) {
 }
 
 KALOT_METHOD(GetApplication) {
-  (void)Found;
   return Guarded(
       Error, [&] { return ReplyWith(Call, [](sd_bus_message* R) { return Bridge().AppendReference(R, nullptr); }); });
 }
@@ -301,37 +293,17 @@ namespace {
 
 // ---- Application ---------------------------------------------------------------------------
 
-KALOT_GETTER(GetToolkitName) {
-  (void)Found;
-  (void)Error;
-  return sd_bus_message_append(Reply, "s", "KalotButton");
-}
-KALOT_GETTER(GetVersion) {
-  (void)Found;
-  (void)Error;
-  return sd_bus_message_append(Reply, "s", KALOT_VERSION_STRING);
-}
-KALOT_GETTER(GetAtspiVersion) {
-  (void)Found;
-  (void)Error;
-  return sd_bus_message_append(Reply, "s", "2.1");
-}
-KALOT_GETTER(GetId) {
-  (void)Found;
-  (void)Error;
-  return sd_bus_message_append(Reply, "i", Bridge().ApplicationId());
-}
+KALOT_GETTER(GetToolkitName) { return sd_bus_message_append(Reply, "s", "KalotButton"); }
+KALOT_GETTER(GetVersion) { return sd_bus_message_append(Reply, "s", KALOT_VERSION_STRING); }
+KALOT_GETTER(GetAtspiVersion) { return sd_bus_message_append(Reply, "s", "2.1"); }
+KALOT_GETTER(GetId) { return sd_bus_message_append(Reply, "i", Bridge().ApplicationId()); }
 int SetId(sd_bus*, const char*, const char*, const char*, sd_bus_message* Value, void*, sd_bus_error*) {
   int32_t Id = 0;
   const int R = sd_bus_message_read(Value, "i", &Id);
   if (R >= 0) Bridge().SetApplicationId(Id);
   return R;
 }
-KALOT_METHOD(GetApplicationLocale) {
-  (void)Found;
-  (void)Error;
-  return sd_bus_reply_method_return(Call, "s", "");
-}
+KALOT_METHOD(GetApplicationLocale) { return sd_bus_reply_method_return(Call, "s", ""); }
 
 }  // namespace
 
@@ -401,16 +373,11 @@ KALOT_METHOD(GetSize) {
 }
 
 KALOT_METHOD(GetLayer) {
-  (void)Error;
   // Forms are windows (7), controls widgets (3).
   return sd_bus_reply_method_return(Call, "u", uint32_t(NodeOf(Found).Control->Parent() ? 3 : 7));
 }
 
-KALOT_METHOD(GetMDIZOrder) {
-  (void)Found;
-  (void)Error;
-  return sd_bus_reply_method_return(Call, "n", int16_t(0));
-}
+KALOT_METHOD(GetMDIZOrder) { return sd_bus_reply_method_return(Call, "n", int16_t(0)); }
 
 KALOT_METHOD(GrabFocus) {
   return Guarded(Error, [&] {
@@ -421,18 +388,10 @@ KALOT_METHOD(GrabFocus) {
   });
 }
 
-KALOT_METHOD(GetAlpha) {
-  (void)Found;
-  (void)Error;
-  return sd_bus_reply_method_return(Call, "d", 1.0);
-}
+KALOT_METHOD(GetAlpha) { return sd_bus_reply_method_return(Call, "d", 1.0); }
 
 // Moving and resizing are the program's business, not a client's.
-KALOT_METHOD(Refuse) {
-  (void)Found;
-  (void)Error;
-  return sd_bus_reply_method_return(Call, "b", 0);
-}
+KALOT_METHOD(Refuse) { return sd_bus_reply_method_return(Call, "b", 0); }
 
 }  // namespace
 
@@ -477,11 +436,7 @@ KALOT_METHOD(GetActionName) {
   });
 }
 
-KALOT_METHOD(GetActionEmpty) {
-  (void)Found;
-  (void)Error;
-  return sd_bus_reply_method_return(Call, "s", "");
-}
+KALOT_METHOD(GetActionEmpty) { return sd_bus_reply_method_return(Call, "s", ""); }
 
 KALOT_METHOD(GetActions) {
   return Guarded(Error, [&] {
@@ -527,8 +482,6 @@ namespace {
 
 // The tree is built as clients walk it: there is nothing to hand over in advance.
 KALOT_METHOD(GetItems) {
-  (void)Found;
-  (void)Error;
   return ReplyWith(Call, [](sd_bus_message* R) {
     int Result = sd_bus_message_open_container(R, 'a', "((so)(so)(so)iiassusau)");
     return Result < 0 ? Result : sd_bus_message_close_container(R);

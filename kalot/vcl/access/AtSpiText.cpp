@@ -111,11 +111,7 @@ KALOT_METHOD(GetCharacterAtOffset) {
   });
 }
 
-KALOT_METHOD(GetAttributeValue) {
-  (void)Found;
-  (void)Error;
-  return sd_bus_reply_method_return(Call, "s", "");
-}
+KALOT_METHOD(GetAttributeValue) { return sd_bus_reply_method_return(Call, "s", ""); }
 
 // The text has one run of attributes: none of its own.
 KALOT_METHOD(GetAttributeRun) {
@@ -128,11 +124,7 @@ KALOT_METHOD(GetAttributeRun) {
   });
 }
 
-KALOT_METHOD(GetDefaultAttributes) {
-  (void)Found;
-  (void)Error;
-  return ReplyWith(Call, AppendEmptyDictionary);
-}
+KALOT_METHOD(GetDefaultAttributes) { return ReplyWith(Call, AppendEmptyDictionary); }
 
 // A character's box: the control's, as the text engine's measures are not asked for.
 KALOT_METHOD(GetCharacterExtents) {
@@ -155,11 +147,7 @@ KALOT_METHOD(GetRangeExtents) {
   });
 }
 
-KALOT_METHOD(GetOffsetAtPoint) {
-  (void)Found;
-  (void)Error;
-  return sd_bus_reply_method_return(Call, "i", -1);
-}
+KALOT_METHOD(GetOffsetAtPoint) { return sd_bus_reply_method_return(Call, "i", -1); }
 
 KALOT_METHOD(GetNSelections) {
   return Guarded(Error, [&] {

@@ -1,6 +1,7 @@
 # Installs the libraries with their headers (see KalotHeaders), the CMake package KalotButton
-# with its version file, and the pkg-config files kalotbutton.pc (headless) and
-# kalotbutton-sdl.pc (with the SDL2 window system).
+# with its version file, and the pkg-config files kalotbutton.pc (headless),
+# kalotbutton-sdl.pc (with the SDL2 window system) and kalotbutton-access.pc (with the bridge to
+# the accessibility bus).
 include(CMakePackageConfigHelpers)
 
 set(package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/KalotButton)
@@ -35,7 +36,8 @@ foreach(target kalot vcl_controls vcl_platform vcl_streaming vcl_graphics vcl_co
   string(APPEND KALOT_PC_LIBS " -l$<TARGET_FILE_BASE_NAME:${target}>")
 endforeach()
 set(KALOT_PC_SDL_LIB "$<TARGET_FILE_BASE_NAME:vcl_sdl>")
-foreach(module kalotbutton kalotbutton-sdl)
+set(KALOT_PC_ACCESS_LIB "$<TARGET_FILE_BASE_NAME:vcl_access>")
+foreach(module kalotbutton kalotbutton-sdl kalotbutton-access)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${module}.pc.in ${PROJECT_BINARY_DIR}/package/${module}.pc.in @ONLY)
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/package/${module}.pc INPUT ${PROJECT_BINARY_DIR}/package/${module}.pc.in)
   install(FILES ${PROJECT_BINARY_DIR}/package/${module}.pc

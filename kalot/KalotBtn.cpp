@@ -103,7 +103,11 @@ void TKalotButton::SetLookValue(T& Field, const T& Value) {
   LookChanged();
 }
 
-void TKalotButton::SetCaption(const std::string& Value) { SetLookValue(FCaption, Value); }
+void TKalotButton::SetCaption(const std::string& Value) {
+  if (Value == FCaption) return;
+  SetLookValue(FCaption, Value);
+  NotifyAccessibility(*this, acName);
+}
 
 // The font's change notification rebuilds and repaints, once for the whole assignment.
 void TKalotButton::SetFont(const TFont& Value) { FFont->Assign(Value); }
@@ -133,6 +137,7 @@ void TKalotButton::SetPressed(bool Value) {
   if (Value == FPressed) return;
   FPressed = Value;
   PaintIfShown();
+  if (AccessibilityActive()) NotifyAccessibility(*this, StateChange(FGroupIndex ? asChecked : asPressed, Value));
 }
 
 // A change of size rebuilds; the repaint is left to the paint cycle.

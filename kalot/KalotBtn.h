@@ -107,6 +107,13 @@ public:
   void MouseMove(vcl::TShiftState Shift, int X, int Y) override;
   void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
 
+  // A push button, or with a GroupIndex a toggle button checked while pressed, named by its
+  // caption or else its hint. Its one action is a click at the centre, as with the mouse.
+  void Describe(vcl::TAccessibleInfo& Info) const override;
+  bool DoAccessibleAction(int Index) override;
+  // The dome within the rings (InEllipse).
+  bool ContainsPoint(int X, int Y) const override { return InEllipse(X, Y); }
+
 protected:
   void Paint() override;
   // Whether a point of the control lies on the dome, within the rings.

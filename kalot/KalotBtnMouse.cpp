@@ -56,6 +56,28 @@ bool TKalotButton::InEllipse(int X, int Y) const {
   return Q <= 1;
 }
 
+void TKalotButton::Describe(TAccessibleInfo& Info) const {
+  TGraphicControl::Describe(Info);
+  Info.Role = FGroupIndex ? arToggleButton : arPushButton;
+  DescribeCaption(Info, FCaption);
+  if (FGroupIndex) {
+    Info.States |= AccessibleState(asCheckable);
+    if (FPressed) Info.States |= AccessibleState(asChecked);
+  } else if (FPressed) {
+    Info.States |= AccessibleState(asPressed);
+  }
+  Info.Actions = {"click"};
+}
+
+bool TKalotButton::DoAccessibleAction(int Index) {
+  if (Index != 0 || !Enabled()) return false;
+  const TLivenessGuard Guard(*this);
+  const int X = Width() / 2, Y = Height() / 2;
+  MouseDown(mbLeft, 0, X, Y);
+  if (Guard.Alive()) MouseUp(mbLeft, 0, X, Y);
+  return true;
+}
+
 bool TKalotButton::IsGroupMember(const TComponent* Component) const {
   if (FGroupIndex == 0) return false;
   const auto* Button = dynamic_cast<const TKalotButton*>(Component);

@@ -4,6 +4,9 @@
 // memory. Each iteration launches both programs once; it needs an X display
 // (bench/startup/run.sh provides one). The counter "ratio" is the tester's median over the
 // bare window's; cpu_ms and bare_cpu_ms are the medians of the processes' processor time.
+// With KALOT_TESTER_BEFORE naming another build of the tester (the one before a change),
+// Before/After launches that build in place of the bare window: before and after in one run,
+// "ratio" being after over before.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -140,3 +143,13 @@ BENCHMARK_CAPTURE(Startup, Scale2, Bare2, Tester2)
     ->UseManualTime()
     ->Iterations(Launches)
     ->Unit(benchmark::kMillisecond);
+
+[[maybe_unused]] static const bool BeforeAfterRegistered = [] {
+  const char* Before = std::getenv("KALOT_TESTER_BEFORE");
+  if (!Before || !*Before) return false;
+  benchmark::RegisterBenchmark("Startup/BeforeAfter", Startup, std::vector<std::string>{Before}, Tester1)
+      ->UseManualTime()
+      ->Iterations(Launches)
+      ->Unit(benchmark::kMillisecond);
+  return true;
+}();

@@ -25,6 +25,8 @@ TApplication* Application = &TheApplication;
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
 
 TApplication::~TApplication() {
+  // The bridge goes first: forms that go tell it nothing more.
+  FAccessibility.reset();
   // Forms go before the window system that their windows belong to.
   while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
   if (Application == this) Application = nullptr;
@@ -95,6 +97,7 @@ void TApplication::ProcessMessages() {
   while (std::optional<TWindowEvent> Event = WindowSystem().WaitEvent(0)) Dispatch(*Event);
   RunTimers();
   RunDueTimers(WindowSystem().TickCount());
+  if (FAccessibility) FAccessibility->Serve();
   PresentForms();
 }
 

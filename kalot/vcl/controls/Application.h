@@ -93,6 +93,11 @@ public:
   TControl* HintControl() const { return FHintControlAlive.Alive() ? FHintControl : nullptr; }
   THintState HintState() const { return FHintState; }
 
+  // The bridge to an accessibility bus (Accessibility.h), or null. The application owns it,
+  // hands it every change of a control and serves it in its loops (ProcessMessages).
+  TAccessibilityBridge* AccessibilityBridge() const { return FAccessibility.get(); }
+  void SetAccessibilityBridge(std::unique_ptr<TAccessibilityBridge> Bridge);
+
   // A modal message form titled with Title, with the text (carriage returns break lines) and
   // an OK button, centred on the active form (Dialogs.h).
   void ShowMessage(const std::string& Text);
@@ -134,6 +139,7 @@ private:
   TControl* FHintControl = nullptr;
   TLivenessGuard FHintControlAlive;
   TPoint FHintPos;
+  std::unique_ptr<TAccessibilityBridge> FAccessibility;
 };
 
 extern TApplication* Application;

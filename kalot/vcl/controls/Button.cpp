@@ -48,11 +48,34 @@ TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
   SetBounds(0, 0, 75, 25);
 }
 
-void TButton::SetCaption(const std::string& Value) { SetAndInvalidate(FCaption, Value); }
+void TButton::SetCaption(const std::string& Value) {
+  if (Value == FCaption) return;
+  SetAndInvalidate(FCaption, Value);
+  NotifyAccessibility(*this, acName);
+}
 
 void TButton::SetDefault(bool Value) { SetAndInvalidate(FDefault, Value); }
 
-void TButton::SetDown(bool Value) { SetAndInvalidate(FDown, Value); }
+void TButton::SetDown(bool Value) {
+  if (Value == FDown) return;
+  SetAndInvalidate(FDown, Value);
+  if (AccessibilityActive()) NotifyAccessibility(*this, StateChange(asPressed, Value));
+}
+
+void TButton::Describe(TAccessibleInfo& Info) const {
+  TWinControl::Describe(Info);
+  Info.Role = arPushButton;
+  DescribeCaption(Info, FCaption);
+  if (FDown) Info.States |= AccessibleState(asPressed);
+  if (FDefault) Info.States |= AccessibleState(asDefault);
+  Info.Actions = {"click"};
+}
+
+bool TButton::DoAccessibleAction(int Index) {
+  if (Index != 0 || !Enabled()) return false;
+  Click();
+  return true;
+}
 
 bool TButton::IsActive() const {
   if (Focused()) return true;

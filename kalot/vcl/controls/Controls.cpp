@@ -77,7 +77,10 @@ const TClassInfo& TControl::StaticClassInfo() {
        Integer<TControl>("Width", &TControl::Width, &TControl::SetWidth).StoredWhen(SizeStored),
        Integer<TControl>("Height", &TControl::Height, &TControl::SetHeight).StoredWhen(SizeStored),
        Integer<TControl>("Cursor", &TControl::Cursor, &TControl::SetCursor, crDefault, &CursorIdentMap()),
-       String<TControl>("Hint", &TControl::Hint, &TControl::SetHint)}};
+       String<TControl>("Hint", &TControl::Hint, &TControl::SetHint),
+       String<TControl>("AccessibleName", &TControl::AccessibleName, &TControl::SetAccessibleName),
+       String<TControl>("AccessibleDescription", &TControl::AccessibleDescription,
+                        &TControl::SetAccessibleDescription)}};
   return Info;
 }
 
@@ -85,6 +88,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FCanvas(std::make_u
 
 TControl::~TControl() {
   if (FParent) FParent->RemoveControl(this);
+  NotifyAccessibility(*this, acDestroying);
 }
 
 void TControl::SetParent(TWinControl* Value) {
@@ -132,13 +136,18 @@ void TControl::ChangeScale(int M, int D) {
   SetBounds(MulDiv(FLeft, M, D), MulDiv(FTop, M, D), MulDiv(FWidth, M, D), MulDiv(FHeight, M, D));
 }
 
-void TControl::SetEnabled(bool Value) { SetAndInvalidate(FEnabled, Value); }
+void TControl::SetEnabled(bool Value) {
+  if (Value == FEnabled) return;
+  SetAndInvalidate(FEnabled, Value);
+  if (AccessibilityActive()) NotifyAccessibility(*this, StateChange(asEnabled, Value));
+}
 
 void TControl::SetVisible(bool Value) {
   if (Value == FVisible) return;
   if (FVisible) Invalidate();  // the area the control leaves
   FVisible = Value;
   Invalidate();  // the area it takes; nothing once hidden
+  if (AccessibilityActive()) NotifyAccessibility(*this, StateChange(asVisible, Value));
 }
 
 void TControl::SetAlign(TAlign Value) {
@@ -353,6 +362,7 @@ void TWinControl::InsertControl(TControl* Control) {
     auto FirstWindowed = std::find_if(FControls.begin(), FControls.end(), [](TControl* C) { return C->IsWindowed(); });
     FControls.insert(FirstWindowed, Control);
   }
+  if (AccessibilityActive()) NotifyAccessibility(*this, ChildChange(acChildAdded, Control));
 }
 
 void TWinControl::RemoveControl(TControl* Control) {
@@ -363,6 +373,7 @@ void TWinControl::RemoveControl(TControl* Control) {
   if (IsWithin(FCapture, Control)) FCapture = nullptr;
   if (TWinControl* W = TopWindow(); W && IsWithin(W->FFocused, Control)) W->FFocused = nullptr;
   if (IsWithin(FFocused, Control)) FFocused = nullptr;
+  if (AccessibilityActive()) NotifyAccessibility(*this, ChildChange(acChildRemoved, Control));
 }
 
 void TWinControl::InvalidateRect(const TRect& R) {

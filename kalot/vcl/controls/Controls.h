@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <kalot/vcl/core/Classes.h>
+#include <kalot/vcl/controls/Accessibility.h>
 #include <kalot/vcl/core/UITypes.h>
 #include <kalot/vcl/graphics/Graphics.h>
 
@@ -127,6 +128,22 @@ public:
   // The window whose surface this control draws on (the outermost parent), or nullptr.
   TWinControl* TopWindow() const;
 
+  // What the control tells assistive technology (Accessibility.h). The base gives the name
+  // (AccessibleName, else the Hint), the description and the states of visibility and input;
+  // each control adds its role, caption, states, actions and text.
+  virtual void Describe(TAccessibleInfo& Info) const;
+  // Whether a point (client coordinates) lies on what the control shows: its rectangle, unless
+  // the control has a shape of its own.
+  virtual bool ContainsPoint(int X, int Y) const { return ClientRect().Contains(X, Y); }
+  // Runs action Index of those Describe lists, as the user would; false when there is none.
+  virtual bool DoAccessibleAction(int /*Index*/) { return false; }
+  // A name and a description for assistive technology, where the caption and the hint do not
+  // say what the control is (a button showing a picture, say). Empty by default.
+  const std::string& AccessibleName() const { return FAccessibleName; }
+  void SetAccessibleName(const std::string& Value);
+  const std::string& AccessibleDescription() const { return FAccessibleDescription; }
+  void SetAccessibleDescription(const std::string& Value) { FAccessibleDescription = Value; }
+
 protected:
   friend class TWinControl;
   // Draws the control; called by the paint cycle.
@@ -144,6 +161,8 @@ protected:
     Field = Value;
     Invalidate();
   }
+  // For Describe: the name is Caption unless AccessibleName is set.
+  void DescribeCaption(TAccessibleInfo& Info, const std::string& Caption) const;
 
 private:
   friend class TLivenessGuard;
@@ -154,6 +173,7 @@ private:
   TAlign FAlign = alNone;
   TCursor FCursor = crDefault;
   std::string FHint;
+  std::string FAccessibleName, FAccessibleDescription;
   TComponent* FPopupMenu = nullptr;
   std::unique_ptr<TCanvas> FCanvas;
   std::shared_ptr<const int> FLivenessToken = std::make_shared<const int>(0);
@@ -231,6 +251,8 @@ public:
   void SetFocus();
   // The control of this window that has the focus (only for a control without a parent).
   TWinControl* FocusedControl() const { return FFocused; }
+  // Focusable with TabStop, and focused.
+  void Describe(TAccessibleInfo& Info) const override;
   // Whether the control takes this key itself rather than leaving it to the form, which
   // moves the focus on Tab and gives Return and Escape to the default and cancel buttons.
   virtual bool WantsKey(TKey /*Key*/, TShiftState /*Shift*/) const { return false; }

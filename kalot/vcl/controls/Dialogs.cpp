@@ -7,9 +7,27 @@
 
 namespace vcl {
 
+namespace {
+
+// The message form tells assistive technology that it is an alert, described by its text.
+class TMessageForm : public TForm {
+public:
+  TMessageForm(TComponent* AOwner, const std::string& Text) : TForm(AOwner), FText(Text) {}
+  void Describe(TAccessibleInfo& Info) const override {
+    TForm::Describe(Info);
+    Info.Role = arAlert;
+    Info.Description = FText;
+  }
+
+private:
+  std::string FText;
+};
+
+}  // namespace
+
 std::unique_ptr<TForm> CreateMessageForm(const std::string& Title, const std::string& Text) {
   // Laid out in the measures of the standard density, then scaled to the screen's.
-  auto Form = std::make_unique<TForm>(Application);
+  auto Form = std::make_unique<TMessageForm>(Application, Text);
   const int ScreenPixelsPerInch = Form->PixelsPerInch();
   Form->SetPixelsPerInch(DefaultPixelsPerInch);
   Form->SetBorderStyle(bsDialog);

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include <kalot/vcl/controls/Clipbrd.h>
 #include <kalot/vcl/controls/ExtCtrls.h>
@@ -108,9 +109,49 @@ TEdit::~TEdit() = default;
 
 void TEdit::SetText(const std::string& Value) {
   if (Value == FText) return;
-  FText = Value;
+  const std::string Old = std::exchange(FText, Value);
   FCaret = FAnchor = FText.size();
+  TextReplaced(0, Old, FText);
   Changed();
+}
+
+void TEdit::TextReplaced(size_t Start, const std::string& Removed, const std::string& Inserted) {
+  if (!AccessibilityActive()) return;
+  const int Position = CharacterCount(FText, Start);
+  if (!Removed.empty())
+    NotifyAccessibility(*this, TextChange(acTextDeleted, Position, CharacterCount(Removed, Removed.size()), Removed));
+  if (!Inserted.empty())
+    NotifyAccessibility(*this,
+                        TextChange(acTextInserted, Position, CharacterCount(Inserted, Inserted.size()), Inserted));
+  CaretMoved();
+}
+
+void TEdit::CaretMoved() {
+  if (AccessibilityActive()) NotifyAccessibility(*this, TextChange(acCaret, CharacterCount(FText, FCaret), 0));
+}
+
+void TEdit::Describe(TAccessibleInfo& Info) const {
+  TWinControl::Describe(Info);
+  Info.Role = arText;
+  Info.States |= AccessibleState(FReadOnly ? asReadOnly : asEditable) | AccessibleState(asSingleLine);
+  Info.HasText = true;
+  Info.Text = FText;
+  Info.Caret = CharacterCount(FText, FCaret);
+}
+
+bool TEdit::EditText(int Start, int End, std::string Value) {
+  if (FReadOnly) return false;
+  const int Count = CharacterCount(FText, FText.size());
+  Start = std::clamp(Start, 0, Count);
+  End = std::clamp(End, Start, Count);
+  // One line: the text up to its first line break.
+  Value = Value.substr(0, Value.find_first_of("\r\n"));
+  if (FMaxLength > 0) Value = FirstCharacters(Value, std::max(FMaxLength - (Count - (End - Start)), 0));
+  if (Value.empty() && Start == End) return false;
+  FAnchor = OffsetOfCharacter(FText, Start);
+  FCaret = OffsetOfCharacter(FText, End);
+  ReplaceSelection(Value);
+  return true;
 }
 
 void TEdit::Changed() {
@@ -211,12 +252,15 @@ void TEdit::MoveCaret(size_t Pos, bool Extend) {
   if (!Extend) FAnchor = FCaret;
   ShowCaretNow();
   Invalidate();
+  CaretMoved();
 }
 
 void TEdit::ReplaceSelection(const std::string& Value) {
   const size_t Start = Low();
+  const std::string Removed = FText.substr(Start, High() - Start);
   FText.replace(Start, High() - Start, Value);
   FCaret = FAnchor = Start + Value.size();
+  TextReplaced(Start, Removed, Value);
   Changed();
 }
 
@@ -234,14 +278,7 @@ void TEdit::CutToClipboard() {
 
 void TEdit::PasteFromClipboard() {
   if (FReadOnly) return;
-  std::string Text = Clipboard().AsText();
-  // One line: the text up to its first line break.
-  Text = Text.substr(0, Text.find_first_of("\r\n"));
-  if (FMaxLength > 0) {
-    const int Room = FMaxLength - (CharacterCount(FText, FText.size()) - SelLength());
-    Text = FirstCharacters(Text, std::max(Room, 0));
-  }
-  if (!Text.empty() || FCaret != FAnchor) ReplaceSelection(Text);
+  EditText(SelStart(), SelStart() + SelLength(), Clipboard().AsText());
 }
 
 // ---- Keyboard ------------------------------------------------------------------------------

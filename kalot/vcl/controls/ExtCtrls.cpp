@@ -61,7 +61,17 @@ void TPanel::ChangeScale(int M, int D) {
   TWinControl::ChangeScale(M, D);
 }
 
-void TPanel::SetCaption(const std::string& Value) { SetAndInvalidate(FCaption, Value); }
+void TPanel::SetCaption(const std::string& Value) {
+  if (Value == FCaption) return;
+  SetAndInvalidate(FCaption, Value);
+  NotifyAccessibility(*this, acName);
+}
+
+void TPanel::Describe(TAccessibleInfo& Info) const {
+  TWinControl::Describe(Info);
+  Info.Role = arPanel;
+  DescribeCaption(Info, FCaption);
+}
 
 void TPanel::Paint() {
   TCanvas& C = Canvas();

@@ -30,6 +30,7 @@ public:
   void SetCaption(const std::string& Value);
   // Also scales BevelWidth (at least 1).
   void ChangeScale(int M, int D) override;
+  void Describe(TAccessibleInfo& Info) const override;
 
 protected:
   // The outer bevel, then the inner one, the face, and the caption centred in what is left.

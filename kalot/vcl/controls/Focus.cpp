@@ -87,6 +87,10 @@ void TWinControl::SetFocus() {
   W->FFocused = this;
   if (Previous) Previous->DoExit();
   DoEnter();
+  if (AccessibilityActive()) {
+    if (Previous) NotifyAccessibility(*Previous, StateChange(asFocused, false));
+    NotifyAccessibility(*this, acFocus);
+  }
 }
 
 // ---- TForm ---------------------------------------------------------------------------------
@@ -101,6 +105,7 @@ void TForm::SetActiveControl(TWinControl* Control) {
   if (TWinControl* Previous = FFocused) {
     FFocused = nullptr;
     Previous->DoExit();
+    if (AccessibilityActive()) NotifyAccessibility(*Previous, StateChange(asFocused, false));
   }
 }
 

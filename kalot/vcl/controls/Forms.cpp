@@ -66,8 +66,10 @@ TForm::~TForm() {
 }
 
 void TForm::SetCaption(const std::string& Value) {
+  if (Value == FCaption) return;
   FCaption = Value;
   if (FWindow) FWindow->SetCaption(Value);
+  NotifyAccessibility(*this, acName);
 }
 
 void TForm::Loaded() {
@@ -151,7 +153,9 @@ void TForm::Show() {
     FWindow = Application->WindowSystem().CreateWindow(Params);
   }
   FWindow->Show();
+  const bool WasShowing = FShowing;
   FShowing = true;
+  if (!WasShowing) NotifyAccessibility(*this, acShown);
   if (!ActiveControl()) SelectNext(nullptr, true, true);
   Invalidate();
   Present();
@@ -162,8 +166,10 @@ void TForm::BringToFront() {
 }
 
 void TForm::Hide() {
+  const bool WasShowing = FShowing;
   FShowing = false;
   DestroyHandle();
+  if (WasShowing) NotifyAccessibility(*this, acHidden);
 }
 
 void TForm::Close() {

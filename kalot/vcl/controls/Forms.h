@@ -70,6 +70,9 @@ public:
   void ScaleForPPI(int NewPPI);
   // The client size and font, the children and TextHeight; the form stays where it is.
   void ChangeScale(int M, int D) override;
+  // A frame, or a dialog while modal, named by its caption; active when it is the
+  // application's active form.
+  void Describe(TAccessibleInfo& Info) const override;
   // Resizes the native window with the form.
   void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
   // The user gave the window a new client size: a sizeable form (bsSizeable, bsSizeToolWin)

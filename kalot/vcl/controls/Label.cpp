@@ -101,6 +101,15 @@ void TLabel::SetCaption(const std::string& Value) {
   FCaption = Value;
   AdjustSize();
   Invalidate();
+  NotifyAccessibility(*this, acName);
+}
+
+void TLabel::Describe(TAccessibleInfo& Info) const {
+  TGraphicControl::Describe(Info);
+  Info.Role = arLabel;
+  DescribeCaption(Info, FCaption);
+  Info.HasText = true;
+  Info.Text = FCaption;
 }
 
 void TLabel::SetAlignment(TAlignment Value) { SetAndInvalidate(FAlignment, Value); }

@@ -54,6 +54,10 @@ public:
   void SetSelText(const std::string& Value);
   void SelectAll();
   void ClearSelection() { SetSelText(""); }
+  // Replaces the characters from Start to End with Value as the user would: nothing in a
+  // read-only field, Value up to its first line break and cut to what MaxLength leaves room
+  // for. False when nothing changed.
+  bool EditText(int Start, int End, std::string Value);
   void CopyToClipboard();
   void CutToClipboard();
   void PasteFromClipboard();
@@ -71,6 +75,8 @@ public:
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
   bool WantsKey(TKey Key, TShiftState Shift) const override;
+  // A single-line text, editable or read-only, with its text and caret.
+  void Describe(TAccessibleInfo& Info) const override;
 
   // How long each phase of the caret's blinking lasts.
   static constexpr int CaretBlinkTime = 530;
@@ -94,6 +100,9 @@ private:
   size_t PositionAt(int X);
   void ShowCaretNow();
   void Changed();
+  // Tells assistive technology what an edit removed and inserted at byte offset Start.
+  void TextReplaced(size_t Start, const std::string& Removed, const std::string& Inserted);
+  void CaretMoved();
 
   std::string FText;
   bool FReadOnly = false;
@@ -136,6 +145,8 @@ public:
 
   // The lines as the label draws them.
   std::vector<std::string> Lines();
+  // A label named and reading as its caption.
+  void Describe(TAccessibleInfo& Info) const override;
 
 protected:
   void Paint() override;
@@ -174,6 +185,9 @@ public:
 
   // What a click does: the form's ModalResult, then OnClick.
   void Click();
+  // A push button with the caption as name, pressed while down; its one action clicks.
+  void Describe(TAccessibleInfo& Info) const override;
+  bool DoAccessibleAction(int Index) override;
   // Whether the button shows itself pressed (a press or Space being held).
   bool Down() const { return FDown; }
 

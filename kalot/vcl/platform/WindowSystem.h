@@ -3,6 +3,7 @@
 // windows (SdlWindow.h, library vcl_sdl); the other keeps everything in memory for tests and
 // screenshots (MemoryWindow.h). Forms paint into their own surfaces; a window only shows them.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,8 @@ public:
   virtual void PresentRect(const TSurface& Surface, const TRect& /*R*/) { Present(Surface); }
   // Raises the window above the others and asks for the keyboard.
   virtual void BringToFront() = 0;
+  // Where the top-left corner of the client area is on the screen.
+  virtual TPoint ClientOrigin() const { return {}; }
 };
 
 class TWindowSystem {
@@ -90,6 +93,9 @@ public:
   // in Owner's client coordinates; replaces the popup shown before.
   virtual void ShowPopup(TNativeWindow& Owner, const TSurface& Box, const std::string& Text, int X, int Y) = 0;
   virtual void HidePopup() = 0;
+  // A function that any thread may call to make a WaitEvent that is waiting return (with
+  // nothing) soon; empty when the window system cannot be woken from another thread.
+  virtual std::function<void()> Waker() { return {}; }
 };
 
 }  // namespace vcl

@@ -45,6 +45,11 @@ public:
   void Present(const TSurface& Surface) override { PresentRect(Surface, {0, 0, Surface.Width(), Surface.Height()}); }
   void PresentRect(const TSurface& Surface, const TRect& R) override;
   void BringToFront() override { SDL_RaiseWindow(FHandle); }
+  TPoint ClientOrigin() const override {
+    TPoint P;
+    SDL_GetWindowPosition(FHandle, &P.X, &P.Y);
+    return P;
+  }
   SDL_Window* Handle() const { return FHandle; }
   // The density of the screen the window was last known on.
   int PixelsPerInch() const { return FPixelsPerInch; }
@@ -83,6 +88,7 @@ public:
     }
     sdl::EndOnDisplayLoss();
     SDL_StartTextInput();
+    FWakeEvent = SDL_RegisterEvents(1);
   }
   ~TSdlWindowSystem() override {
     if (FPopup) SDL_DestroyWindow(FPopup);
@@ -123,7 +129,7 @@ public:
         const uint64_t Now = SDL_GetTicks64();
         Got = Now >= Deadline ? SDL_PollEvent(&E) : SDL_WaitEventTimeout(&E, int(Deadline - Now));
       }
-      if (!Got) return std::nullopt;
+      if (!Got || E.type == FWakeEvent) return std::nullopt;
       if (std::optional<TWindowEvent> Event = FEvents.Translate(E)) return Event;
     }
   }
@@ -167,6 +173,16 @@ public:
   }
 
   int PixelsPerInch() override { return FPixelsPerInch; }
+
+  // SDL's queue takes events from any thread; one of our own type ends the wait.
+  std::function<void()> Waker() override {
+    if (FWakeEvent == Uint32(-1)) return {};
+    return [Type = FWakeEvent] {
+      SDL_Event E{};
+      E.type = Type;
+      SDL_PushEvent(&E);
+    };
+  }
 
   void Presented() {
     if (!FExitAfterFirstPresent) return;
@@ -227,6 +243,7 @@ private:
                                    }};
   std::vector<TSdlWindow*> FWindows;
   SDL_Window* FPopup = nullptr;
+  Uint32 FWakeEvent = Uint32(-1);
 };
 
 TSdlWindow::~TSdlWindow() {

@@ -1,0 +1,489 @@
+// The connection to the accessibility bus: finding it, registering the application with the
+// registry, serving the bus from the application's loop, and sending events that a client
+// listens to.
+#include <kalot/vcl/access/AtSpi.h>
+#include <kalot/vcl/access/AtSpiBridge.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace vcl {
+
+void EnableAccessibility() {
+  if (!Application || Application->AccessibilityBridge()) return;
+  // Without a bus to try nothing is made: no bridge, no thread, no connection.
+  if (!atspi::AccessibilityBusNamed() && !atspi::SessionBusMayExist()) return;
+  auto Bridge = std::make_unique<atspi::TBridge>(Application->WindowSystem().Waker());
+  if (Bridge->Start()) Application->SetAccessibilityBridge(std::move(Bridge));
+}
+
+namespace atspi {
+
+namespace {
+
+constexpr const char* RegistryName = "org.a11y.atspi.Registry";
+constexpr const char* RegistryPath = "/org/a11y/atspi/registry";
+constexpr const char* RegistryInterface = "org.a11y.atspi.Registry";
+
+std::string Normalised(std::string_view Part) {
+  std::string Out;
+  for (char C : Part)
+    if (C != '-' && C != '_') Out += char(std::tolower(static_cast<unsigned char>(C)));
+  return Out;
+}
+
+std::vector<std::string> SplitColons(std::string_view Text) {
+  std::vector<std::string> Parts;
+  size_t Start = 0;
+  for (size_t Colon; (Colon = Text.find(':', Start)) != std::string_view::npos; Start = Colon + 1)
+    Parts.push_back(Normalised(Text.substr(Start, Colon - Start)));
+  Parts.push_back(Normalised(Text.substr(Start)));
+  return Parts;
+}
+
+// "state-changed" as the member name "StateChanged".
+std::string MemberName(const std::string& Name) {
+  std::string Out;
+  bool Upper = true;
+  for (char C : Name) {
+    if (C == '-') {
+      Upper = true;
+      continue;
+    }
+    Out += Upper ? char(std::toupper(static_cast<unsigned char>(C))) : C;
+    Upper = false;
+  }
+  return Out;
+}
+
+const char* StateName(TAccessibleState State) {
+  switch (State) {
+    case asEnabled: return "enabled";
+    case asVisible: return "visible";
+    case asShowing: return "showing";
+    case asFocusable: return "focusable";
+    case asFocused: return "focused";
+    case asPressed: return "pressed";
+    case asCheckable: return "checkable";
+    case asChecked: return "checked";
+    case asDefault: return "is-default";
+    case asModal: return "modal";
+    case asActive: return "active";
+    case asEditable: return "editable";
+    case asReadOnly: return "read-only";
+    case asSingleLine: return "single-line";
+    case asStateCount: break;
+  }
+  return "";
+}
+
+TBridge::TEventValue TextValue(const std::string& Text) {
+  TBridge::TEventValue Value;
+  Value.Type = 's';
+  Value.Text = Text;
+  return Value;
+}
+
+TBridge::TEventValue ReferenceValue(const TControl* Control) {
+  TBridge::TEventValue Value;
+  Value.Type = 'r';
+  Value.Reference = Control;
+  return Value;
+}
+
+}  // namespace
+
+bool AccessibilityBusNamed() {
+  const char* Address = std::getenv("AT_SPI_BUS_ADDRESS");
+  return Address && *Address;
+}
+
+bool SessionBusMayExist() {
+  if (const char* Address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); Address && *Address) return true;
+  // Without the variable sd-bus tries the session's usual socket.
+  const char* Runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat Info;
+  return Runtime && stat((std::string(Runtime) + "/bus").c_str(), &Info) == 0;
+}
+
+TBridge* TBridge::FCurrent = nullptr;
+
+TBridge::TBridge(std::function<void()> Wake) : FWake(std::move(Wake)) { FCurrent = this; }
+
+TBridge::~TBridge() {
+  FWatcher.reset();  // before the connections it watches go
+  Close();
+  if (FCurrent == this) FCurrent = nullptr;
+}
+
+void TBridge::Close() {
+  for (sd_bus_slot* Slot : FSlots) sd_bus_slot_unref(Slot);
+  FSlots.clear();
+  if (FBus) FBus = sd_bus_flush_close_unref(FBus);
+  if (FSession) FSession = sd_bus_flush_close_unref(FSession);
+  FRegistered = false;
+}
+
+bool TBridge::Start() {
+  if (AccessibilityBusNamed()) {
+    OpenAccessibilityBus(std::getenv("AT_SPI_BUS_ADDRESS"));
+  } else if (!OpenSessionBus()) {
+    return false;
+  }
+  if (!FBus && !FSession) return false;
+  // The thread starts only once there is a connection to watch.
+  if (FWake) FWatcher = std::make_unique<TBusWatcher>(FWake);
+  ArmWatcher();
+  return true;
+}
+
+// The session bus, when the session has one; asks it whether accessibility is on.
+bool TBridge::OpenSessionBus() {
+  if (!SessionBusMayExist()) return false;
+  if (sd_bus_open_user(&FSession) < 0) {
+    FSession = nullptr;
+    return false;
+  }
+  sd_bus_message* Call = nullptr;
+  // The bus launcher is asked only when it runs already: a session without it has no
+  // accessibility to switch on.
+  if (sd_bus_message_new_method_call(FSession, &Call, "org.a11y.Bus", "/org/a11y/bus",
+                                     "org.freedesktop.DBus.Properties", "GetAll") < 0 ||
+      sd_bus_message_set_auto_start(Call, 0) < 0 || sd_bus_message_append(Call, "s", "org.a11y.Status") < 0 ||
+      sd_bus_call_async(FSession, nullptr, Call, OnStatus, this, 0) < 0) {
+    sd_bus_message_unref(Call);
+    FSession = sd_bus_flush_close_unref(FSession);
+    return false;
+  }
+  sd_bus_message_unref(Call);
+  return true;
+}
+
+int TBridge::OnStatus(sd_bus_message* Reply, void* Self, sd_bus_error*) {
+  auto& B = *static_cast<TBridge*>(Self);
+  bool Enabled = false;
+  if (!sd_bus_message_is_method_error(Reply, nullptr) && sd_bus_message_enter_container(Reply, 'a', "{sv}") > 0) {
+    while (sd_bus_message_enter_container(Reply, 'e', "sv") > 0) {
+      const char* Name = nullptr;
+      int Value = 0;
+      if (sd_bus_message_read(Reply, "s", &Name) < 0) break;
+      if ((std::string_view(Name) == "IsEnabled" || std::string_view(Name) == "ScreenReaderEnabled") &&
+          sd_bus_message_read(Reply, "v", "b", &Value) >= 0) {
+        Enabled = Enabled || Value;
+      } else if (sd_bus_message_skip(Reply, "v") < 0) {
+        break;
+      }
+      sd_bus_message_exit_container(Reply);
+    }
+  }
+  if (!Enabled || sd_bus_call_method_async(B.FSession, nullptr, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                           "GetAddress", OnAddress, &B, "") < 0)
+    B.FSessionDone = true;
+  return 0;
+}
+
+int TBridge::OnAddress(sd_bus_message* Reply, void* Self, sd_bus_error*) {
+  auto& B = *static_cast<TBridge*>(Self);
+  const char* Address = nullptr;
+  if (!sd_bus_message_is_method_error(Reply, nullptr) && sd_bus_message_read(Reply, "s", &Address) >= 0 && *Address)
+    B.OpenAccessibilityBus(Address);
+  B.FSessionDone = true;
+  return 0;
+}
+
+void TBridge::OpenAccessibilityBus(const std::string& Address) {
+  sd_bus* Bus = nullptr;
+  if (sd_bus_new(&Bus) < 0) return;
+  if (sd_bus_set_address(Bus, Address.c_str()) < 0 || sd_bus_set_bus_client(Bus, 1) < 0 || sd_bus_start(Bus) < 0) {
+    sd_bus_unref(Bus);
+    return;
+  }
+  FBus = Bus;
+  Register();
+}
+
+// Serves the objects, follows the registry's listeners and asks to be embedded in its tree.
+void TBridge::Register() {
+  sd_bus_slot* Slot = nullptr;
+  if (AddObjectInterfaces(FBus, FSlots) < 0) return;
+  if (sd_bus_match_signal_async(FBus, &Slot, RegistryName, RegistryPath, RegistryInterface, "EventListenerRegistered",
+                                OnListenerRegistered, nullptr, this) >= 0)
+    FSlots.push_back(Slot);
+  if (sd_bus_match_signal_async(FBus, &Slot, RegistryName, RegistryPath, RegistryInterface, "EventListenerDeregistered",
+                                OnListenerDeregistered, nullptr, this) >= 0)
+    FSlots.push_back(Slot);
+  // Its reply comes after the bus's answer to our Hello: the unique name to embed is known.
+  sd_bus_call_method_async(FBus, nullptr, RegistryName, RegistryPath, RegistryInterface, "GetRegisteredEvents",
+                           OnRegisteredEvents, this, "");
+}
+
+int TBridge::OnRegisteredEvents(sd_bus_message* Reply, void* Self, sd_bus_error*) {
+  auto& B = *static_cast<TBridge*>(Self);
+  if (!sd_bus_message_is_method_error(Reply, nullptr) && sd_bus_message_enter_container(Reply, 'a', "(ss)") > 0) {
+    const char *Name = nullptr, *Event = nullptr;
+    while (sd_bus_message_read(Reply, "(ss)", &Name, &Event) > 0) B.FListeners.emplace_back(Name, Event);
+  }
+  const char* Unique = nullptr;
+  if (sd_bus_get_unique_name(B.FBus, &Unique) < 0) return 0;
+  sd_bus_call_method_async(B.FBus, nullptr, RegistryName, RootPath, "org.a11y.atspi.Socket", "Embed", OnEmbedded, &B,
+                           "(so)", Unique, RootPath);
+  return 0;
+}
+
+int TBridge::OnEmbedded(sd_bus_message* Reply, void* Self, sd_bus_error*) {
+  auto& B = *static_cast<TBridge*>(Self);
+  const char *Name = nullptr, *Path = nullptr;
+  if (sd_bus_message_is_method_error(Reply, nullptr) || sd_bus_message_read(Reply, "(so)", &Name, &Path) < 0) return 0;
+  B.FDesktopName = Name;
+  B.FDesktopPath = Path;
+  B.FRegistered = true;
+  return 0;
+}
+
+int TBridge::OnListenerRegistered(sd_bus_message* Message, void* Self, sd_bus_error*) {
+  const char *Name = nullptr, *Event = nullptr;
+  if (sd_bus_message_read(Message, "ss", &Name, &Event) >= 0)
+    static_cast<TBridge*>(Self)->FListeners.emplace_back(Name, Event);
+  return 0;
+}
+
+int TBridge::OnListenerDeregistered(sd_bus_message* Message, void* Self, sd_bus_error*) {
+  const char *Name = nullptr, *Event = nullptr;
+  if (sd_bus_message_read(Message, "ss", &Name, &Event) < 0) return 0;
+  auto& Listeners = static_cast<TBridge*>(Self)->FListeners;
+  const auto It = std::find(Listeners.begin(), Listeners.end(), std::pair<std::string, std::string>(Name, Event));
+  if (It != Listeners.end()) Listeners.erase(It);
+  return 0;
+}
+
+// ---- The loop ------------------------------------------------------------------------------
+
+void TBridge::Serve() {
+  // A bus call being answered ran a loop (a handler showed a modal form): the bus waits.
+  if (FInBusCall) return;
+  for (sd_bus* Bus : {FSession, FBus}) {
+    if (!Bus) continue;
+    for (;;) {
+      FInBusCall = true;
+      const int Result = sd_bus_process(Bus, nullptr);
+      FInBusCall = false;
+      // Actions run between messages, so that a client's next call sees what its last did.
+      RunPosted();
+      if (Result <= 0) break;
+    }
+  }
+  // The session bus serves only to find the accessibility bus; once it has answered it goes.
+  if (FSession && (FSessionDone || sd_bus_is_open(FSession) <= 0)) FSession = sd_bus_flush_close_unref(FSession);
+  if (FBus && sd_bus_is_open(FBus) <= 0) Close();
+  // Nothing left to serve: the bridge rests, and its thread with it.
+  if (!FSession && !FBus) FWatcher.reset();
+  if (FRegistered) FollowActiveForm();
+  ArmWatcher();
+}
+
+void TBridge::ArmWatcher() {
+  if (!FWatcher) return;
+  std::vector<pollfd> Fds;
+  uint64_t Deadline = UINT64_MAX;
+  for (sd_bus* Bus : {FSession, FBus}) {
+    if (!Bus) continue;
+    const int Fd = sd_bus_get_fd(Bus), Events = sd_bus_get_events(Bus);
+    if (Fd >= 0 && Events >= 0) Fds.push_back({Fd, short(Events), 0});
+    uint64_t Timeout = UINT64_MAX;
+    if (sd_bus_get_timeout(Bus, &Timeout) >= 0) Deadline = std::min(Deadline, Timeout);
+  }
+  FWatcher->Arm(std::move(Fds), Deadline);
+}
+
+void TBridge::Post(TControl& Control, std::function<void(TControl&)> Action) {
+  FPosted.push_back({&Control, TLivenessGuard(Control), std::move(Action)});
+}
+
+void TBridge::RunPosted() {
+  while (!FPosted.empty()) {
+    TPosted Posted = std::move(FPosted.front());
+    FPosted.pop_front();
+    if (!Posted.Guard.Alive()) continue;
+    try {
+      Posted.Action(*Posted.Control);
+    } catch (const std::exception& E) {
+      // As for any handler the loop runs: the error is shown and the loop goes on.
+      Application->ShowMessage(E.what());
+    }
+  }
+}
+
+// ---- Objects -------------------------------------------------------------------------------
+
+std::string TBridge::PathOf(const TControl* Control) {
+  if (!Control) return RootPath;
+  auto [It, New] = FIds.try_emplace(Control, FNextId);
+  if (New) FControls[FNextId++] = const_cast<TControl*>(Control);
+  return std::string(ObjectPrefix) + "/" + std::to_string(It->second);
+}
+
+bool TBridge::Find(const char* Path, TNode& Node) const {
+  const std::string_view P(Path);
+  if (P == RootPath) {
+    Node = {};
+    return true;
+  }
+  const std::string_view Prefix = std::string_view(ObjectPrefix);
+  if (P.size() <= Prefix.size() + 1 || P.substr(0, Prefix.size()) != Prefix || P[Prefix.size()] != '/') return false;
+  uint64_t Id = 0;
+  for (char C : P.substr(Prefix.size() + 1)) {
+    if (C < '0' || C > '9') return false;
+    Id = Id * 10 + uint64_t(C - '0');
+  }
+  const auto It = FControls.find(Id);
+  if (It == FControls.end()) return false;
+  Node.Control = It->second;
+  return true;
+}
+
+std::vector<TControl*> TBridge::Children(const TNode& Node) const {
+  std::vector<TControl*> List;
+  if (Node.IsRoot()) {
+    for (int I = 0; I < Application->ComponentCount(); ++I)
+      if (auto* Form = dynamic_cast<TForm*>(Application->Components(I)); Form && Form->Showing()) List.push_back(Form);
+    return List;
+  }
+  if (auto* W = dynamic_cast<TWinControl*>(Node.Control)) List = W->Controls();
+  return List;
+}
+
+TNode TBridge::ParentOf(const TNode& Node) const {
+  if (Node.IsRoot()) return {};
+  return {Node.Control->Parent()};
+}
+
+int TBridge::AppendReference(sd_bus_message* Reply, const TControl* Control) {
+  const char* Unique = "";
+  sd_bus_get_unique_name(FBus, &Unique);
+  return sd_bus_message_append(Reply, "(so)", Unique, PathOf(Control).c_str());
+}
+
+int TBridge::AppendParentReference(sd_bus_message* Reply, const TNode& Node) {
+  if (Node.IsRoot()) {
+    if (FDesktopPath.empty()) return sd_bus_message_append(Reply, "(so)", "", NullPath);
+    return sd_bus_message_append(Reply, "(so)", FDesktopName.c_str(), FDesktopPath.c_str());
+  }
+  return AppendReference(Reply, Node.Control->Parent());
+}
+
+// ---- Events --------------------------------------------------------------------------------
+
+bool TBridge::Listened(const std::string& Category, const std::string& Name, const std::string& Detail) const {
+  const std::string Event[3] = {Normalised(Category), Normalised(Name), Normalised(Detail)};
+  for (const auto& [Bus, Listener] : FListeners) {
+    const std::vector<std::string> Parts = SplitColons(Listener);
+    bool Match = true;
+    for (size_t I = 0; I < Parts.size() && I < 3 && Match; ++I) Match = Parts[I].empty() || Parts[I] == Event[I];
+    if (Match) return true;
+  }
+  return false;
+}
+
+void TBridge::Emit(const TControl* Control, const std::string& Category, const std::string& Name,
+                   const std::string& Detail, int32_t Detail1, int32_t Detail2, const TEventValue& Value) {
+  if (!FRegistered || !Listened(Category, Name, Detail)) return;
+  const std::string Interface = "org.a11y.atspi.Event." + MemberName(Category);
+  const std::string Member = Category == "focus" ? "Focus" : MemberName(Name);
+  sd_bus_message* Signal = nullptr;
+  if (sd_bus_message_new_signal(FBus, &Signal, PathOf(Control).c_str(), Interface.c_str(), Member.c_str()) < 0) return;
+  const char Type[2] = {Value.Type, 0};
+  const bool Built = sd_bus_message_append(Signal, "sii", Detail.c_str(), Detail1, Detail2) >= 0 &&
+                     sd_bus_message_open_container(Signal, 'v', Value.Type == 'r' ? "(so)" : Type) >= 0 &&
+                     (Value.Type == 'r'   ? AppendReference(Signal, Value.Reference) >= 0
+                      : Value.Type == 's' ? sd_bus_message_append(Signal, "s", Value.Text.c_str()) >= 0
+                                          : sd_bus_message_append(Signal, "i", Value.Number) >= 0) &&
+                     sd_bus_message_close_container(Signal) >= 0 &&
+                     sd_bus_message_open_container(Signal, 'a', "{sv}") >= 0 &&
+                     sd_bus_message_close_container(Signal) >= 0;
+  if (Built) sd_bus_send(FBus, Signal, nullptr);
+  sd_bus_message_unref(Signal);
+}
+
+void TBridge::Changed(TControl& Control, const TAccessibleChange& Change) {
+  if (!FRegistered) {
+    if (Change.Kind == acDestroying) Forget(Control);
+    return;
+  }
+  TControl* C = &Control;
+  switch (Change.Kind) {
+    case acFocus:
+      Emit(C, "object", "state-changed", "focused", 1, 0, {});
+      Emit(C, "focus", "", "", 0, 0, {});
+      break;
+    case acName: {
+      TAccessibleInfo Info;
+      Control.Describe(Info);
+      Emit(C, "object", "property-change", "accessible-name", 0, 0, TextValue(Info.Name));
+      break;
+    }
+    case acState:
+      Emit(C, "object", "state-changed", StateName(Change.State), Change.Value, 0, {});
+      if (Change.State == asEnabled) Emit(C, "object", "state-changed", "sensitive", Change.Value, 0, {});
+      if (Change.State == asVisible) Emit(C, "object", "state-changed", "showing", Change.Value, 0, {});
+      break;
+    case acChildAdded:
+    case acChildRemoved: {
+      const std::vector<TControl*> Siblings = Children({C});
+      const auto It = std::find(Siblings.begin(), Siblings.end(), Change.Child);
+      const int Index = It == Siblings.end() ? -1 : int(It - Siblings.begin());
+      Emit(C, "object", "children-changed", Change.Kind == acChildAdded ? "add" : "remove", Index, 0,
+           ReferenceValue(Change.Child));
+      break;
+    }
+    case acTextInserted:
+    case acTextDeleted:
+      Emit(C, "object", "text-changed", Change.Kind == acTextInserted ? "insert" : "delete", Change.Position,
+           Change.Length, TextValue(Change.Text));
+      break;
+    case acCaret: Emit(C, "object", "text-caret-moved", "", Change.Position, 0, {}); break;
+    case acShown:
+    case acHidden: {
+      const bool Shown = Change.Kind == acShown;
+      if (!Shown && FActiveForm == C) {
+        Emit(C, "window", "deactivate", "", 0, 0, TextValue(""));
+        FActiveForm = nullptr;
+      }
+      Emit(nullptr, "object", "children-changed", Shown ? "add" : "remove", -1, 0, ReferenceValue(C));
+      Emit(C, "window", Shown ? "create" : "destroy", "", 0, 0, TextValue(""));
+      break;
+    }
+    case acActivated:
+    case acDeactivated: break;  // followed in Serve
+    case acDestroying: Forget(Control); break;
+  }
+}
+
+void TBridge::Forget(const TControl& Control) {
+  if (FActiveForm == &Control) FActiveForm = nullptr;
+  const auto It = FIds.find(&Control);
+  if (It == FIds.end()) return;
+  FControls.erase(It->second);
+  FIds.erase(It);
+}
+
+// The active form is the application's to say; the bus hears when it changes.
+void TBridge::FollowActiveForm() {
+  TForm* Active = Application->ActiveForm();
+  if (Active && !Active->Showing()) Active = nullptr;
+  if (Active == FActiveForm) return;
+  if (FActiveForm) {
+    Emit(FActiveForm, "object", "state-changed", "active", 0, 0, {});
+    Emit(FActiveForm, "window", "deactivate", "", 0, 0, TextValue(""));
+  }
+  FActiveForm = Active;
+  if (Active) {
+    Emit(Active, "object", "state-changed", "active", 1, 0, {});
+    Emit(Active, "window", "activate", "", 0, 0, TextValue(""));
+  }
+}
+
+}  // namespace atspi
+}  // namespace vcl

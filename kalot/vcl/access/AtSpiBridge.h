@@ -1,0 +1,121 @@
+#pragma once
+// The AT-SPI2 bridge: the connection to the accessibility bus and the objects it serves. The
+// application is the object ".../accessible/root"; each form and control gets a number of its
+// own the first time a client or an event names it (".../accessible/N").
+#include <systemd/sd-bus.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <kalot/vcl/access/BusWatcher.h>
+#include <kalot/vcl/controls/Forms.h>
+
+namespace vcl::atspi {
+
+constexpr const char* ObjectPrefix = "/org/a11y/atspi/accessible";
+constexpr const char* RootPath = "/org/a11y/atspi/accessible/root";
+constexpr const char* NullPath = "/org/a11y/atspi/null";
+
+// An object of the tree: the application (Control null) or a form or control.
+struct TNode {
+  TControl* Control = nullptr;
+  bool IsRoot() const { return !Control; }
+};
+
+class TBridge : public TAccessibilityBridge {
+public:
+  explicit TBridge(std::function<void()> Wake);
+  ~TBridge() override;
+
+  // Connects (without waiting) when there is a bus to try; false when there is none.
+  bool Start();
+  void Changed(TControl& Control, const TAccessibleChange& Change) override;
+  void Serve() override;
+
+  // ---- For the objects (AtSpiObjects.cpp) ----
+  static TBridge* Current() { return FCurrent; }
+  sd_bus* Bus() const { return FBus; }
+  std::string PathOf(const TControl* Control);
+  // The object a path names, when it exists.
+  bool Find(const char* Path, TNode& Node) const;
+  // The node's children: the showing forms of the application, or a control's children.
+  std::vector<TControl*> Children(const TNode& Node) const;
+  TNode ParentOf(const TNode& Node) const;
+  // Appends an object reference (so).
+  int AppendReference(sd_bus_message* Reply, const TControl* Control);
+  int AppendParentReference(sd_bus_message* Reply, const TNode& Node);
+  // Runs Action from the loop, after the bus call that asked for it has been answered.
+  void Post(TControl& Control, std::function<void(TControl&)> Action);
+  int32_t ApplicationId() const { return FApplicationId; }
+  void SetApplicationId(int32_t Id) { FApplicationId = Id; }
+
+  // The value an event carries: a number ('i'), a text ('s') or an object ('r').
+  struct TEventValue {
+    char Type = 'i';
+    int32_t Number = 0;
+    std::string Text;
+    const TControl* Reference = nullptr;
+  };
+
+private:
+  static TBridge* FCurrent;
+
+  bool OpenSessionBus();
+  void OpenAccessibilityBus(const std::string& Address);
+  void Register();
+  void Close();
+  void ArmWatcher();
+  // Sends an event (category:name:detail) from Control's object when a client listens to it.
+  void Emit(const TControl* Control, const std::string& Category, const std::string& Name, const std::string& Detail,
+            int32_t Detail1, int32_t Detail2, const TEventValue& Value);
+  void Forget(const TControl& Control);
+  bool Listened(const std::string& Category, const std::string& Name, const std::string& Detail) const;
+  void FollowActiveForm();
+  void RunPosted();
+
+  static int OnStatus(sd_bus_message* Reply, void* Self, sd_bus_error* Error);
+  static int OnAddress(sd_bus_message* Reply, void* Self, sd_bus_error* Error);
+  static int OnRegisteredEvents(sd_bus_message* Reply, void* Self, sd_bus_error* Error);
+  static int OnEmbedded(sd_bus_message* Reply, void* Self, sd_bus_error* Error);
+  static int OnListenerRegistered(sd_bus_message* Message, void* Self, sd_bus_error* Error);
+  static int OnListenerDeregistered(sd_bus_message* Message, void* Self, sd_bus_error* Error);
+
+  std::function<void()> FWake;
+  std::unique_ptr<TBusWatcher> FWatcher;
+  sd_bus* FSession = nullptr;  // only until the accessibility bus is known
+  sd_bus* FBus = nullptr;  // the accessibility bus
+  std::vector<sd_bus_slot*> FSlots;
+  bool FSessionDone = false;  // the session bus has said what it knows
+  bool FRegistered = false;
+  std::string FDesktopName, FDesktopPath;  // the registry's root, our parent
+  int32_t FApplicationId = 0;
+  // Registered listeners: bus name and event.
+  std::vector<std::pair<std::string, std::string>> FListeners;
+  std::unordered_map<const TControl*, uint64_t> FIds;
+  std::unordered_map<uint64_t, TControl*> FControls;
+  uint64_t FNextId = 1;
+  struct TPosted {
+    TControl* Control;
+    TLivenessGuard Guard;
+    std::function<void(TControl&)> Action;
+  };
+  std::deque<TPosted> FPosted;
+  bool FInBusCall = false;
+  TForm* FActiveForm = nullptr;
+};
+
+// Whether AT_SPI_BUS_ADDRESS names the accessibility bus, and whether there may be a session
+// bus to ask for it (its address in the environment, or the session's usual socket).
+bool AccessibilityBusNamed();
+bool SessionBusMayExist();
+
+// Adds the interfaces of the objects (Accessible, Application, Component, Action, Text,
+// EditableText) to the bus.
+int AddObjectInterfaces(sd_bus* Bus, std::vector<sd_bus_slot*>& Slots);
+
+}  // namespace vcl::atspi

@@ -1,0 +1,550 @@
+// The objects of the tree on the bus: the interfaces Accessible, Application, Component and
+// Action, answered from what each control describes (TControl::Describe), and how the bus finds
+// the object of a path.
+#include <kalot/vcl/access/AtSpiInterfaces.h>
+
+#include <algorithm>
+
+#include <kalot/vcl/controls/StdCtrls.h>
+
+namespace vcl::atspi {
+
+namespace {
+
+// The object that the find callbacks give for the application.
+char RootTag;
+
+}  // namespace
+
+TNode NodeOf(void* Found) { return Found == &RootTag ? TNode{} : TNode{static_cast<TControl*>(Found)}; }
+
+void* FoundOf(const TNode& Node) {
+  return Node.IsRoot() ? static_cast<void*>(&RootTag) : static_cast<void*>(Node.Control);
+}
+
+TBridge& Bridge() { return *TBridge::Current(); }
+
+TAccessibleInfo InfoOf(const TNode& Node) {
+  TAccessibleInfo Info;
+  if (Node.IsRoot()) {
+    Info.Name = Application->Title();
+    return Info;
+  }
+  Node.Control->Describe(Info);
+  return Info;
+}
+
+int AppendEmptyDictionary(sd_bus_message* M) {
+  int R = sd_bus_message_open_container(M, 'a', "{ss}");
+  return R < 0 ? R : sd_bus_message_close_container(M);
+}
+
+enum : uint32_t { CoordScreen = 0, CoordWindow = 1, CoordParent = 2 };
+
+TRect Extents(const TControl& C, uint32_t Coords) {
+  const TPoint Origin = C.Parent() ? C.SurfaceOrigin() : TPoint{};
+  TRect R = Bounds(Origin.X, Origin.Y, C.Width(), C.Height());
+  if (Coords == CoordParent) return C.Parent() ? C.BoundsRect() : R;
+  if (Coords == CoordScreen) {
+    const auto* Form = dynamic_cast<const TForm*>(C.TopWindow() ? C.TopWindow() : &C);
+    if (Form && Form->NativeWindow()) {
+      const TPoint Screen = Form->NativeWindow()->ClientOrigin();
+      R = R.Offset(Screen.X, Screen.Y);
+    }
+  }
+  return R;
+}
+
+namespace {
+
+// ---- Roles, states and geometry -----------------------------------------------------------
+
+// The roles and states as the bus numbers them.
+enum : uint32_t {
+  RoleAlert = 2,
+  RoleDialog = 16,
+  RoleFrame = 23,
+  RoleLabel = 29,
+  RolePanel = 39,
+  RolePushButton = 43,
+  RoleText = 61,
+  RoleToggleButton = 62,
+  RoleUnknown = 67,
+  RoleApplication = 75
+};
+
+uint32_t RoleNumber(const TNode& Node, TAccessibleRole Role) {
+  if (Node.IsRoot()) return RoleApplication;
+  switch (Role) {
+    case arPushButton: return RolePushButton;
+    case arToggleButton: return RoleToggleButton;
+    case arLabel: return RoleLabel;
+    case arText: return RoleText;
+    case arPanel: return RolePanel;
+    case arFrame: return RoleFrame;
+    case arDialog: return RoleDialog;
+    case arAlert: return RoleAlert;
+    case arUnknown: break;
+  }
+  return RoleUnknown;
+}
+
+const char* RoleName(uint32_t Role) {
+  switch (Role) {
+    case RoleAlert: return "alert";
+    case RoleDialog: return "dialog";
+    case RoleFrame: return "frame";
+    case RoleLabel: return "label";
+    case RolePanel: return "panel";
+    case RolePushButton: return "push button";
+    case RoleText: return "text";
+    case RoleToggleButton: return "toggle button";
+    case RoleApplication: return "application";
+  }
+  return "unknown";
+}
+
+// Each state's numbers on the bus (enabled is also sensitive).
+std::vector<uint32_t> StateNumbers(TAccessibleState State) {
+  switch (State) {
+    case asEnabled: return {8, 24};
+    case asVisible: return {30};
+    case asShowing: return {25};
+    case asFocusable: return {11};
+    case asFocused: return {12};
+    case asPressed: return {20};
+    case asCheckable: return {41};
+    case asChecked: return {4};
+    case asDefault: return {39};
+    case asModal: return {16};
+    case asActive: return {1};
+    case asEditable: return {7};
+    case asReadOnly: return {43};
+    case asSingleLine: return {26};
+    case asStateCount: break;
+  }
+  return {};
+}
+
+// The topmost showing control at a point of C's client area that contains it, or null.
+TControl* ControlAt(TControl& C, int X, int Y) {
+  if (!C.ContainsPoint(X, Y)) return nullptr;
+  if (auto* W = dynamic_cast<TWinControl*>(&C)) {
+    const std::vector<TControl*>& Children = W->Controls();
+    for (auto It = Children.rbegin(); It != Children.rend(); ++It)
+      if ((*It)->Visible())
+        if (TControl* Found = ControlAt(**It, X - (*It)->Left(), Y - (*It)->Top())) return Found;
+  }
+  return &C;
+}
+
+// ---- Accessible ----------------------------------------------------------------------------
+
+KALOT_GETTER(GetName) {
+  return Guarded(Error, [&] { return sd_bus_message_append(Reply, "s", InfoOf(NodeOf(Found)).Name.c_str()); });
+}
+KALOT_GETTER(GetDescription) {
+  return Guarded(Error, [&] { return sd_bus_message_append(Reply, "s", InfoOf(NodeOf(Found)).Description.c_str()); });
+}
+KALOT_GETTER(GetParent) {
+  return Guarded(Error, [&] { return Bridge().AppendParentReference(Reply, NodeOf(Found)); });
+}
+KALOT_GETTER(GetChildCount) {
+  return Guarded(Error,
+                 [&] { return sd_bus_message_append(Reply, "i", int32_t(Bridge().Children(NodeOf(Found)).size())); });
+}
+KALOT_GETTER(GetLocale) { return sd_bus_message_append(Reply, "s", ""); }
+KALOT_GETTER(GetAccessibleId) {
+  const TNode Node = NodeOf(Found);
+  return sd_bus_message_append(Reply, "s", Node.IsRoot() ? "" : Node.Control->Name().c_str());
+}
+
+KALOT_METHOD(GetChildAtIndex) {
+  return Guarded(Error, [&] {
+    int32_t Index = 0;
+    if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
+    const std::vector<TControl*> Children = Bridge().Children(NodeOf(Found));
+    if (Index < 0 || Index >= int(Children.size()))
+      return sd_bus_error_set(Error, SD_BUS_ERROR_INVALID_ARGS, "No child at this index");
+    return ReplyWith(Call, [&](sd_bus_message* R) { return Bridge().AppendReference(R, Children[size_t(Index)]); });
+  });
+}
+
+KALOT_METHOD(GetChildren) {
+  return Guarded(Error, [&] {
+    const std::vector<TControl*> Children = Bridge().Children(NodeOf(Found));
+    return ReplyWith(Call, [&](sd_bus_message* R) {
+      int Result = sd_bus_message_open_container(R, 'a', "(so)");
+      for (TControl* C : Children)
+        if (Result >= 0) Result = Bridge().AppendReference(R, C);
+      return Result < 0 ? Result : sd_bus_message_close_container(R);
+    });
+  });
+}
+
+KALOT_METHOD(GetIndexInParent) {
+  return Guarded(Error, [&] {
+    const TNode Node = NodeOf(Found);
+    int32_t Index = -1;
+    if (!Node.IsRoot()) {
+      const std::vector<TControl*> Siblings = Bridge().Children(Bridge().ParentOf(Node));
+      const auto It = std::find(Siblings.begin(), Siblings.end(), Node.Control);
+      if (It != Siblings.end()) Index = int32_t(It - Siblings.begin());
+    }
+    return sd_bus_reply_method_return(Call, "i", Index);
+  });
+}
+
+KALOT_METHOD(GetRelationSet) {
+  return ReplyWith(Call, [](sd_bus_message* R) {
+    int Result = sd_bus_message_open_container(R, 'a', "(ua(so))");
+    return Result < 0 ? Result : sd_bus_message_close_container(R);
+  });
+}
+
+KALOT_METHOD(GetRole) {
+  return Guarded(Error, [&] {
+    const TNode Node = NodeOf(Found);
+    return sd_bus_reply_method_return(Call, "u", RoleNumber(Node, InfoOf(Node).Role));
+  });
+}
+
+KALOT_METHOD(GetRoleName) {
+  return Guarded(Error, [&] {
+    const TNode Node = NodeOf(Found);
+    return sd_bus_reply_method_return(Call, "s", RoleName(RoleNumber(Node, InfoOf(Node).Role)));
+  });
+}
+
+KALOT_METHOD(GetState) {
+  return Guarded(Error, [&] {
+    const TNode Node = NodeOf(Found);
+    uint32_t Bits[2] = {0, 0};
+    if (!Node.IsRoot()) {
+      const TAccessibleStates States = InfoOf(Node).States;
+      for (int S = 0; S < asStateCount; ++S)
+        if (States & AccessibleState(TAccessibleState(S)))
+          for (uint32_t N : StateNumbers(TAccessibleState(S))) Bits[N / 32] |= uint32_t(1) << (N % 32);
+    }
+    return ReplyWith(Call, [&](sd_bus_message* R) { return sd_bus_message_append(R, "au", 2, Bits[0], Bits[1]); });
+  });
+}
+
+KALOT_METHOD(GetAttributes) {
+  return Guarded(Error, [&] {
+    const TNode Node = NodeOf(Found);
+    return ReplyWith(Call, [&](sd_bus_message* R) {
+      if (Node.IsRoot()) return AppendEmptyDictionary(R);
+      return sd_bus_message_append(R, "a{ss}", 1, "class", Node.Control->ClassName().c_str());
+    });
+  });
+}
+
+KALOT_METHOD(GetApplication) {
+  return Guarded(
+      Error, [&] { return ReplyWith(Call, [](sd_bus_message* R) { return Bridge().AppendReference(R, nullptr); }); });
+}
+
+std::vector<const char*> InterfacesOf(const TNode& Node) {
+  if (Node.IsRoot()) return {"org.a11y.atspi.Accessible", "org.a11y.atspi.Application"};
+  std::vector<const char*> List{"org.a11y.atspi.Accessible", "org.a11y.atspi.Component"};
+  const TAccessibleInfo Info = InfoOf(Node);
+  if (!Info.Actions.empty()) List.push_back("org.a11y.atspi.Action");
+  if (Info.HasText) List.push_back("org.a11y.atspi.Text");
+  if (dynamic_cast<TEdit*>(Node.Control)) List.push_back("org.a11y.atspi.EditableText");
+  return List;
+}
+
+KALOT_METHOD(GetInterfaces) {
+  return Guarded(Error, [&] {
+    const std::vector<const char*> List = InterfacesOf(NodeOf(Found));
+    return ReplyWith(Call, [&](sd_bus_message* R) {
+      int Result = sd_bus_message_open_container(R, 'a', "s");
+      for (const char* Name : List)
+        if (Result >= 0) Result = sd_bus_message_append(R, "s", Name);
+      return Result < 0 ? Result : sd_bus_message_close_container(R);
+    });
+  });
+}
+
+}  // namespace
+
+const sd_bus_vtable AccessibleTable[] = {SD_BUS_VTABLE_START(0),
+                                         SD_BUS_PROPERTY("Name", "s", GetName, 0, 0),
+                                         SD_BUS_PROPERTY("Description", "s", GetDescription, 0, 0),
+                                         SD_BUS_PROPERTY("Parent", "(so)", GetParent, 0, 0),
+                                         SD_BUS_PROPERTY("ChildCount", "i", GetChildCount, 0, 0),
+                                         SD_BUS_PROPERTY("Locale", "s", GetLocale, 0, 0),
+                                         SD_BUS_PROPERTY("AccessibleId", "s", GetAccessibleId, 0, 0),
+                                         SD_BUS_METHOD("GetChildAtIndex", "i", "(so)", GetChildAtIndex, 0),
+                                         SD_BUS_METHOD("GetChildren", "", "a(so)", GetChildren, 0),
+                                         SD_BUS_METHOD("GetIndexInParent", "", "i", GetIndexInParent, 0),
+                                         SD_BUS_METHOD("GetRelationSet", "", "a(ua(so))", GetRelationSet, 0),
+                                         SD_BUS_METHOD("GetRole", "", "u", GetRole, 0),
+                                         SD_BUS_METHOD("GetRoleName", "", "s", GetRoleName, 0),
+                                         SD_BUS_METHOD("GetLocalizedRoleName", "", "s", GetRoleName, 0),
+                                         SD_BUS_METHOD("GetState", "", "au", GetState, 0),
+                                         SD_BUS_METHOD("GetAttributes", "", "a{ss}", GetAttributes, 0),
+                                         SD_BUS_METHOD("GetApplication", "", "(so)", GetApplication, 0),
+                                         SD_BUS_METHOD("GetInterfaces", "", "as", GetInterfaces, 0),
+                                         SD_BUS_VTABLE_END};
+
+namespace {
+
+// ---- Application ---------------------------------------------------------------------------
+
+KALOT_GETTER(GetToolkitName) { return sd_bus_message_append(Reply, "s", "KalotButton"); }
+KALOT_GETTER(GetVersion) { return sd_bus_message_append(Reply, "s", KALOT_VERSION_STRING); }
+KALOT_GETTER(GetAtspiVersion) { return sd_bus_message_append(Reply, "s", "2.1"); }
+KALOT_GETTER(GetId) { return sd_bus_message_append(Reply, "i", Bridge().ApplicationId()); }
+int SetId(sd_bus*, const char*, const char*, const char*, sd_bus_message* Value, void*, sd_bus_error*) {
+  int32_t Id = 0;
+  const int R = sd_bus_message_read(Value, "i", &Id);
+  if (R >= 0) Bridge().SetApplicationId(Id);
+  return R;
+}
+KALOT_METHOD(GetApplicationLocale) { return sd_bus_reply_method_return(Call, "s", ""); }
+
+}  // namespace
+
+const sd_bus_vtable ApplicationTable[] = {SD_BUS_VTABLE_START(0),
+                                          SD_BUS_PROPERTY("ToolkitName", "s", GetToolkitName, 0, 0),
+                                          SD_BUS_PROPERTY("Version", "s", GetVersion, 0, 0),
+                                          SD_BUS_PROPERTY("AtspiVersion", "s", GetAtspiVersion, 0, 0),
+                                          SD_BUS_WRITABLE_PROPERTY("Id", "i", GetId, SetId, 0, 0),
+                                          SD_BUS_METHOD("GetLocale", "u", "s", GetApplicationLocale, 0),
+                                          SD_BUS_VTABLE_END};
+
+namespace {
+
+// ---- Component -----------------------------------------------------------------------------
+
+KALOT_METHOD(Contains) {
+  return Guarded(Error, [&] {
+    int32_t X = 0, Y = 0;
+    uint32_t Coords = 0;
+    if (int R = sd_bus_message_read(Call, "iiu", &X, &Y, &Coords); R < 0) return R;
+    TControl& C = *NodeOf(Found).Control;
+    const TRect E = Extents(C, Coords);
+    return sd_bus_reply_method_return(Call, "b", int(C.ContainsPoint(X - E.Left, Y - E.Top)));
+  });
+}
+
+KALOT_METHOD(GetAccessibleAtPoint) {
+  return Guarded(Error, [&] {
+    int32_t X = 0, Y = 0;
+    uint32_t Coords = 0;
+    if (int R = sd_bus_message_read(Call, "iiu", &X, &Y, &Coords); R < 0) return R;
+    TControl& C = *NodeOf(Found).Control;
+    const TRect E = Extents(C, Coords);
+    TControl* Hit = ControlAt(C, X - E.Left, Y - E.Top);
+    return ReplyWith(Call, [&](sd_bus_message* R) {
+      if (!Hit) return sd_bus_message_append(R, "(so)", "", NullPath);
+      return Bridge().AppendReference(R, Hit);
+    });
+  });
+}
+
+KALOT_METHOD(GetExtents) {
+  return Guarded(Error, [&] {
+    uint32_t Coords = 0;
+    if (int R = sd_bus_message_read(Call, "u", &Coords); R < 0) return R;
+    const TRect E = Extents(*NodeOf(Found).Control, Coords);
+    return ReplyWith(Call, [&](sd_bus_message* R) {
+      return sd_bus_message_append(R, "(iiii)", E.Left, E.Top, E.Width(), E.Height());
+    });
+  });
+}
+
+KALOT_METHOD(GetPosition) {
+  return Guarded(Error, [&] {
+    uint32_t Coords = 0;
+    if (int R = sd_bus_message_read(Call, "u", &Coords); R < 0) return R;
+    const TRect E = Extents(*NodeOf(Found).Control, Coords);
+    return sd_bus_reply_method_return(Call, "ii", E.Left, E.Top);
+  });
+}
+
+KALOT_METHOD(GetSize) {
+  return Guarded(Error, [&] {
+    const TControl& C = *NodeOf(Found).Control;
+    return sd_bus_reply_method_return(Call, "ii", C.Width(), C.Height());
+  });
+}
+
+KALOT_METHOD(GetLayer) {
+  // Forms are windows (7), controls widgets (3).
+  return sd_bus_reply_method_return(Call, "u", uint32_t(NodeOf(Found).Control->Parent() ? 3 : 7));
+}
+
+KALOT_METHOD(GetMDIZOrder) { return sd_bus_reply_method_return(Call, "n", int16_t(0)); }
+
+KALOT_METHOD(GrabFocus) {
+  return Guarded(Error, [&] {
+    auto* W = dynamic_cast<TWinControl*>(NodeOf(Found).Control);
+    const bool Can = W && W->CanFocus();
+    if (Can) W->SetFocus();
+    return sd_bus_reply_method_return(Call, "b", int(Can));
+  });
+}
+
+KALOT_METHOD(GetAlpha) { return sd_bus_reply_method_return(Call, "d", 1.0); }
+
+// Moving and resizing are the program's business, not a client's.
+KALOT_METHOD(Refuse) { return sd_bus_reply_method_return(Call, "b", 0); }
+
+}  // namespace
+
+const sd_bus_vtable ComponentTable[] = {SD_BUS_VTABLE_START(0),
+                                        SD_BUS_METHOD("Contains", "iiu", "b", Contains, 0),
+                                        SD_BUS_METHOD("GetAccessibleAtPoint", "iiu", "(so)", GetAccessibleAtPoint, 0),
+                                        SD_BUS_METHOD("GetExtents", "u", "(iiii)", GetExtents, 0),
+                                        SD_BUS_METHOD("GetPosition", "u", "(ii)", GetPosition, 0),
+                                        SD_BUS_METHOD("GetSize", "", "(ii)", GetSize, 0),
+                                        SD_BUS_METHOD("GetLayer", "", "u", GetLayer, 0),
+                                        SD_BUS_METHOD("GetMDIZOrder", "", "n", GetMDIZOrder, 0),
+                                        SD_BUS_METHOD("GrabFocus", "", "b", GrabFocus, 0),
+                                        SD_BUS_METHOD("GetAlpha", "", "d", GetAlpha, 0),
+                                        SD_BUS_METHOD("SetExtents", "iiiiu", "b", Refuse, 0),
+                                        SD_BUS_METHOD("SetPosition", "iiu", "b", Refuse, 0),
+                                        SD_BUS_METHOD("SetSize", "ii", "b", Refuse, 0),
+                                        SD_BUS_METHOD("ScrollTo", "u", "b", Refuse, 0),
+                                        SD_BUS_METHOD("ScrollToPoint", "uii", "b", Refuse, 0),
+                                        SD_BUS_VTABLE_END};
+
+namespace {
+
+// ---- Action --------------------------------------------------------------------------------
+
+KALOT_GETTER(GetNActions) {
+  return Guarded(Error,
+                 [&] { return sd_bus_message_append(Reply, "i", int32_t(InfoOf(NodeOf(Found)).Actions.size())); });
+}
+
+// The name of action Index, or null.
+const std::string* ActionName(const TAccessibleInfo& Info, int32_t Index) {
+  return Index >= 0 && Index < int(Info.Actions.size()) ? &Info.Actions[size_t(Index)] : nullptr;
+}
+
+KALOT_METHOD(GetActionName) {
+  return Guarded(Error, [&] {
+    int32_t Index = 0;
+    if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
+    const TAccessibleInfo Info = InfoOf(NodeOf(Found));
+    const std::string* Name = ActionName(Info, Index);
+    return sd_bus_reply_method_return(Call, "s", Name ? Name->c_str() : "");
+  });
+}
+
+KALOT_METHOD(GetActionEmpty) { return sd_bus_reply_method_return(Call, "s", ""); }
+
+KALOT_METHOD(GetActions) {
+  return Guarded(Error, [&] {
+    const TAccessibleInfo Info = InfoOf(NodeOf(Found));
+    return ReplyWith(Call, [&](sd_bus_message* R) {
+      int Result = sd_bus_message_open_container(R, 'a', "(sss)");
+      for (const std::string& Name : Info.Actions)
+        if (Result >= 0) Result = sd_bus_message_append(R, "(sss)", Name.c_str(), "", "");
+      return Result < 0 ? Result : sd_bus_message_close_container(R);
+    });
+  });
+}
+
+// Answers at once; the action runs from the loop, so that a handler that opens a modal form
+// does not keep the client waiting.
+KALOT_METHOD(DoAction) {
+  return Guarded(Error, [&] {
+    int32_t Index = 0;
+    if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
+    TControl& C = *NodeOf(Found).Control;
+    const TAccessibleInfo Info = InfoOf(NodeOf(Found));
+    const bool Valid = ActionName(Info, Index) && C.Enabled();
+    if (Valid) Bridge().Post(C, [Index](TControl& Target) { Target.DoAccessibleAction(Index); });
+    return sd_bus_reply_method_return(Call, "b", int(Valid));
+  });
+}
+
+}  // namespace
+
+const sd_bus_vtable ActionTable[] = {SD_BUS_VTABLE_START(0),
+                                     SD_BUS_PROPERTY("NActions", "i", GetNActions, 0, 0),
+                                     SD_BUS_METHOD("GetDescription", "i", "s", GetActionEmpty, 0),
+                                     SD_BUS_METHOD("GetName", "i", "s", GetActionName, 0),
+                                     SD_BUS_METHOD("GetLocalizedName", "i", "s", GetActionName, 0),
+                                     SD_BUS_METHOD("GetKeyBinding", "i", "s", GetActionEmpty, 0),
+                                     SD_BUS_METHOD("GetActions", "", "a(sss)", GetActions, 0),
+                                     SD_BUS_METHOD("DoAction", "i", "b", DoAction, 0),
+                                     SD_BUS_VTABLE_END};
+
+namespace {
+
+// ---- Cache ---------------------------------------------------------------------------------
+
+// The tree is built as clients walk it: there is nothing to hand over in advance.
+KALOT_METHOD(GetItems) {
+  return ReplyWith(Call, [](sd_bus_message* R) {
+    int Result = sd_bus_message_open_container(R, 'a', "((so)(so)(so)iiassusau)");
+    return Result < 0 ? Result : sd_bus_message_close_container(R);
+  });
+}
+
+}  // namespace
+
+const sd_bus_vtable CacheTable[] = {
+    SD_BUS_VTABLE_START(0), SD_BUS_METHOD("GetItems", "", "a((so)(so)(so)iiassusau)", GetItems, 0), SD_BUS_VTABLE_END};
+
+namespace {
+
+// ---- Finding the objects -------------------------------------------------------------------
+
+enum TInterface { ifAccessible, ifApplication, ifComponent, ifAction, ifText, ifEditableText };
+
+template <TInterface Interface>
+int FindObject(sd_bus*, const char* Path, const char*, void*, void** Found, sd_bus_error*) {
+  TBridge* B = TBridge::Current();
+  TNode Node;
+  if (!B || !B->Find(Path, Node)) return 0;
+  bool Has = false;
+  switch (Interface) {
+    case ifAccessible: Has = true; break;
+    case ifApplication: Has = Node.IsRoot(); break;
+    case ifComponent: Has = !Node.IsRoot(); break;
+    case ifAction: Has = !Node.IsRoot() && !InfoOf(Node).Actions.empty(); break;
+    case ifText: Has = !Node.IsRoot() && InfoOf(Node).HasText; break;
+    case ifEditableText: Has = !Node.IsRoot() && dynamic_cast<TEdit*>(Node.Control); break;
+  }
+  if (!Has) return 0;
+  *Found = FoundOf(Node);
+  return 1;
+}
+
+}  // namespace
+
+int AddObjectInterfaces(sd_bus* Bus, std::vector<sd_bus_slot*>& Slots) {
+  const struct {
+    const char* Name;
+    const sd_bus_vtable* Table;
+    sd_bus_object_find_t Find;
+  } Interfaces[] = {
+      {"org.a11y.atspi.Accessible", AccessibleTable, FindObject<ifAccessible>},
+      {"org.a11y.atspi.Application", ApplicationTable, FindObject<ifApplication>},
+      {"org.a11y.atspi.Component", ComponentTable, FindObject<ifComponent>},
+      {"org.a11y.atspi.Action", ActionTable, FindObject<ifAction>},
+      {"org.a11y.atspi.Text", TextTable, FindObject<ifText>},
+      {"org.a11y.atspi.EditableText", EditableTextTable, FindObject<ifEditableText>},
+  };
+  for (const auto& I : Interfaces) {
+    sd_bus_slot* Slot = nullptr;
+    const int R = sd_bus_add_fallback_vtable(Bus, &Slot, ObjectPrefix, I.Name, I.Table, I.Find, nullptr);
+    if (R < 0) return R;
+    Slots.push_back(Slot);
+  }
+  sd_bus_slot* Slot = nullptr;
+  const int R =
+      sd_bus_add_object_vtable(Bus, &Slot, "/org/a11y/atspi/cache", "org.a11y.atspi.Cache", CacheTable, nullptr);
+  if (R < 0) return R;
+  Slots.push_back(Slot);
+  return 0;
+}
+
+}  // namespace vcl::atspi

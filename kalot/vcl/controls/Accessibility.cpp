@@ -1,0 +1,60 @@
+// What the controls tell assistive technology: the descriptions every control shares, and the
+// way their changes reach the application's bridge.
+#include <kalot/vcl/controls/Accessibility.h>
+
+#include <kalot/vcl/controls/Forms.h>
+
+namespace vcl {
+
+bool AccessibilityActive() { return Application && Application->AccessibilityBridge(); }
+
+void NotifyAccessibility(TControl& Control, const TAccessibleChange& Change) {
+  if (TAccessibilityBridge* Bridge = Application ? Application->AccessibilityBridge() : nullptr)
+    Bridge->Changed(Control, Change);
+}
+
+void TApplication::SetAccessibilityBridge(std::unique_ptr<TAccessibilityBridge> Bridge) {
+  FAccessibility = std::move(Bridge);
+}
+
+// ---- Descriptions --------------------------------------------------------------------------
+
+void TControl::SetAccessibleName(const std::string& Value) {
+  if (Value == FAccessibleName) return;
+  FAccessibleName = Value;
+  NotifyAccessibility(*this, acName);
+}
+
+void TControl::DescribeCaption(TAccessibleInfo& Info, const std::string& Caption) const {
+  if (FAccessibleName.empty() && !Caption.empty()) Info.Name = Caption;
+}
+
+void TControl::Describe(TAccessibleInfo& Info) const {
+  Info.Name = FAccessibleName.empty() ? FHint : FAccessibleName;
+  Info.Description = FAccessibleDescription;
+  if (FEnabled) Info.States |= AccessibleState(asEnabled);
+  if (FVisible) Info.States |= AccessibleState(asVisible);
+  // Showing: visible with every parent, on a form whose window is open.
+  bool Showing = true;
+  const TControl* C = this;
+  for (; C->Parent(); C = C->Parent())
+    if (!C->Visible()) Showing = false;
+  const auto* Form = dynamic_cast<const TForm*>(C);
+  if (Showing && C->Visible() && Form && Form->Showing()) Info.States |= AccessibleState(asShowing);
+}
+
+void TWinControl::Describe(TAccessibleInfo& Info) const {
+  TControl::Describe(Info);
+  if (Parent() && FTabStop) Info.States |= AccessibleState(asFocusable);
+  if (Focused()) Info.States |= AccessibleState(asFocused);
+}
+
+void TForm::Describe(TAccessibleInfo& Info) const {
+  TWinControl::Describe(Info);
+  Info.Role = FModal ? arDialog : arFrame;
+  DescribeCaption(Info, FCaption);
+  if (FModal) Info.States |= AccessibleState(asModal);
+  if (FShowing && Application && Application->ActiveForm() == this) Info.States |= AccessibleState(asActive);
+}
+
+}  // namespace vcl

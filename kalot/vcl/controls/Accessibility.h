@@ -1,0 +1,130 @@
+#pragma once
+// What the controls tell assistive technology (screen readers, test robots). Each control
+// describes itself (TControl::Describe) and reports its changes to the application's bridge,
+// when a program installed one (TApplication::SetAccessibilityBridge); the bridge serves the
+// descriptions to the system's accessibility bus. Without a bridge a change costs one test.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vcl {
+
+class TControl;
+
+enum TAccessibleRole : uint8_t {
+  arUnknown,
+  arPushButton,
+  arToggleButton,
+  arLabel,
+  arText,
+  arPanel,
+  arFrame,
+  arDialog,
+  arAlert
+};
+
+// The states a control can be in, as bits of TAccessibleStates.
+enum TAccessibleState : uint8_t {
+  asEnabled,  // takes input (the bus knows it as enabled and sensitive)
+  asVisible,
+  asShowing,  // visible with every parent, on a form that is showing
+  asFocusable,
+  asFocused,
+  asPressed,  // held down
+  asCheckable,
+  asChecked,
+  asDefault,  // the default button of its form
+  asModal,
+  asActive,  // the active form
+  asEditable,
+  asReadOnly,
+  asSingleLine,
+  asStateCount
+};
+using TAccessibleStates = uint32_t;
+constexpr TAccessibleStates AccessibleState(TAccessibleState S) { return TAccessibleStates(1) << S; }
+
+struct TAccessibleInfo {
+  TAccessibleRole Role = arUnknown;
+  std::string Name;
+  std::string Description;
+  TAccessibleStates States = 0;
+  // The actions DoAccessibleAction runs, by index ("click").
+  std::vector<std::string> Actions;
+  // A control that shows text: the text, and the caret's position in characters.
+  bool HasText = false;
+  std::string Text;
+  int Caret = 0;
+};
+
+enum TAccessibleChangeKind : uint8_t {
+  acFocus,  // the control took the focus
+  acName,  // its name changed
+  acState,  // State changed to Value
+  acChildAdded,  // Child was added to the control
+  acChildRemoved,
+  acTextInserted,  // Length characters of Text inserted at Position
+  acTextDeleted,  // Length characters of Text deleted at Position
+  acCaret,  // the caret moved to Position
+  acShown,  // a form's window opened
+  acHidden,  // a form's window closed
+  acActivated,  // a form became the active one
+  acDeactivated,
+  acDestroying  // the control is going: the bridge forgets it
+};
+
+struct TAccessibleChange {
+  TAccessibleChangeKind Kind = acName;
+  TAccessibleState State = asEnabled;
+  bool Value = false;
+  TControl* Child = nullptr;
+  int Position = 0, Length = 0;
+  std::string Text;
+};
+
+// The bridge to an accessibility bus, installed in the application.
+class TAccessibilityBridge {
+public:
+  virtual ~TAccessibilityBridge() = default;
+  // A control changed. Called on the application's thread, from anywhere in the controls'
+  // code: the bridge only records or sends, and never calls back into the control's handlers.
+  virtual void Changed(TControl& Control, const TAccessibleChange& Change) = 0;
+  // Handles what arrived from the bus, and runs the actions it asked for; called by the
+  // application's loop, never waits.
+  virtual void Serve() = 0;
+};
+
+// Tells the application's bridge, if there is one, of a change of Control.
+void NotifyAccessibility(TControl& Control, const TAccessibleChange& Change);
+// Whether a bridge is installed (to skip building a change nobody receives).
+bool AccessibilityActive();
+inline void NotifyAccessibility(TControl& Control, TAccessibleChangeKind Kind) {
+  if (!AccessibilityActive()) return;
+  TAccessibleChange Change;
+  Change.Kind = Kind;
+  NotifyAccessibility(Control, Change);
+}
+// The changes that carry more than their kind.
+inline TAccessibleChange StateChange(TAccessibleState State, bool Value) {
+  TAccessibleChange Change;
+  Change.Kind = acState;
+  Change.State = State;
+  Change.Value = Value;
+  return Change;
+}
+inline TAccessibleChange ChildChange(TAccessibleChangeKind Kind, TControl* Child) {
+  TAccessibleChange Change;
+  Change.Kind = Kind;
+  Change.Child = Child;
+  return Change;
+}
+inline TAccessibleChange TextChange(TAccessibleChangeKind Kind, int Position, int Length, std::string Text = "") {
+  TAccessibleChange Change;
+  Change.Kind = Kind;
+  Change.Position = Position;
+  Change.Length = Length;
+  Change.Text = std::move(Text);
+  return Change;
+}
+
+}  // namespace vcl

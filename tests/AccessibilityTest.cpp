@@ -1,0 +1,320 @@
+// What the controls tell assistive technology, headless: each control's description, the
+// changes a bridge hears, editing as the user would, the dome's action and shape, and the
+// accessible name and description in form files. The bus itself is tested end to end
+// (e2e/access_e2e.py).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <kalot/KalotBtn.h>
+#include <kalot/vcl/access/AtSpi.h>
+#include <kalot/vcl/controls/ExtCtrls.h>
+#include <kalot/vcl/controls/Forms.h>
+#include <kalot/vcl/controls/StdCtrls.h>
+#include <kalot/vcl/streaming/Filer.h>
+#include <kalot/vcl/streaming/TextForm.h>
+#include "support/FormBytes.h"
+#include "support/MemoryApplication.h"
+
+using namespace vcl;
+using kalot::TKalotButton;
+
+namespace {
+
+// Records what the controls report; the loop's calls of Serve run OnServe.
+class TRecordingBridge : public TAccessibilityBridge {
+public:
+  struct TRecord {
+    TControl* Control;
+    TAccessibleChange Change;
+  };
+  TRecordingBridge(std::vector<TRecord>& Records, std::function<void()> OnServe)
+      : FRecords(Records), FOnServe(std::move(OnServe)) {}
+  void Changed(TControl& Control, const TAccessibleChange& Change) override { FRecords.push_back({&Control, Change}); }
+  void Serve() override {
+    if (FOnServe) FOnServe();
+  }
+
+private:
+  std::vector<TRecord>& FRecords;
+  std::function<void()> FOnServe;
+};
+
+class AccessibilityTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    System = UseMemoryWindowSystem();
+    Form = std::make_unique<TForm>(Application);
+    Form->SetCaption("Dialog");
+    Form->SetClientWidth(300);
+    Form->SetClientHeight(200);
+    First = Add<TEdit>(10, 10, 150, 23);
+    Second = Add<TEdit>(10, 40, 150, 23);
+    Ok = Add<TButton>(10, 70, 75, 25);
+    Ok->SetCaption("OK");
+    Ok->SetDefault(true);
+  }
+  void TearDown() override {
+    Application->SetAccessibilityBridge(nullptr);
+    Form.reset();
+  }
+  template <class T>
+  T* Add(int Left, int Top, int Width, int Height) {
+    auto* C = new T(Form.get());
+    C->SetParent(Form.get());
+    C->SetBounds(Left, Top, Width, Height);
+    return C;
+  }
+  void Listen(std::function<void()> OnServe = {}) {
+    Application->SetAccessibilityBridge(std::make_unique<TRecordingBridge>(Records, std::move(OnServe)));
+  }
+  std::vector<TAccessibleChangeKind> Kinds(const TControl* Of) const {
+    std::vector<TAccessibleChangeKind> List;
+    for (const auto& R : Records)
+      if (R.Control == Of) List.push_back(R.Change.Kind);
+    return List;
+  }
+  static TAccessibleInfo Info(const TControl& C) {
+    TAccessibleInfo I;
+    C.Describe(I);
+    return I;
+  }
+  static bool Has(const TAccessibleInfo& I, TAccessibleState S) { return I.States & AccessibleState(S); }
+
+  TMemoryWindowSystem* System = nullptr;
+  std::unique_ptr<TForm> Form;
+  TEdit *First = nullptr, *Second = nullptr;
+  TButton* Ok = nullptr;
+  std::vector<TRecordingBridge::TRecord> Records;
+};
+
+TEST_F(AccessibilityTest, EachControlSaysWhatItIs) {
+  auto* Label = Add<TLabel>(100, 70, 50, 13);
+  Label->SetCaption("Name:");
+  auto* Panel = Add<TPanel>(200, 10, 80, 80);
+  auto* Dome = Add<TKalotButton>(200, 100, 30, 30);
+  Dome->SetHint("Yellow");
+  auto* Member = Add<TKalotButton>(240, 100, 30, 30);
+  Member->SetCaption("Up");
+  Member->SetGroupIndex(1);
+  Member->SetPressed(true);
+  Second->SetReadOnly(true);
+  Second->SetText("42");
+  Second->SetEnabled(false);
+  Application->SetMainForm(Form.get());
+  Form->Show();
+
+  struct TCase {
+    const char* What;
+    TControl* Control;
+    TAccessibleRole Role;
+    std::string Name;
+    std::vector<TAccessibleState> States, NotStates;
+    size_t Actions;
+  };
+  const std::vector<TCase> Cases = {
+      {"form", Form.get(), arFrame, "Dialog", {asEnabled, asShowing, asActive}, {asModal}, 0},
+      {"focused edit", First, arText, "", {asEditable, asSingleLine, asFocusable, asFocused}, {asReadOnly}, 0},
+      {"read-only disabled edit", Second, arText, "", {asReadOnly, asSingleLine}, {asEditable, asEnabled}, 0},
+      {"default button", Ok, arPushButton, "OK", {asDefault, asFocusable}, {asPressed}, 1},
+      {"label", Label, arLabel, "Name:", {asVisible, asShowing}, {asFocusable}, 0},
+      {"panel", Panel, arPanel, "", {asEnabled}, {}, 0},
+      {"dome without caption", Dome, arPushButton, "Yellow", {asEnabled}, {asCheckable, asPressed}, 1},
+      {"pressed group member", Member, arToggleButton, "Up", {asCheckable, asChecked}, {asPressed}, 1},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const TAccessibleInfo I = Info(*C.Control);
+    EXPECT_EQ(I.Role, C.Role);
+    EXPECT_EQ(I.Name, C.Name);
+    for (TAccessibleState S : C.States) EXPECT_TRUE(Has(I, S)) << S;
+    for (TAccessibleState S : C.NotStates) EXPECT_FALSE(Has(I, S)) << S;
+    EXPECT_EQ(I.Actions.size(), C.Actions);
+  }
+  EXPECT_EQ(Info(*Second).Text, "42");
+  EXPECT_EQ(Info(*Second).Caret, 2);
+  EXPECT_EQ(Info(*Label).Text, "Name:");
+
+  // An explicit name wins over the caption and the hint; hidden is neither visible nor showing.
+  Dome->SetAccessibleName("Yellow text");
+  Dome->SetAccessibleDescription("Colours the display");
+  EXPECT_EQ(Info(*Dome).Name, "Yellow text");
+  EXPECT_EQ(Info(*Dome).Description, "Colours the display");
+  Panel->SetVisible(false);
+  EXPECT_FALSE(Has(Info(*Panel), asShowing));
+  Form->Hide();
+  EXPECT_FALSE(Has(Info(*Label), asShowing));
+  EXPECT_TRUE(Has(Info(*Label), asVisible));
+}
+
+TEST_F(AccessibilityTest, TheMessageIsAnAlertAndAModalFormADialog) {
+  std::vector<std::pair<TAccessibleRole, std::string>> Seen;
+  auto* Ask = Add<TButton>(100, 70, 75, 25);
+  Ask->OnClick = [&](TObject*) { ShowMessage("Saved.\rAll done."); };
+  auto* Modal = new TForm(Application);
+  Modal->SetCaption("Options");
+  Form->Show();
+  // The modal loops serve the bridge: each modal form describes itself while it runs, then goes.
+  Listen([&] {
+    TForm* Active = Application->ModalForm();
+    if (!Active) return;
+    const TAccessibleInfo I = Info(*Active);
+    Seen.emplace_back(I.Role, I.Role == arAlert ? I.Description : I.Name);
+    EXPECT_TRUE(Has(I, asModal));
+    Active->SetModalResult(mrOk);
+  });
+  Ask->Click();
+  Modal->ShowModal();
+  delete Modal;
+  const decltype(Seen) Expected = {{arAlert, "Saved.\rAll done."}, {arDialog, "Options"}};
+  EXPECT_EQ(Seen, Expected);
+}
+
+TEST_F(AccessibilityTest, ChangesReachTheBridgeAndNothingWithoutOne) {
+  Form->Show();
+  First->SetText("no bridge");
+  EXPECT_FALSE(AccessibilityActive());
+  Listen();
+
+  // Tab moves the focus: the one that loses it, then the one that takes it.
+  Form->DispatchKeyDown(VK_TAB, 0);
+  ASSERT_GE(Records.size(), 2u);
+  EXPECT_EQ(Records[0].Control, First);
+  EXPECT_EQ(Records[0].Change.Kind, acState);
+  EXPECT_EQ(Records[0].Change.State, asFocused);
+  EXPECT_FALSE(Records[0].Change.Value);
+  EXPECT_EQ(Records[1].Control, Second);
+  EXPECT_EQ(Records[1].Change.Kind, acFocus);
+
+  // An edit reports what went, what came and where the caret is, in characters.
+  Records.clear();
+  Second->SetText("héllo");
+  Second->SetSelStart(1);
+  Second->SetSelLength(3);
+  Second->SetSelText("é");
+  const std::vector<TAccessibleChangeKind> EditKinds = {acTextInserted, acCaret,        acCaret,
+                                                        acTextDeleted,  acTextInserted, acCaret};
+  EXPECT_EQ(Kinds(Second), EditKinds);
+  EXPECT_EQ(Records[3].Change.Text, "éll");
+  EXPECT_EQ(Records[3].Change.Position, 1);
+  EXPECT_EQ(Records[3].Change.Length, 3);
+  EXPECT_EQ(Records[5].Change.Position, 2);
+
+  // Names, states, children, windows and destruction.
+  Records.clear();
+  Ok->SetCaption("Send");
+  Ok->SetEnabled(false);
+  auto* Late = Add<TLabel>(100, 100, 50, 13);
+  delete Late;
+  Form->Hide();
+  const std::vector<TAccessibleChangeKind> FormKinds = {acChildAdded, acChildRemoved, acHidden};
+  EXPECT_EQ(Kinds(Form.get()), FormKinds);
+  EXPECT_EQ(Kinds(Ok), (std::vector<TAccessibleChangeKind>{acName, acState}));
+  EXPECT_EQ(Kinds(Late), std::vector<TAccessibleChangeKind>{acDestroying});
+}
+
+TEST_F(AccessibilityTest, EditingAsTheUserKeepsReadOnlyAndMaxLength) {
+  struct TCase {
+    const char* What;
+    bool ReadOnly;
+    int MaxLength;
+    int Start, End;
+    std::string Value;
+    bool Changed;
+    std::string Result;
+  };
+  const std::vector<TCase> Cases = {
+      {"insert in the middle", false, 0, 2, 2, "XY", true, "abXYcd"},
+      {"replace a range", false, 0, 1, 3, "é", true, "aéd"},
+      {"delete a range", false, 0, 0, 2, "", true, "cd"},
+      {"range past the end is cut", false, 0, 3, 99, "", true, "abc"},
+      {"one line only", false, 0, 4, 4, "e\rf", true, "abcde"},
+      {"cut to MaxLength", false, 6, 4, 4, "efgh", true, "abcdef"},
+      {"full field takes nothing", false, 4, 0, 0, "x", false, "abcd"},
+      {"read-only refuses", true, 0, 0, 4, "x", false, "abcd"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    First->SetReadOnly(false);
+    First->SetMaxLength(0);
+    First->SetText("abcd");
+    First->SetReadOnly(C.ReadOnly);
+    First->SetMaxLength(C.MaxLength);
+    EXPECT_EQ(First->EditText(C.Start, C.End, C.Value), C.Changed);
+    EXPECT_EQ(First->Text(), C.Result);
+  }
+}
+
+TEST_F(AccessibilityTest, TheDomeClicksAndHitsLikeTheMouse) {
+  TKalotButton* Group[3];
+  int Clicks = 0;
+  for (int I = 0; I < 3; ++I) {
+    Group[I] = Add<TKalotButton>(100 + 30 * I, 100, 25, 25);
+    Group[I]->SetGroupIndex(1);
+    Group[I]->OnClick = [&](TObject*) { ++Clicks; };
+  }
+  Group[0]->SetPressed(true);
+  Form->Show();
+  Listen();
+  EXPECT_TRUE(Group[2]->DoAccessibleAction(0));
+  EXPECT_EQ(Clicks, 1);
+  EXPECT_FALSE(Group[0]->Pressed());
+  EXPECT_TRUE(Group[2]->Pressed());
+  EXPECT_FALSE(Group[2]->DoAccessibleAction(1));
+  Group[1]->SetEnabled(false);
+  EXPECT_FALSE(Group[1]->DoAccessibleAction(0));
+  EXPECT_EQ(Clicks, 1);
+  // The checked state moved, and the bridge heard it.
+  bool HeardChecked = false;
+  for (const auto& R : Records)
+    HeardChecked |= R.Control == Group[2] && R.Change.Kind == acState && R.Change.State == asChecked && R.Change.Value;
+  EXPECT_TRUE(HeardChecked);
+
+  // The dome's shape, not its rectangle; a classic button is its rectangle.
+  EXPECT_TRUE(Group[0]->ContainsPoint(12, 12));
+  EXPECT_FALSE(Group[0]->ContainsPoint(0, 0));
+  EXPECT_TRUE(Ok->ContainsPoint(0, 0));
+  EXPECT_FALSE(Ok->ContainsPoint(75, 0));
+}
+
+TEST(AccessibilityFormFile, NameAndDescriptionAreStoredOnlyWhenSet) {
+  RegisterControlClasses();
+  TForm Form(nullptr);
+  Form.SetName("Form");
+  auto* Edit = new TEdit(&Form);
+  Edit->SetName("Edit");
+  Edit->SetParent(&Form);
+  const auto Text = [&] {
+    TMemoryStream Binary, Out;
+    TWriter(Binary).WriteRootComponent(Form);
+    Binary.SetPosition(0);
+    ObjectBinaryToText(Binary, Out);
+    const std::vector<uint8_t> Bytes = BytesOf(Out);
+    return std::string(Bytes.begin(), Bytes.end());
+  };
+  EXPECT_EQ(Text().find("Accessible"), std::string::npos);
+  Edit->SetAccessibleName("Code");
+  Edit->SetAccessibleDescription("Five characters");
+  const std::string Stored = Text();
+  EXPECT_NE(Stored.find("AccessibleName = 'Code'"), std::string::npos);
+  EXPECT_NE(Stored.find("AccessibleDescription = 'Five characters'"), std::string::npos);
+}
+
+// Without a session bus (nor an accessibility bus named) nothing is installed.
+TEST(AccessibilityBus, NoBusNoBridge) {
+  UseMemoryWindowSystem();
+  const char* Names[] = {"DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "XDG_RUNTIME_DIR"};
+  std::vector<std::pair<std::string, std::string>> Saved;
+  for (const char* N : Names)
+    if (const char* V = std::getenv(N)) Saved.emplace_back(N, V);
+  for (const char* N : Names) unsetenv(N);
+  EnableAccessibility();
+  EXPECT_EQ(Application->AccessibilityBridge(), nullptr);
+  for (const auto& [N, V] : Saved) setenv(N.c_str(), V.c_str(), 1);
+}
+
+}  // namespace

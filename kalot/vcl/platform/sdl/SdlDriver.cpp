@@ -32,10 +32,17 @@ std::string CannotOpenDisplay() {
 
 std::string WindowDrivers() {
   std::string List;
+  // A Wayland session (WAYLAND_DISPLAY set) gets the Wayland driver first: through X11 the
+  // program would run on the compositor's X server, whose windows the compositor enlarges
+  // instead of letting them draw at the output's scale. SDL passes on to the next driver of
+  // the list when it cannot connect to the compositor.
+  const char* Session = std::getenv("WAYLAND_DISPLAY");
+  const bool WaylandFirst = Session && *Session && WaylandReachable();
+  if (WaylandFirst) List = "wayland";
   for (int I = 0; I < SDL_GetNumVideoDrivers(); ++I) {
     const std::string Name = SDL_GetVideoDriver(I) ? SDL_GetVideoDriver(I) : "";
     if (Name.empty() || Name == "offscreen" || Name == "dummy" || Name == "evdev") continue;
-    if (Name == "wayland" && !WaylandReachable()) continue;
+    if (Name == "wayland" && (WaylandFirst || !WaylandReachable())) continue;
     List += (List.empty() ? "" : ",") + Name;
   }
   return List;

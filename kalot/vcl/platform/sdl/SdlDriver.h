@@ -7,7 +7,8 @@ namespace vcl::sdl {
 // "cannot open display NAME", naming the display that the environment points at.
 std::string CannotOpenDisplay();
 
-// The video drivers to try, in SDL's order: those that show real windows and can be reached.
+// The video drivers to try: those that show real windows and can be reached, in SDL's order
+// (X11 before Wayland) but with Wayland first when WAYLAND_DISPLAY says the session is one.
 // SDL would otherwise end with drivers that show nothing (offscreen, dummy) or that read
 // input devices only (evdev); a program that names a driver in SDL_VIDEODRIVER gets it.
 std::string WindowDrivers();

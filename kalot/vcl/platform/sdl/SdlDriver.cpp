@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+#include <kalot/vcl/platform/SdlWindow.h>
+
 namespace vcl::sdl {
 
 namespace {
@@ -30,6 +32,19 @@ std::string CannotOpenDisplay() {
   return "cannot open display: DISPLAY is not set";
 }
 
+std::string CannotStartDriver(const std::string& Driver, const std::string& Reason) {
+  const std::string Why = " (video driver " + Driver + ": " + Reason + ")";
+  if (Driver == "x11") {
+    const char* X = std::getenv("DISPLAY");
+    return (X && *X ? std::string("cannot open display ") + X : "cannot open display: DISPLAY is not set") + Why;
+  }
+  if (Driver == "wayland") {
+    const char* Wayland = std::getenv("WAYLAND_DISPLAY");
+    return std::string("cannot open Wayland display ") + (Wayland && *Wayland ? Wayland : "wayland-0") + Why;
+  }
+  return "cannot start video driver " + Driver + ": " + Reason;
+}
+
 std::string WindowDrivers() {
   std::string List;
   // A Wayland session (WAYLAND_DISPLAY set) gets the Wayland driver first: through X11 the
@@ -49,3 +64,14 @@ std::string WindowDrivers() {
 }
 
 }  // namespace vcl::sdl
+
+namespace vcl {
+
+std::vector<std::string> SdlVideoDrivers() {
+  std::vector<std::string> Drivers;
+  for (int I = 0; I < SDL_GetNumVideoDrivers(); ++I)
+    if (const char* Name = SDL_GetVideoDriver(I)) Drivers.emplace_back(Name);
+  return Drivers;
+}
+
+}  // namespace vcl

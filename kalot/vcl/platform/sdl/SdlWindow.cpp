@@ -101,9 +101,10 @@ public:
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       // SDL's own words only help when the program chose the driver.
-      const std::string Reason = DriverNamed ? std::string(": ") + SDL_GetError() : "";
+      const std::string Message = DriverNamed ? sdl::CannotStartDriver(std::getenv("SDL_VIDEODRIVER"), SDL_GetError())
+                                              : sdl::CannotOpenDisplay();
       SDL_Quit();
-      throw EInvalidOperation(sdl::CannotOpenDisplay() + Reason);
+      throw EInvalidOperation(Message);
     }
     FExitAfterFirstPresent = std::getenv(ExitAfterFirstPresentVariable) != nullptr;
     try {

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -37,16 +38,21 @@ std::optional<double> DisplayDpi(int DisplayIndex) {
 
 std::string CurrentDriver() { return SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "(none)"; }
 
-// Pixels of a window per unit of its size: the output's scale on Wayland, 1 elsewhere.
-int PixelRatio(SDL_Window* Handle) {
+// Pixels of a window per unit of its size: the output's scale on Wayland (fractional where the
+// compositor gives its outputs a fractional logical size: SDL then draws that many pixels and
+// has the compositor show them on that size, pixel for pixel), 1 elsewhere. In quarter steps, as
+// scales go.
+double PixelRatio(SDL_Window* Handle) {
   int W = 0, H = 0, PixelW = 0, PixelH = 0;
   SDL_GetWindowSize(Handle, &W, &H);
   SDL_GetWindowSizeInPixels(Handle, &PixelW, &PixelH);
-  return W > 0 && PixelW > W ? (PixelW + W / 2) / W : 1;
+  return W > 0 && PixelW > W ? std::round(4.0 * PixelW / W) / 4 : 1.0;
 }
 
-// The window size that holds Pixels pixels at Ratio pixels a unit (never less).
-int Units(int Pixels, int Ratio) { return std::max((Pixels + Ratio - 1) / Ratio, 1); }
+// The window size that holds Pixels pixels at Ratio pixels a unit (never less), and the pixel of
+// a unit.
+int Units(int Pixels, double Ratio) { return std::max(int(std::ceil(Pixels / Ratio - 1e-9)), 1); }
+int Pixels(int Units, double Ratio) { return int(std::lround(Units * Ratio)); }
 
 class TSdlWindowSystem;
 
@@ -68,7 +74,7 @@ public:
   int PixelsPerInch() const { return FPixelsPerInch; }
   void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
   // Pixels per unit of the window's size, as last measured.
-  int Ratio() const { return FRatio; }
+  double Ratio() const { return FRatio; }
   // Measures the ratio again; true when it changed (the window then keeps its size in pixels).
   bool RatioChanged();
   // Whether the window shows a hint inside itself (ShowHint) rather than in a window of its own.
@@ -82,7 +88,7 @@ private:
   TSdlWindowSystem& FSystem;
   SDL_Window* FHandle;
   int FPixelsPerInch;
-  int FRatio = 1;
+  double FRatio = 1;
   int FClientWidth, FClientHeight;  // in pixels
   std::unique_ptr<sdl::TTexturePresenter> FTexture;  // where the driver gives no window surface
   const void* FPrefaulted = nullptr;  // the window surface's pixels once made resident
@@ -241,16 +247,18 @@ private:
                               E.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED ||
                               E.window.event == SDL_WINDOWEVENT_SHOWN || E.window.event == SDL_WINDOWEVENT_EXPOSED;
       if (Window && MayRescale && Window->RatioChanged() && FScaleFromOutput)
-        if (std::optional<TWindowEvent> Event = NewDensity(*Window, DefaultPixelsPerInch * Window->Ratio()))
+        if (std::optional<TWindowEvent> Event = NewDensity(*Window, PixelsPerInchOfFactor(Window->Ratio())))
           return Event;
     }
     std::optional<TWindowEvent> Event = FEvents.Translate(E);
     if (!Event || !Event->Window) return Event;
-    const int Ratio = static_cast<TSdlWindow*>(Event->Window)->Ratio();
-    Event->X *= Ratio;
-    Event->Y *= Ratio;
-    Event->Width *= Ratio;
-    Event->Height *= Ratio;
+    const double Ratio = static_cast<TSdlWindow*>(Event->Window)->Ratio();
+    if (Ratio != 1) {
+      Event->X = Pixels(Event->X, Ratio);
+      Event->Y = Pixels(Event->Y, Ratio);
+      Event->Width = Pixels(Event->Width, Ratio);
+      Event->Height = Pixels(Event->Height, Ratio);
+    }
     return Event;
   }
 
@@ -284,12 +292,12 @@ private:
 
   // The pixels per unit of a window on the output SDL puts new windows on, found with a
   // hidden window before the first frame (the compositor's scale on Wayland).
-  static int OutputRatio() {
+  static double OutputRatio() {
     SDL_Window* Probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!Probe) return 1;
-    const int Ratio = PixelRatio(Probe);
+    const double Ratio = PixelRatio(Probe);
     SDL_DestroyWindow(Probe);
-    return std::clamp(Ratio, 1, MaxScale);
+    return std::clamp(Ratio, 1.0, double(MaxScale));
   }
 
   // A window that reached another display, when the scale follows the displays' densities.
@@ -319,7 +327,7 @@ private:
   int FPixelsPerInch = DefaultPixelsPerInch;
   bool FScaleFromDisplay = false;  // the scale follows each display's density
   bool FScaleFromOutput = false;  // the scale follows the output's (Wayland)
-  int FPixelRatio = 1;  // pixels per unit of a new window's size
+  double FPixelRatio = 1;  // pixels per unit of a new window's size
   bool FExitAfterFirstPresent = false;
   sdl::TSdlEventTranslator FEvents{[this](Uint32 WindowID) -> TNativeWindow* { return Find(WindowID); },
                                    [this](TNativeWindow& Window, int DisplayIndex) {
@@ -357,7 +365,7 @@ void TSdlWindow::SetClientSize(int Width, int Height) {
 }
 
 bool TSdlWindow::RatioChanged() {
-  const int Ratio = PixelRatio(FHandle);
+  const double Ratio = PixelRatio(FHandle);
   if (Ratio == FRatio) return false;
   FRatio = Ratio;
   SDL_SetWindowSize(FHandle, Units(FClientWidth, FRatio), Units(FClientHeight, FRatio));

@@ -25,6 +25,7 @@ import tempfile
 import time
 
 WAIT = 5.0  # seconds any single expected change may take
+BOX_TURNS = 20  # times the message box is opened and closed in a row
 SCREEN = (1024, 768)
 DESIGN_PPI = 96
 # From the form, by load_layout at the scale of the run: the client area's size, the dome
@@ -426,7 +427,7 @@ class Harness:
                     self.headless_cache[key] = rgb_of(f.read(), "png", WIDTH, HEIGHT)
         return self.headless_cache[key]
 
-    def wait_for(self, what, expected, rect=None):
+    def wait_for(self, what, expected, rect=None, timeout=WAIT):
         """Reads the window until it shows the expected frame (or rectangle of it)."""
         last = {}
 
@@ -436,9 +437,9 @@ class Harness:
             return frame if last["diff"] == 0 else None
 
         try:
-            frame = poll_until(what, shown)
+            frame = poll_until(what, shown, timeout)
         except Failure:
-            raise Failure("%s: %d pixels differ from the headless rendering after %g s" % (what, last["diff"], WAIT))
+            raise Failure("%s: %d pixels differ from the headless rendering after %g s" % (what, last["diff"], timeout))
         print("ok   %s" % what)
         return frame
 
@@ -534,9 +535,13 @@ def check(harness):
     s.wait_for("typing 5 changes the display as clicking 5 does", s.headless(clicks))
 
     # "?" shows the author's message in a form of our own, titled with the program's name.
-    open_message_box(s)
-    s.display.key("Return")
-    poll_until("the message box did not close on Return", lambda: s.alive() and not s.other_windows(), interval=0.1)
+    # Return closes it; the tester goes on, also when the box comes and goes in quick turns
+    # (the server may then see a message to a box that is already gone).
+    for turn in range(BOX_TURNS):
+        open_message_box(s)
+        s.display.key("Return")
+        poll_until("the message box did not close on Return", lambda: s.alive() and not s.other_windows(),
+                   interval=0.02)
     s.wait_for("Return closes the box and the tester goes on", s.headless(clicks))
     press("1")
     s.wait_for("the keypad works after the box", s.headless(clicks))
@@ -568,9 +573,27 @@ def check(harness):
 
 
 def take_keyboard(s, clicks):
-    """Focuses the window and waits until the program takes keys."""
+    """Focuses the window and waits until keys reach the form: SDL takes a focus change only a
+    while after the server reports it, and drops the keys that come before. The probe is Esc:
+    held, it shows Clear pressed; released, it clicks Clear, which the display is cleared for
+    first, so that a probe taken late (or twice) changes nothing on the screen."""
+    s.click("Clear")
+    clicks.append("Clear")
+    s.wait_for("Clear empties the display", s.headless(clicks))
     s.display.focus(s.window)
-    time.sleep(0.5)  # SDL takes a focus change only after a short delay
+    held = s.headless(clicks, hold="Clear")
+    deadline = time.monotonic() + WAIT
+    while True:
+        s.display.key("Escape", "down")
+        try:
+            s.wait_for("holding Esc shows Clear pressed once the window has the keyboard", held, timeout=0.5)
+            break
+        except Failure:
+            s.display.key("Escape", "up")
+            if time.monotonic() > deadline:
+                raise
+    s.display.key("Escape", "up")
+    s.wait_for("releasing Esc releases Clear", s.headless(clicks))
 
 
 def open_message_box(s):

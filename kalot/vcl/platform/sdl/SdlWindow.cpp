@@ -82,6 +82,7 @@ public:
       throw;
     }
     sdl::EndOnDisplayLoss();
+    sdl::LoseMessagesToGoneWindows();
     SDL_StartTextInput();
   }
   ~TSdlWindowSystem() override {

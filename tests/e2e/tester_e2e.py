@@ -44,6 +44,10 @@ class Failure(Exception):
     pass
 
 
+class Timeout(Failure):
+    """What was awaited did not come in time."""
+
+
 def text_form_string(value):
     """The text of a string value of a text form: 'quoted' pieces ('' for a quote) and #nn characters."""
     pieces = re.findall(r"'((?:[^']|'')*)'|#(\d+)", value)
@@ -154,7 +158,7 @@ def poll_until(what, found, timeout=WAIT, interval=0.05):
         if result is not None and result is not False:
             return result
         if time.monotonic() > deadline:
-            raise Failure("%s within %g s" % (what, timeout))
+            raise Timeout("%s within %g s" % (what, timeout))
         time.sleep(interval)
 
 
@@ -438,7 +442,7 @@ class Harness:
 
         try:
             frame = poll_until(what, shown, timeout)
-        except Failure:
+        except Timeout:
             raise Failure("%s: %d pixels differ from the headless rendering after %g s" % (what, last["diff"], timeout))
         print("ok   %s" % what)
         return frame
@@ -588,7 +592,7 @@ def take_keyboard(s, clicks):
         try:
             s.wait_for("holding Esc shows Clear pressed once the window has the keyboard", held, timeout=0.5)
             break
-        except Failure:
+        except Timeout:
             s.display.key("Escape", "up")
             if time.monotonic() > deadline:
                 raise
@@ -611,7 +615,7 @@ def open_message_box(s):
 
     try:
         poll_until("the message box", in_face_colour, interval=0.1)
-    except Failure:
+    except Timeout:
         raise Failure("the message box is not in the face colour (%d of %d pixels)" % (last["face"], width * height))
     print("ok   ? shows the message in a %dx%d form in the face colour" % (width, height))
     return box

@@ -25,6 +25,7 @@ import tempfile
 import time
 
 WAIT = 5.0  # seconds any single expected change may take
+BOX_TURNS = 20  # times the message box is opened and closed in a row
 SCREEN = (1024, 768)
 DESIGN_PPI = 96
 # From the form, by load_layout at the scale of the run: the client area's size, the dome
@@ -41,6 +42,10 @@ DEFAULT_FORM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".
 
 class Failure(Exception):
     pass
+
+
+class Timeout(Failure):
+    """What was awaited did not come in time."""
 
 
 def text_form_string(value):
@@ -144,6 +149,19 @@ def run(args, env=None, timeout=20, data=None):
     return r.stdout
 
 
+def poll_until(what, found, timeout=WAIT, interval=0.05):
+    """Calls found() until it gives something other than None or False, and returns that; a
+    Failure naming what was awaited when timeout seconds pass first."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = found()
+        if result is not None and result is not False:
+            return result
+        if time.monotonic() > deadline:
+            raise Timeout("%s within %g s" % (what, timeout))
+        time.sleep(interval)
+
+
 class Frame:
     def __init__(self, rgb, width, height):
         if len(rgb) != width * height * 3:
@@ -198,23 +216,30 @@ SCALE_SETTINGS = {
 SCALE_VARIABLES = ("KALOT_SCALE", "GDK_SCALE", "QT_SCALE_FACTOR")
 
 
-class Harness:
-    def __init__(self, app, keep, scale):
-        self.app, self.keep, self.scale = app, keep, scale
-        self.settings = SCALE_SETTINGS[scale]
-        self.xvfb = self.proc = None
-        self.env = None
-        self.window = None
-        self.shots = 0
-        self.headless_cache = {}
+def rgb_of(image, fmt, width, height):
+    """The pixels of an image file's bytes (fmt as ImageMagick names it) as a Frame."""
+    return Frame(run(["convert", fmt + ":-", "-depth", "8", "rgb:-"], data=image), width, height)
 
-    # ---- set-up and tear-down ----
-    def start_display(self):
+
+class XDisplay:
+    """A private X server (Xvfb) and what the checks do with its windows: find them, read their
+    pixels, move the pointer, press keys, list them. Windows are the server's numbers. The
+    checks reach the display only through these methods, so that a display of another kind can
+    take its place by offering the same ones."""
+
+    TOOLS = ("Xvfb", "xdotool", "xwd", "xwininfo", "convert")
+
+    def __init__(self, resources):
+        self.resources = resources  # for the resource database, or None
+        self.server = None
+        self.env = None  # the environment of programs on the display
+
+    def start(self, env):
         read_fd, write_fd = os.pipe()
         # -noreset: the resources set below stay when their client disconnects.
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                                      "%dx%dx24" % SCREEN, "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+        self.server = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % SCREEN,
+                                        "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
         os.close(write_fd)
         number = b""
         deadline = time.monotonic() + 10
@@ -227,58 +252,169 @@ class Harness:
                 raise Failure("Xvfb ended before it reported a display")
             number += chunk
         os.close(read_fd)
+        self.env = dict(env, DISPLAY=":" + number.decode().strip())
+        if self.resources:
+            set_x_resources(self.env["DISPLAY"], self.resources)
+
+    def stop(self):
+        stop_process(self.server)
+
+    def end(self):
+        """Ends the server, as a display that goes away does."""
+        self.server.terminate()
+        self.server.wait(WAIT)
+
+    def windows(self, title):
+        """The mapped top-level windows of that title, oldest first."""
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(title)], env=self.env,
+                           capture_output=True, timeout=20)
+        if r.returncode not in (0, 1):  # 1: none found
+            raise Failure("xdotool search failed (%d): %s" % (r.returncode, r.stderr.decode(errors="replace").strip()))
+        return sorted(int(w) for w in r.stdout.split())
+
+    def exists(self, window):
+        return subprocess.run(["xwininfo", "-id", str(window)], env=self.env, capture_output=True,
+                              timeout=20).returncode == 0
+
+    def geometry(self, window):
+        """(x, y, width, height) of the window as the server has it."""
+        fields = dict(line.split("=", 1) for line in
+                      run(["xdotool", "getwindowgeometry", "--shell", str(window)], self.env).decode().split())
+        return int(fields["X"]), int(fields["Y"]), int(fields["WIDTH"]), int(fields["HEIGHT"])
+
+    def capture(self, window, width, height):
+        return rgb_of(run(["xwd", "-id", str(window), "-silent"], self.env), "xwd", width, height)
+
+    def capture_screen(self):
+        return rgb_of(run(["xwd", "-root", "-silent"], self.env), "xwd", *SCREEN)
+
+    def resize(self, window, width, height):
+        self.xdotool("windowsize", str(window), str(width), str(height))
+
+    def move_pointer(self, window, x, y, *then):
+        """Moves the pointer to x, y in the window, then "click", "down" or "up" the left button."""
+        actions = {"click": ["click", "1"], "down": ["mousedown", "1"], "up": ["mouseup", "1"]}
+        self.xdotool("mousemove", "--window", str(window), str(x), str(y), *[a for t in then for a in actions[t]])
+
+    def release_button(self):
+        self.xdotool("mouseup", "1")
+
+    def focus(self, window):
+        self.xdotool("windowfocus", "--sync", str(window))
+
+    def key(self, name, action="press"):
+        """Presses and releases the key, or only "down" or "up"."""
+        self.xdotool({"press": "key", "down": "keydown", "up": "keyup"}[action], name)
+
+    def xdotool(self, *args):
+        run(["xdotool"] + list(args), self.env)
+
+    def describe(self):
+        """The windows the server has, for a report."""
+        if self.server is None:
+            return "no display was started"
+        if self.server.poll() is not None:
+            return "the display has ended (Xvfb status %d)" % self.server.returncode
+        try:
+            return run(["xwininfo", "-root", "-tree"], self.env, timeout=10).decode(errors="replace").strip()
+        except (Failure, subprocess.TimeoutExpired) as e:
+            return "cannot list them: %s" % e
+
+
+def stop_process(p):
+    if p and p.poll() is None:
+        p.terminate()
+        try:
+            p.wait(5)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+
+
+def status_text(code):
+    if code is None:
+        return "still running"
+    if code < 0:
+        try:
+            return "killed by %s" % signal.Signals(-code).name
+        except ValueError:
+            return "killed by signal %d" % -code
+    return "ended with status %d" % code
+
+
+class Harness:
+    TITLE = "KalotTester"
+
+    def __init__(self, app, keep, scale):
+        self.app, self.keep, self.scale = app, keep, scale
+        self.settings = SCALE_SETTINGS[scale]
+        self.display = XDisplay(self.settings["resources"])
+        self.proc = None
+        self.errors = None  # the file that takes the program's standard error
+        self.window = None
+        self.shots = 0
+        self.headless_cache = {}
+
+    # ---- set-up and tear-down ----
+    def start_display(self):
         env = {k: v for k, v in os.environ.items() if k not in SCALE_VARIABLES}
-        self.env = dict(env, DISPLAY=":" + number.decode().strip(), **self.settings["env"])
-        if self.settings["resources"]:
-            set_x_resources(self.env["DISPLAY"], self.settings["resources"])
+        self.display.start(dict(env, **self.settings["env"]))
 
     def start_app(self):
-        self.proc = subprocess.Popen([self.app] + self.settings["args"], env=self.env, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.PIPE, preexec_fn=die_with_parent)
-        ids = run(["xdotool", "search", "--sync", "--name", "^KalotTester$"], self.env, timeout=10).split()
-        if not ids:
-            raise Failure("no KalotTester window")
-        self.window = ids[0].decode()
+        stop_process(self.proc)
+        if self.errors:
+            self.errors.close()
+        self.errors = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen([self.app] + self.settings["args"], env=self.display.env,
+                                     stdout=subprocess.DEVNULL, stderr=self.errors, preexec_fn=die_with_parent)
+        self.window = poll_until("no %s window was shown" % self.TITLE, lambda: self.alive() and next(
+            iter(self.display.windows(self.TITLE)), None), timeout=10)
 
     def stop(self):
         # The display first: the program ends with it.
-        for p in (self.xvfb, self.proc):
-            if p and p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-                    p.wait()
+        self.display.stop()
+        stop_process(self.proc)
+        if self.errors:
+            self.errors.close()
+
+    def alive(self):
+        """True while the program runs; a Failure once it has ended."""
+        if self.proc.poll() is not None:
+            raise Failure("KalotTester has ended")
+        return True
+
+    def stderr(self):
+        self.errors.seek(0)
+        return self.errors.read().decode(errors="replace").strip()
+
+    def report(self):
+        """What the program and the display show after a failure."""
+        lines = []
+        if self.proc:
+            lines.append("KalotTester (pid %d): %s" % (self.proc.pid, status_text(self.proc.poll())))
+            lines.append("its standard error:%s" % ("".join("\n  " + l for l in self.stderr().splitlines()) or " empty"))
+        lines.append("the main window: %s" % self.window)
+        lines.append("the windows of the display:%s" % "".join("\n  " + l for l in self.display.describe().splitlines()))
+        return "\n".join(lines)
 
     # ---- frames ----
     def window_frame(self):
-        # xwd reads the window's size and then its pixels; a window that changes size in
-        # between (after a forced resize) makes it fail, and the next try sees the new size.
-        for attempt in range(10):
+        def frame():
+            # xwd reads the window's size and then its pixels; a window that changes size in
+            # between (after a forced resize) makes it fail, and the next try sees the new size.
             try:
-                xwd = run(["xwd", "-id", self.window, "-silent"], self.env)
-                break
+                return self.display.capture(self.window, WIDTH, HEIGHT)
             except Failure:
-                if attempt == 9:
-                    raise
-                time.sleep(0.1)
-        frame = Frame(run(["convert", "xwd:-", "-depth", "8", "rgb:-"], data=xwd), WIDTH, HEIGHT)
+                if self.alive() and not self.display.exists(self.window):
+                    raise Failure("the KalotTester window %d has vanished" % self.window)
+                return None
+
+        result = poll_until("no frame could be read from the window", frame, interval=0.1)
         if self.keep:
             self.shots += 1
             run(["convert", "-size", "%dx%d" % (WIDTH, HEIGHT), "-depth", "8", "rgb:-",
-                 os.path.join(self.keep, "window-%03d.png" % self.shots)], data=frame.rgb)
-        return frame
-
-    def root_frame(self):
-        xwd = run(["xwd", "-root", "-silent"], self.env)
-        return Frame(run(["convert", "xwd:-", "-depth", "8", "rgb:-"], data=xwd), *SCREEN)
-
-    def geometry(self):
-        """The window's (width, height) as the X server has it."""
-        fields = dict(line.split("=", 1) for line in
-                      run(["xdotool", "getwindowgeometry", "--shell", self.window], self.env).decode().split())
-        return int(fields["WIDTH"]), int(fields["HEIGHT"])
+                 os.path.join(self.keep, "window-%03d.png" % self.shots)], data=result.rgb)
+        return result
 
     def headless(self, clicks=(), hold=None):
         key = (tuple(clicks), hold)
@@ -291,46 +427,43 @@ class Harness:
                 if hold:
                     args += ["--hold", KEYS[hold]]
                 run(args, {k: v for k, v in os.environ.items() if k not in SCALE_VARIABLES})
-                self.headless_cache[key] = Frame(run(["convert", png, "-depth", "8", "rgb:-"]), WIDTH, HEIGHT)
+                with open(png, "rb") as f:
+                    self.headless_cache[key] = rgb_of(f.read(), "png", WIDTH, HEIGHT)
         return self.headless_cache[key]
 
-    def wait_for(self, what, expected, rect=None):
-        """Polls the window until it shows the expected frame (or rectangle of it)."""
-        deadline = time.monotonic() + WAIT
-        while True:
-            frame = self.window_frame()
-            diff = frame.differences(expected, rect)
-            if diff == 0:
-                print("ok   %s" % what)
-                return frame
-            if time.monotonic() > deadline:
-                raise Failure("%s: %d pixels differ from the headless rendering" % (what, diff))
-            time.sleep(0.05)
+    def wait_for(self, what, expected, rect=None, timeout=WAIT):
+        """Reads the window until it shows the expected frame (or rectangle of it)."""
+        last = {}
 
-    def other_windows(self, title):
-        """Top-level windows of that title besides the main one: (id, width, height)."""
-        found = []
-        for line in run(["xwininfo", "-root", "-tree"], self.env).decode().splitlines():
-            parts = line.split()
-            if len(parts) >= 3 and parts[1] == '"%s":' % title and int(parts[0], 16) != int(self.window):
-                size = next(p for p in parts if "x" in p and "+" in p).split("+")[0]
-                found.append((parts[0], int(size.split("x")[0]), int(size.split("x")[1])))
-        return found
+        def shown():
+            frame = self.window_frame()
+            last["diff"] = frame.differences(expected, rect)
+            return frame if last["diff"] == 0 else None
+
+        try:
+            frame = poll_until(what, shown, timeout)
+        except Timeout:
+            raise Failure("%s: %d pixels differ from the headless rendering after %g s" % (what, last["diff"], timeout))
+        print("ok   %s" % what)
+        return frame
+
+    def size(self):
+        return self.display.geometry(self.window)[2:]
+
+    def other_windows(self):
+        """Windows of the program's title besides the main one."""
+        return [w for w in self.display.windows(self.TITLE) if w != self.window]
 
     # ---- input ----
     def centre(self, key):
         left, top, w, h = BOUNDS[KEYS[key]]
         return left + w // 2, top + h // 2
 
-    def xdo(self, *args):
-        run(["xdotool"] + list(args), self.env)
-
     def move(self, x, y):
-        self.xdo("mousemove", "--window", self.window, str(x), str(y))
+        self.display.move_pointer(self.window, x, y)
 
     def click(self, key):
-        x, y = self.centre(key)
-        self.xdo("mousemove", "--window", self.window, str(x), str(y), "click", "1")
+        self.display.move_pointer(self.window, *self.centre(key), "click")
 
 
 def check(harness):
@@ -342,17 +475,13 @@ def check(harness):
             s.click(k)
             clicks.append(k)
 
-    if s.geometry() != (WIDTH, HEIGHT):
-        raise Failure("the window is %dx%d, not %dx%d" % (s.geometry() + (WIDTH, HEIGHT)))
+    if s.size() != (WIDTH, HEIGHT):
+        raise Failure("the window is %dx%d, not %dx%d" % (s.size() + (WIDTH, HEIGHT)))
     s.wait_for("the start-up frame equals the headless one", s.headless())
 
     # The tool window is not sizeable: forced to another size, it takes its own size back.
-    s.xdo("windowsize", s.window, str(WIDTH + 60), str(HEIGHT + 40))
-    deadline = time.monotonic() + WAIT
-    while s.geometry() != (WIDTH, HEIGHT):
-        if time.monotonic() > deadline:
-            raise Failure("the tool window stayed %dx%d after a forced resize" % s.geometry())
-        time.sleep(0.05)
+    s.display.resize(s.window, WIDTH + 60, HEIGHT + 40)
+    poll_until("the tool window stayed at another size after a forced resize", lambda: s.size() == (WIDTH, HEIGHT))
     s.wait_for("a forced resize of the tool window gives the same window back", s.headless())
 
     press("1", "2", "3")
@@ -362,12 +491,11 @@ def check(harness):
     if frame.differences(s.headless(["1", "2"]), DISPLAY_FIELD) != 0:
         raise Failure("the display does not read 12")
 
-    x, y = s.centre("5")
-    s.xdo("mousemove", "--window", s.window, str(x), str(y), "mousedown", "1")
+    s.display.move_pointer(s.window, *s.centre("5"), "down")
     held = s.wait_for("holding 5 shows its pressed image", s.headless(clicks, hold="5"))
     if held.differences(s.headless(clicks), BOUNDS[KEYS["5"]]) == 0:
         raise Failure("the held key looks released")
-    s.xdo("mouseup", "1")
+    s.display.release_button()
     clicks.append("5")
     s.wait_for("releasing on 5 appends 5", s.headless(clicks))
 
@@ -393,95 +521,104 @@ def check(harness):
     s.move(*REST)
     x, y = s.centre("Yellow")
     s.move(x, y)
-    deadline = time.monotonic() + WAIT
-    geometry = dict(line.split("=", 1) for line in
-                    run(["xdotool", "getwindowgeometry", "--shell", s.window], s.env).decode().split())
-    wx, wy = int(geometry["X"]), int(geometry["Y"])
+    wx, wy = s.display.geometry(s.window)[:2]
     box = (wx + x - 5, wy + y + 5, mul_div(60, PPI, DESIGN_PPI), mul_div(40, PPI, DESIGN_PPI))
-    while s.root_frame().count(INFO_BK, box) == 0:
-        if time.monotonic() > deadline:
-            raise Failure("no hint box below the pointer over the Yellow button")
-        time.sleep(0.1)
+    poll_until("no hint box below the pointer over the Yellow button",
+               lambda: s.alive() and s.display.capture_screen().count(INFO_BK, box) > 0, interval=0.1)
     print("ok   hovering Yellow shows its hint")
     s.move(*REST)
     s.wait_for("the hint goes when the pointer moves on", s.headless(clicks))
 
     # The keyboard: with the window focused, holding 5 shows its key pressed exactly as a held
     # mouse button does, and releasing it clicks it.
-    s.xdo("windowfocus", "--sync", s.window)
-    time.sleep(0.5)  # SDL takes a focus change only after a short delay
-    s.xdo("keydown", "5")
+    take_keyboard(s, clicks)
+    s.display.key("5", "down")
     s.wait_for("holding the 5 key shows the 5 pressed", s.headless(clicks, hold="5"))
-    s.xdo("keyup", "5")
+    s.display.key("5", "up")
     clicks.append("5")
     s.wait_for("typing 5 changes the display as clicking 5 does", s.headless(clicks))
 
     # "?" shows the author's message in a form of our own, titled with the program's name.
-    box = open_message_box(s, clicks)
-    s.xdo("key", "Return")
-    wait_gone(s, "the message box did not close on Return")
+    # Return closes it; the tester goes on, also when the box comes and goes in quick turns
+    # (the server may then see a message to a box that is already gone).
+    for turn in range(BOX_TURNS):
+        open_message_box(s)
+        s.display.key("Return")
+        poll_until("the message box did not close on Return", lambda: s.alive() and not s.other_windows(),
+                   interval=0.02)
     s.wait_for("Return closes the box and the tester goes on", s.headless(clicks))
     press("1")
     s.wait_for("the keypad works after the box", s.headless(clicks))
 
     # With the box open, SIGTERM ends the tester.
-    open_message_box(s, clicks)
+    open_message_box(s)
     s.proc.terminate()
     try:
         code = s.proc.wait(WAIT)
     except subprocess.TimeoutExpired:
         raise Failure("KalotTester did not end on SIGTERM with the message box open")
     if code != 0:
-        raise Failure("KalotTester ended with status %d: %s" % (code, s.proc.stderr.read().decode(errors="replace")))
+        raise Failure("KalotTester %s on SIGTERM" % status_text(code))
     print("ok   SIGTERM ends KalotTester with the message box open")
 
     # With the box open, the loss of the display ends it with a message that says so.
     s.start_app()
     s.wait_for("the start-up frame again", s.headless())
-    open_message_box(s, [])
-    s.xvfb.terminate()
-    s.xvfb.wait(WAIT)
+    open_message_box(s)
+    s.display.end()
     try:
         code = s.proc.wait(WAIT)
     except subprocess.TimeoutExpired:
         raise Failure("KalotTester runs on after its display went away")
-    errors = s.proc.stderr.read().decode(errors="replace")
+    errors = s.stderr()
     if code == 0 or "lost the connection to display" not in errors:
-        raise Failure("the end without a display is not reported (status %d): %s" % (code, errors.strip()))
-    print("ok   the loss of the display ends KalotTester: %s" % errors.strip())
+        raise Failure("the end without a display is not reported (%s)" % status_text(code))
+    print("ok   the loss of the display ends KalotTester: %s" % errors)
 
 
-def open_message_box(s, clicks):
-    """Clicks "?" and waits for the message form: a window of the program's title, mostly in the
-    face colour. Returns its id."""
-    x, y = s.centre("?")
-    s.xdo("mousemove", "--window", s.window, str(x), str(y), "click", "1")
-    deadline = time.monotonic() + WAIT
-    while not (boxes := s.other_windows("KalotTester")):
-        if time.monotonic() > deadline:
-            raise Failure("no message box after ?")
-        time.sleep(0.1)
-    box, width, height = boxes[0]
+def take_keyboard(s, clicks):
+    """Focuses the window and waits until keys reach the form: SDL takes a focus change only a
+    while after the server reports it, and drops the keys that come before. The probe is Esc:
+    held, it shows Clear pressed; released, it clicks Clear, which the display is cleared for
+    first, so that a probe taken late (or twice) changes nothing on the screen."""
+    s.click("Clear")
+    clicks.append("Clear")
+    s.wait_for("Clear empties the display", s.headless(clicks))
+    s.display.focus(s.window)
+    held = s.headless(clicks, hold="Clear")
     deadline = time.monotonic() + WAIT
     while True:
-        xwd = run(["xwd", "-id", box, "-silent"], s.env)
-        frame = Frame(run(["convert", "xwd:-", "-depth", "8", "rgb:-"], data=xwd), width, height)
-        face = frame.count(FACE, (0, 0, width, height))
-        if face > width * height // 2:
+        s.display.key("Escape", "down")
+        try:
+            s.wait_for("holding Esc shows Clear pressed once the window has the keyboard", held, timeout=0.5)
             break
-        if time.monotonic() > deadline:
-            raise Failure("the message box is not in the face colour (%d of %d pixels)" % (face, width * height))
-        time.sleep(0.1)
+        except Timeout:
+            s.display.key("Escape", "up")
+            if time.monotonic() > deadline:
+                raise
+    s.display.key("Escape", "up")
+    s.wait_for("releasing Esc releases Clear", s.headless(clicks))
+
+
+def open_message_box(s):
+    """Clicks "?" and waits for the message form: a window of the program's title, mostly in the
+    face colour. Returns its number."""
+    s.click("?")
+    box = poll_until("no message box after ?", lambda: s.alive() and next(iter(s.other_windows()), None), interval=0.1)
+    width, height = s.display.geometry(box)[2:]
+    last = {}
+
+    def in_face_colour():
+        frame = s.display.capture(box, width, height)
+        last["face"] = frame.count(FACE, (0, 0, width, height))
+        return last["face"] > width * height // 2
+
+    try:
+        poll_until("the message box", in_face_colour, interval=0.1)
+    except Timeout:
+        raise Failure("the message box is not in the face colour (%d of %d pixels)" % (last["face"], width * height))
     print("ok   ? shows the message in a %dx%d form in the face colour" % (width, height))
     return box
-
-
-def wait_gone(s, failure):
-    deadline = time.monotonic() + WAIT
-    while s.other_windows("KalotTester"):
-        if time.monotonic() > deadline:
-            raise Failure(failure)
-        time.sleep(0.1)
 
 
 def main():
@@ -495,7 +632,7 @@ def main():
     unknown = [scale for scale in scales if scale not in SCALE_SETTINGS]
     if unknown:
         parser.error("no settings for scale %s" % ", ".join(unknown))
-    missing = [t for t in ("Xvfb", "xdotool", "xwd", "xwininfo", "convert") if not shutil.which(t)]
+    missing = [t for t in XDisplay.TOOLS if not shutil.which(t)]
     if missing:
         print("missing tools: %s (scripts/deps installs them)" % ", ".join(missing), file=sys.stderr)
         return 1
@@ -513,7 +650,7 @@ def main():
             harness.start_app()
             check(harness)
         except (Failure, subprocess.TimeoutExpired) as e:
-            print("FAIL at scale %s: %s" % (scale, e), file=sys.stderr)
+            print("FAIL at scale %s: %s\n%s" % (scale, e, harness.report()), file=sys.stderr)
             return 1
         finally:
             harness.stop()

@@ -120,6 +120,7 @@ public:
       throw;
     }
     sdl::EndOnDisplayLoss();
+    sdl::LoseMessagesToGoneWindows();
   }
   ~TSdlWindowSystem() override {
     if (FPopup) SDL_DestroyWindow(FPopup);

@@ -1,24 +1,31 @@
 #!/usr/bin/env python3
 """KalotTester end to end: the program in a real window on a private Xvfb display, driven with
-xdotool. Every frame taken from the window is compared with the same state rendered headless by
-the program itself (--screenshot, with hidden --click/--hold to reach the state).
+xdotool, or on a private headless Wayland compositor (--display wayland: sway, driven with
+swaymsg and wtype). Every frame taken from the window is compared with the same state rendered
+headless by the program itself (--screenshot, with hidden --click/--hold to reach the state).
 
-It runs three times, each on a display of its own: at scale 1 (Xvfb's 100 dots per inch), at
-scale 2 (--scale 2) and at scale 1.5 (Xft.dpi 144 in the display's resource database, as a
-desktop sets it). The headless rendering is drawn at the same scale (--scale).
+On X11 it runs three times, each on a display of its own: at scale 1 (Xvfb's 100 dots per
+inch), at scale 2 (--scale 2) and at scale 1.5 (Xft.dpi 144 in the display's resource database,
+as a desktop sets it). On Wayland it runs at output scales 1 and 2, the program finding the
+scale by itself. The headless rendering is drawn at the same scale (--scale).
 
 The places of the controls come from the tester's text form (tester/Unit1.dfm), scaled as the
 form scales them: each position and size times the scale, halves rounded away from zero.
 
 Usage: tester_e2e.py --app PATH/KalotTester [--form PATH/Unit1.dfm] [--keep DIR] [--scales 1,2,1.5]
+                     [--display x11|wayland]
+Without the tools of a Wayland run (scripts/deps wayland) it is skipped: status 77.
 """
 import argparse
 import ctypes
+import json
 import os
+import pwd
 import re
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -26,6 +33,7 @@ import time
 
 WAIT = 5.0  # seconds any single expected change may take
 BOX_TURNS = 20  # times the message box is opened and closed in a row
+SKIPPED = 77  # the status of a run whose tools are not installed
 SCREEN = (1024, 768)
 DESIGN_PPI = 96
 # From the form, by load_layout at the scale of the run: the client area's size, the dome
@@ -207,13 +215,23 @@ def set_x_resources(display, text):
 
 
 # What sets each scale of a run: options of the program, variables of its environment, and the
-# display's resource database. The settings of the desktop that the test runs on are dropped.
+# display's resource database (X11) or the output's scale (Wayland). The settings of the desktop
+# that the test runs on are dropped.
 SCALE_SETTINGS = {
-    "1": {"args": [], "env": {}, "resources": None},
-    "2": {"args": ["--scale", "2"], "env": {}, "resources": None},
-    "1.5": {"args": [], "env": {}, "resources": "Xcursor.size:\t24\nXft.dpi:\t144\n"},
+    "x11": {
+        "1": {"args": [], "env": {}, "resources": None},
+        "2": {"args": ["--scale", "2"], "env": {}, "resources": None},
+        "1.5": {"args": [], "env": {}, "resources": "Xcursor.size:\t24\nXft.dpi:\t144\n"},
+    },
+    "wayland": {
+        "1": {"args": [], "env": {}},
+        "2": {"args": [], "env": {}},
+    },
 }
+DEFAULT_SCALES = {"x11": "1,2,1.5", "wayland": "1,2"}
 SCALE_VARIABLES = ("KALOT_SCALE", "GDK_SCALE", "QT_SCALE_FACTOR")
+# The variables that choose a video driver or a session: each run sets its own.
+SESSION_VARIABLES = ("DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "SWAYSOCK", "SDL_VIDEODRIVER")
 
 
 def rgb_of(image, fmt, width, height):
@@ -321,6 +339,240 @@ class XDisplay:
             return "cannot list them: %s" % e
 
 
+class SwayDisplay:
+    """A headless Wayland compositor with the methods of XDisplay: sway on wlroots' headless
+    backend and pixman renderer, its one output at the scale of the run, every window floating
+    (a tool window keeps its own size). swaymsg moves the pointer and presses its button, wtype
+    types, grim takes pictures. Windows are sway's container numbers; places and sizes are
+    given in the output's pixels, as the program draws them. A private X server runs beside it,
+    as on a desktop with XWayland, so that the program has to choose Wayland by itself.
+
+    sway refuses to run as root: as root the test starts it as an unprivileged user, with a
+    runtime folder of its own that the clients here reach as root."""
+
+    TOOLS = ("sway", "swaymsg", "wtype", "grim", "setpriv") + XDisplay.TOOLS
+    PACKAGES = "scripts/deps wayland"
+    OUTPUT = "HEADLESS-1"  # the output of the run
+    HOLD_MS = 3000  # how long a key held with key(..., "down") stays down
+
+    def __init__(self, scale, pointer):
+        self.scale = int(scale)  # the output's scale
+        self.pointer_program = pointer  # kalot_wayland_pointer
+        self.x = XDisplay(None)
+        self.server = self.pointer = None
+        self.keyboards = []  # the last wtypes started, the last one the seat's keyboard
+        self.hold_ends = 0
+        self.runtime = None
+        self.env = None
+
+    def start(self, env):
+        self.x.start({k: v for k, v in env.items() if k not in ("WAYLAND_DISPLAY", "SWAYSOCK", "SDL_VIDEODRIVER")})
+        self.runtime = tempfile.mkdtemp(prefix="kalot-sway-")
+        config = os.path.join(self.runtime, "config")
+        with open(config, "w") as f:
+            f.write("output %s resolution %dx%d position 0 0 scale %d\n" % ((self.OUTPUT,) + SCREEN + (self.scale,)))
+            f.write('for_window [title=".*"] floating enable\n'
+                    "default_border none\ndefault_floating_border none\nfocus_follows_mouse no\n"
+                    "seat seat0 xcursor_theme %s 24\n" % CURSOR_THEME)
+        # The compositor draws the cursor into the output's pixels, over the windows: sway and
+        # the program take their cursors from a theme whose cursors show nothing.
+        cursors = os.path.join(self.runtime, "icons", CURSOR_THEME, "cursors")
+        os.makedirs(cursors)
+        for name in ("left_ptr", "default"):
+            with open(os.path.join(cursors, name), "wb") as f:
+                f.write(blank_xcursor())
+        command = ["sway", "-c", config]
+        if os.geteuid() == 0:
+            user = "nobody"
+            os.chown(self.runtime, pwd_uid(user), -1)
+            os.chown(config, pwd_uid(user), -1)
+            # A change of user clears the death signal set before it: setpriv sets it again.
+            command = ["setpriv", "--reuid", user, "--regid", str(pwd_gid(user)), "--clear-groups", "--pdeathsig",
+                       "TERM"] + command
+        os.chmod(self.runtime, 0o700)
+        cursor_env = {"XCURSOR_PATH": os.path.join(self.runtime, "icons"), "XCURSOR_THEME": CURSOR_THEME,
+                      "XCURSOR_SIZE": "24"}
+        sway_env = dict(cursor_env, PATH=os.environ.get("PATH", "/usr/bin:/bin"), HOME=self.runtime,
+                        XDG_RUNTIME_DIR=self.runtime, WLR_BACKENDS="headless", WLR_RENDERER="pixman",
+                        WLR_LIBINPUT_NO_DEVICES="1")
+        self.log = open(os.path.join(self.runtime, "sway.log"), "wb")
+        self.server = subprocess.Popen(command, env=sway_env, stdout=self.log, stderr=self.log,
+                                       preexec_fn=die_with_parent)
+
+        def sockets():
+            if self.server.poll() is not None:
+                raise Failure("sway ended at start-up (status %d)" % self.server.returncode)
+            names = os.listdir(self.runtime)
+            wayland = [n for n in names if re.fullmatch(r"wayland-\d+", n)]
+            ipc = [n for n in names if n.startswith("sway-ipc.") and n.endswith(".sock")]
+            return (wayland[0], ipc[0]) if wayland and ipc else None
+
+        wayland, ipc = poll_until("sway did not open its sockets", sockets, timeout=10)
+        self.env = dict(self.x.env, XDG_RUNTIME_DIR=self.runtime, WAYLAND_DISPLAY=wayland,
+                        SWAYSOCK=os.path.join(self.runtime, ipc), **cursor_env)
+        poll_until("sway did not answer", lambda: subprocess.run(
+            ["swaymsg", "-t", "get_outputs"], env=self.env, capture_output=True).returncode == 0, timeout=10)
+        # A keyboard and a pointer for the seat from the start: a compositor without input
+        # devices offers its windows neither. The keyboard types a shift before any window
+        # is there, so that the seat's keyboard has a keymap.
+        self.type_keys("-k", "Shift_L")
+        self.pointer = subprocess.Popen([self.pointer_program], env=self.env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+        if self.pointer.stdout.readline().strip() != b"ready":
+            raise Failure("%s gave the seat no pointer" % self.pointer_program)
+
+    def stop(self):
+        for p in self.keyboards + [self.pointer, self.server]:
+            stop_process(p)
+        self.x.stop()
+        if self.runtime:
+            self.log.close()
+            shutil.rmtree(self.runtime, ignore_errors=True)
+
+    def end(self):
+        """Ends the compositor, as a session that goes away does."""
+        self.server.terminate()
+        self.server.wait(WAIT)
+
+    def tree(self):
+        return json.loads(run(["swaymsg", "-t", "get_tree"], self.env))
+
+    def views(self):
+        """Every window of the compositor: its node in sway's tree."""
+        found, stack = [], [self.tree()]
+        while stack:
+            node = stack.pop()
+            if node.get("pid"):
+                found.append(node)
+            stack += node.get("nodes", []) + node.get("floating_nodes", [])
+        return found
+
+    def view(self, window):
+        return next((v for v in self.views() if v["id"] == window), None)
+
+    def windows(self, title):
+        return sorted(v["id"] for v in self.views() if v.get("name") == title and v.get("visible"))
+
+    def exists(self, window):
+        return self.view(window) is not None
+
+    def placement(self, window):
+        """(x, y, width, height) of the window in the compositor's units."""
+        v = self.view(window)
+        if v is None:
+            raise Failure("no window %d" % window)
+        # The window's own size is its surface's (geometry); a floating container forced to
+        # another size keeps that size and shows the surface centred in it.
+        rect, own = v["rect"], v["geometry"]
+        x = rect["x"] + max(0, rect["width"] - own["width"]) // 2
+        y = rect["y"] + max(0, rect["height"] - own["height"]) // 2
+        return x, y, own["width"], own["height"]
+
+    def geometry(self, window):
+        return tuple(value * self.scale for value in self.placement(window))
+
+    def grim(self, *args):
+        return run(["grim", "-t", "ppm"] + list(args) + ["-"], self.env)
+
+    def capture(self, window, width, height, scale=None):
+        """The window's pixels, on an output of the run's scale or of the scale given."""
+        return rgb_of(self.grim("-s", str(scale or self.scale), "-g", "%d,%d %dx%d" % self.placement(window)), "ppm",
+                      width, height)
+
+    def capture_screen(self):
+        return rgb_of(self.grim("-o", self.OUTPUT), "ppm", *SCREEN)
+
+    def add_output(self, scale):
+        """A second output of that scale, right of the first; its name."""
+        before = {o["name"] for o in json.loads(run(["swaymsg", "-t", "get_outputs"], self.env))}
+        self.swaymsg("create_output")
+        name = next(o["name"] for o in json.loads(run(["swaymsg", "-t", "get_outputs"], self.env))
+                    if o["name"] not in before)
+        self.swaymsg("output %s resolution %dx%d position %d 0 scale %d" % ((name,) + SCREEN + (SCREEN[0], scale)))
+        return name
+
+    def remove_output(self, name):
+        self.swaymsg("output %s disable" % name)  # sway 1.7 cannot unplug it
+
+    def move_to_output(self, window, name):
+        self.swaymsg("[con_id=%d] move to output %s" % (window, name))
+        self.swaymsg("[con_id=%d] move position center" % window)
+
+    def resize(self, window, width, height):
+        self.swaymsg("[con_id=%d] resize set width %d px height %d px" % (window, width // self.scale,
+                                                                           height // self.scale))
+
+    def move_pointer(self, window, x, y, *then):
+        wx, wy = self.geometry(window)[:2]
+        self.swaymsg("seat seat0 cursor set %g %g" % ((wx + x) / self.scale, (wy + y) / self.scale))
+        for action in then:
+            for button in {"click": ("press", "release"), "down": ("press",), "up": ("release",)}[action]:
+                self.swaymsg("seat seat0 cursor %s button1" % button)
+
+    def release_button(self):
+        self.swaymsg("seat seat0 cursor release button1")
+
+    def focus(self, window):
+        self.swaymsg("[con_id=%d] focus" % window)
+
+    def key(self, name, action="press"):
+        """Presses and releases the key, or only "down" or "up". A key is held by one wtype
+        for HOLD_MS (a wtype that ends with a key down leaves it down for good): "up" waits
+        until that wtype has let it go."""
+        if action == "press":
+            self.type_keys("-k", name)
+        elif action == "down":
+            self.type_keys("-P", name, "-s", str(self.HOLD_MS), "-p", name)
+            self.hold_ends = time.monotonic() + self.HOLD_MS / 1000
+        else:
+            time.sleep(max(0.0, self.hold_ends - time.monotonic()) + 0.2)
+
+    def type_keys(self, *args):
+        """Types with a wtype of its own that stays until the end. Each wtype is a keyboard of
+        the seat, and the seat's keymap is the one of the keyboard that typed last: were that
+        one gone, a window that gets the keyboard would get modifiers without a keymap, which
+        crashes SDL's Wayland driver."""
+        self.keyboards.append(subprocess.Popen(["wtype"] + list(args) + ["-s", "3600000"], env=self.env,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                               preexec_fn=die_with_parent))
+        # The one before may still be the seat's keyboard until this one has typed; older
+        # ones are done.
+        while len(self.keyboards) > 2:
+            stop_process(self.keyboards.pop(0))
+
+    def swaymsg(self, command):
+        run(["swaymsg", command], self.env)
+
+    def describe(self):
+        if self.server is None:
+            return "no compositor was started"
+        if self.server.poll() is not None:
+            return "the compositor has ended (sway status %d)" % self.server.returncode
+        try:
+            return "\n".join("%d %r %s" % (v["id"], v.get("name"), v["rect"]) for v in self.views()) or "none"
+        except (Failure, subprocess.TimeoutExpired, ValueError) as e:
+            return "cannot list them: %s" % e
+
+
+CURSOR_THEME = "kalot-blank"
+
+
+def blank_xcursor(size=24):
+    """An Xcursor file of one image: a pixel that shows nothing."""
+    image_type, header, toc_entry = 0xFFFD0002, 16, 12
+    chunk = struct.pack("<9I", 36, image_type, size, 1, 1, 1, 0, 0, 0) + struct.pack("<I", 0)
+    return b"Xcur" + struct.pack("<3I", header, 0x10000, 1) + struct.pack("<3I", image_type, size,
+                                                                          header + toc_entry) + chunk
+
+
+def pwd_uid(user):
+    return pwd.getpwnam(user).pw_uid
+
+
+def pwd_gid(user):
+    return pwd.getpwnam(user).pw_gid
+
+
 def stop_process(p):
     if p and p.poll() is None:
         p.terminate()
@@ -345,10 +597,10 @@ def status_text(code):
 class Harness:
     TITLE = "KalotTester"
 
-    def __init__(self, app, keep, scale):
+    def __init__(self, app, keep, scale, kind="x11", pointer=None):
         self.app, self.keep, self.scale = app, keep, scale
-        self.settings = SCALE_SETTINGS[scale]
-        self.display = XDisplay(self.settings["resources"])
+        self.settings = SCALE_SETTINGS[kind][scale]
+        self.display = XDisplay(self.settings["resources"]) if kind == "x11" else SwayDisplay(scale, pointer)
         self.proc = None
         self.errors = None  # the file that takes the program's standard error
         self.window = None
@@ -357,7 +609,7 @@ class Harness:
 
     # ---- set-up and tear-down ----
     def start_display(self):
-        env = {k: v for k, v in os.environ.items() if k not in SCALE_VARIABLES}
+        env = {k: v for k, v in os.environ.items() if k not in SCALE_VARIABLES + SESSION_VARIABLES}
         self.display.start(dict(env, **self.settings["env"]))
 
     def start_app(self):
@@ -576,6 +828,32 @@ def check(harness):
     print("ok   the loss of the display ends KalotTester: %s" % errors)
 
 
+def check_output_move(s):
+    """On Wayland: moved to an output of scale 2, the window is drawn at 2 as the headless
+    rendering at 2 is; back on its own output of scale 1, at 1 again."""
+    with tempfile.TemporaryDirectory() as tmp:
+        png = os.path.join(tmp, "shot.png")
+        run([s.app, "--scale", "2", "--screenshot", png], {k: v for k, v in os.environ.items() if k not in SCALE_VARIABLES})
+        with open(png, "rb") as f:
+            headless = rgb_of(f.read(), "png", 2 * WIDTH, 2 * HEIGHT)
+    second = s.display.add_output(2)
+    s.display.move_to_output(s.window, second)
+    last = {}
+
+    def drawn_at_2():
+        last["diff"] = s.display.capture(s.window, 2 * WIDTH, 2 * HEIGHT, scale=2).differences(headless)
+        return s.alive() and last["diff"] == 0
+
+    try:
+        poll_until("", drawn_at_2, interval=0.1)
+    except Failure:
+        raise Failure("on an output of scale 2, %d pixels differ from the headless rendering at 2" % last["diff"])
+    print("ok   moved to an output of scale 2, the form is drawn at 2")
+    s.display.move_to_output(s.window, s.display.OUTPUT)
+    s.display.remove_output(second)
+    s.wait_for("back on an output of scale 1, the form is drawn at 1 again", s.headless())
+
+
 def take_keyboard(s, clicks):
     """Focuses the window and waits until keys reach the form: SDL takes a focus change only a
     while after the server reports it, and drops the keys that come before. The probe is Esc:
@@ -626,35 +904,46 @@ def main():
     parser.add_argument("--app", required=True)
     parser.add_argument("--form", default=DEFAULT_FORM, help="the tester's text form")
     parser.add_argument("--keep", help="directory for the frames taken")
-    parser.add_argument("--scales", default="1,2,1.5", help="the scales to run at, of %s" % ", ".join(SCALE_SETTINGS))
+    parser.add_argument("--display", choices=sorted(SCALE_SETTINGS), default="x11", help="the kind of display")
+    parser.add_argument("--pointer", help="kalot_wayland_pointer, which gives the Wayland seat a pointer")
+    parser.add_argument("--scales", help="the scales to run at (%s)" % "; ".join(
+        "%s: %s" % (kind, ", ".join(settings)) for kind, settings in sorted(SCALE_SETTINGS.items())))
     args = parser.parse_args()
-    scales = args.scales.split(",")
-    unknown = [scale for scale in scales if scale not in SCALE_SETTINGS]
+    scales = (args.scales or DEFAULT_SCALES[args.display]).split(",")
+    unknown = [scale for scale in scales if scale not in SCALE_SETTINGS[args.display]]
     if unknown:
-        parser.error("no settings for scale %s" % ", ".join(unknown))
-    missing = [t for t in XDisplay.TOOLS if not shutil.which(t)]
+        parser.error("no settings for scale %s on %s" % (", ".join(unknown), args.display))
+    display = XDisplay if args.display == "x11" else SwayDisplay
+    missing = [t for t in display.TOOLS if not shutil.which(t)]
+    if display is SwayDisplay and not (args.pointer and os.access(args.pointer, os.X_OK)):
+        parser.error("the Wayland run needs --pointer PATH/kalot_wayland_pointer")
+    if missing and display is SwayDisplay:
+        print("skipped: the Wayland run needs %s (%s installs them)" % (", ".join(missing), display.PACKAGES))
+        return SKIPPED
     if missing:
         print("missing tools: %s (scripts/deps installs them)" % ", ".join(missing), file=sys.stderr)
         return 1
     # A termination of the test ends the display and the program with it.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     for scale in scales:
-        print("== scale %s" % scale)
+        print("== %s, scale %s" % (args.display, scale))
         keep = os.path.join(args.keep, "scale-" + scale) if args.keep else None
         if keep:
             os.makedirs(keep, exist_ok=True)
-        harness = Harness(os.path.abspath(args.app), keep, scale)
+        harness = Harness(os.path.abspath(args.app), keep, scale, args.display, args.pointer)
         try:
             load_layout(args.form, round(float(scale) * DESIGN_PPI))
             harness.start_display()
             harness.start_app()
+            if args.display == "wayland" and scale == "1":
+                check_output_move(harness)
             check(harness)
         except (Failure, subprocess.TimeoutExpired) as e:
             print("FAIL at scale %s: %s\n%s" % (scale, e, harness.report()), file=sys.stderr)
             return 1
         finally:
             harness.stop()
-    print("all end-to-end checks passed at scales %s" % ", ".join(scales))
+    print("all end-to-end checks passed on %s at scales %s" % (args.display, ", ".join(scales)))
     return 0
 
 

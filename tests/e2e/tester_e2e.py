@@ -304,7 +304,15 @@ class XDisplay:
         return rgb_of(run(["xwd", "-id", str(window), "-silent"], self.env), "xwd", width, height)
 
     def capture_screen(self):
-        return rgb_of(run(["xwd", "-root", "-silent"], self.env), "xwd", *SCREEN)
+        # With windows of several visuals on the screen (SDL's are DirectColor, the root's
+        # TrueColor), xwd reads the area of each window on its own, and a window unmapped in
+        # between (the hint, which hides after its pause) fails that read with BadMatch. The
+        # next read sees the screen without it.
+        def screen():
+            r = subprocess.run(["xwd", "-root", "-silent"], env=self.env, capture_output=True, timeout=20)
+            return r.stdout if r.returncode == 0 else None
+
+        return rgb_of(poll_until("no picture of the screen could be read", screen, interval=0.1), "xwd", *SCREEN)
 
     def resize(self, window, width, height):
         self.xdotool("windowsize", str(window), str(width), str(height))

@@ -31,10 +31,12 @@ TTexturePresenter::~TTexturePresenter() {
   SDL_DestroyRenderer(FRenderer);
 }
 
-bool TTexturePresenter::Fit(SDL_Texture*& Texture, int Width, int Height) {
+bool TTexturePresenter::Fit(SDL_Texture*& Texture, int Width, int Height, bool& Created) {
   int W = 0, H = 0;
+  Created = false;
   if (Texture && SDL_QueryTexture(Texture, nullptr, nullptr, &W, &H) == 0 && W == Width && H == Height) return true;
   if (Texture) SDL_DestroyTexture(Texture);
+  Created = true;
   Texture = SDL_CreateTexture(FRenderer, SurfaceFormat, SDL_TEXTUREACCESS_STREAMING, Width, Height);
   if (!Texture) return false;
   // One texture pixel to one pixel of the window: no blending, no filtering.
@@ -45,17 +47,18 @@ bool TTexturePresenter::Fit(SDL_Texture*& Texture, int Width, int Height) {
 
 bool TTexturePresenter::Present(const TSurface& Surface, const TRect& R) {
   const int W = std::max(Surface.Width(), 1), H = std::max(Surface.Height(), 1);
-  const bool Whole = !FFrame;
-  if (!Fit(FFrame, W, H)) return false;
-  // A new texture holds nothing yet: it takes the whole surface.
-  const TRect Area = (Whole ? TRect{0, 0, W, H} : R).Intersect({0, 0, Surface.Width(), Surface.Height()});
+  bool Created;
+  if (!Fit(FFrame, W, H, Created)) return false;
+  // A new texture (the first, or one of a new size) holds nothing yet: it takes the whole surface.
+  const TRect Area = (Created ? TRect{0, 0, W, H} : R).Intersect({0, 0, Surface.Width(), Surface.Height()});
   if (!Area.IsEmpty() && !Upload(FFrame, Surface, Area)) return false;
   return Show();
 }
 
 bool TTexturePresenter::ShowOverlay(const TSurface& Box, int X, int Y) {
   if (Box.Width() <= 0 || Box.Height() <= 0) return HideOverlay();
-  if (!Fit(FOverlay, Box.Width(), Box.Height()) || !Upload(FOverlay, Box, {0, 0, Box.Width(), Box.Height()}))
+  bool Created;
+  if (!Fit(FOverlay, Box.Width(), Box.Height(), Created) || !Upload(FOverlay, Box, {0, 0, Box.Width(), Box.Height()}))
     return false;
   FOverlayAt = {X, Y, Box.Width(), Box.Height()};
   return Show();

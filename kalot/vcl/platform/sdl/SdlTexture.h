@@ -26,8 +26,9 @@ public:
   bool HideOverlay();
 
 private:
-  // Makes Texture a streaming texture of the given size; false when SDL cannot.
-  bool Fit(SDL_Texture*& Texture, int Width, int Height);
+  // Makes Texture a streaming texture of the given size (Created: a new one); false when SDL
+  // cannot.
+  bool Fit(SDL_Texture*& Texture, int Width, int Height, bool& Created);
   bool Show();
 
   SDL_Renderer* FRenderer;

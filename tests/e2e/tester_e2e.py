@@ -370,7 +370,7 @@ class SwayDisplay:
         self.server = self.pointer = None
         self.keyboards = []  # the last wtypes started, the last one the seat's keyboard
         self.hold_ends = 0
-        self.runtime = None
+        self.runtime = self.log = None
         self.env = None
 
     def start(self, env):
@@ -433,8 +433,9 @@ class SwayDisplay:
         for p in self.keyboards + [self.pointer, self.server]:
             stop_process(p)
         self.x.stop()
-        if self.runtime:
+        if self.log:
             self.log.close()
+        if self.runtime:
             shutil.rmtree(self.runtime, ignore_errors=True)
 
     def end(self):

@@ -14,8 +14,5 @@ namespace vcl {
 // cannot be opened (the off-screen drivers are used only when SDL_VIDEODRIVER names them), and
 // EConvertError for a malformed KALOT_SCALE.
 std::unique_ptr<TWindowSystem> CreateSdlWindowSystem(double Scale = 0);
-// For start-up measurements: when set, the SDL window system ends the process right after the
-// first frame it presents, having written "first-present <CLOCK_MONOTONIC ns>" to stdout.
-constexpr const char* ExitAfterFirstPresentVariable = "KALOT_EXIT_AFTER_FIRST_PRESENT";
 
 }  // namespace vcl

@@ -3,9 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,7 +72,6 @@ public:
       SDL_Quit();
       throw EInvalidOperation(sdl::CannotOpenDisplay() + Reason);
     }
-    FExitAfterFirstPresent = std::getenv(ExitAfterFirstPresentVariable) != nullptr;
     try {
       ChooseScale(Scale, SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "");
     } catch (...) {
@@ -169,15 +166,6 @@ public:
 
   int PixelsPerInch() override { return FPixelsPerInch; }
 
-  void Presented() {
-    if (!FExitAfterFirstPresent) return;
-    timespec T;
-    clock_gettime(CLOCK_MONOTONIC, &T);
-    std::printf("first-present %lld\n", static_cast<long long>(T.tv_sec) * 1000000000LL + T.tv_nsec);
-    std::fflush(stdout);
-    std::_Exit(0);
-  }
-
   void Forget(TSdlWindow* Window) { std::erase(FWindows, Window); }
 
 private:
@@ -221,7 +209,6 @@ private:
 
   int FPixelsPerInch = DefaultPixelsPerInch;
   bool FScaleFromDisplay = false;  // the scale follows each display's density
-  bool FExitAfterFirstPresent = false;
   sdl::TSdlEventTranslator FEvents{[this](Uint32 WindowID) -> TNativeWindow* { return Find(WindowID); },
                                    [this](TNativeWindow& Window, int DisplayIndex) {
                                      return DensityChange(static_cast<TSdlWindow&>(Window), DisplayIndex);
@@ -245,7 +232,6 @@ void TSdlWindow::PresentRect(const TSurface& Surface, const TRect& R) {
   }
   const SDL_Rect Written = Blit(Surface, Screen, R);
   if (Written.w > 0) SDL_UpdateWindowSurfaceRects(FHandle, &Written, 1);
-  FSystem.Presented();
 }
 
 }  // namespace

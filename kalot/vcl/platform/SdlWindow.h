@@ -25,8 +25,5 @@ std::unique_ptr<TWindowSystem> CreateSdlWindowSystem(double Scale = 0);
 // The video drivers of the SDL library, in the order it tries them (whether or not they can
 // open here), by the names SDL_VIDEODRIVER takes.
 std::vector<std::string> SdlVideoDrivers();
-// For start-up measurements: when set, the SDL window system ends the process right after the
-// first frame it presents, having written "first-present <CLOCK_MONOTONIC ns>" to stdout.
-constexpr const char* ExitAfterFirstPresentVariable = "KALOT_EXIT_AFTER_FIRST_PRESENT";
 
 }  // namespace vcl

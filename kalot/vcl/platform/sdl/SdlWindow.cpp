@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,7 +110,6 @@ public:
       SDL_Quit();
       throw EInvalidOperation(Message);
     }
-    FExitAfterFirstPresent = std::getenv(ExitAfterFirstPresentVariable) != nullptr;
     try {
       ChooseScale(Scale, SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "");
     } catch (...) {
@@ -221,15 +218,6 @@ public:
 
   int PixelsPerInch() override { return FPixelsPerInch; }
 
-  void Presented() {
-    if (!FExitAfterFirstPresent) return;
-    timespec T;
-    clock_gettime(CLOCK_MONOTONIC, &T);
-    std::printf("first-present %lld\n", static_cast<long long>(T.tv_sec) * 1000000000LL + T.tv_nsec);
-    std::fflush(stdout);
-    std::_Exit(0);
-  }
-
   void Forget(TSdlWindow* Window) {
     std::erase(FWindows, Window);
     if (FHintOwner == Window) FHintOwner = nullptr;
@@ -329,7 +317,6 @@ private:
   bool FScaleFromDisplay = false;  // the scale follows each display's density
   bool FScaleFromOutput = false;  // the scale follows the output's (Wayland)
   double FPixelRatio = 1;  // pixels per unit of a new window's size
-  bool FExitAfterFirstPresent = false;
   sdl::TSdlEventTranslator FEvents{[this](Uint32 WindowID) -> TNativeWindow* { return Find(WindowID); },
                                    [this](TNativeWindow& Window, int DisplayIndex) {
                                      return DensityChange(static_cast<TSdlWindow&>(Window), DisplayIndex);
@@ -396,7 +383,6 @@ TSdlWindow::~TSdlWindow() {
 void TSdlWindow::PresentRect(const TSurface& Surface, const TRect& R) {
   if (FTexture) {
     if (!FTexture->Present(Surface, R)) Fail("present a frame");
-    FSystem.Presented();
     return;
   }
   SDL_Surface* Screen = SDL_GetWindowSurface(FHandle);
@@ -408,7 +394,6 @@ void TSdlWindow::PresentRect(const TSurface& Surface, const TRect& R) {
   }
   const SDL_Rect Written = Blit(Surface, Screen, R);
   if (Written.w > 0) SDL_UpdateWindowSurfaceRects(FHandle, &Written, 1);
-  FSystem.Presented();
 }
 
 }  // namespace

@@ -10,16 +10,16 @@ if(NOT KALOT_SANITIZE)
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/tester_e2e.py --app $<TARGET_FILE:KalotTester>
             --form ${PROJECT_SOURCE_DIR}/tester/Unit1.dfm)
   set_tests_properties(tester_e2e PROPERTIES TIMEOUT 400)
-  set(wayland_pointer)
-  if(TARGET kalot_wayland_pointer)
-    set(wayland_pointer --pointer $<TARGET_FILE:kalot_wayland_pointer>)
+  set(wayland_input)
+  if(TARGET kalot_wayland_input)
+    set(wayland_input --input $<TARGET_FILE:kalot_wayland_input>)
     add_test(NAME tester_e2e_wayland
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/tester_e2e.py --display wayland
-              --app $<TARGET_FILE:KalotTester> --form ${PROJECT_SOURCE_DIR}/tester/Unit1.dfm ${wayland_pointer})
+              --app $<TARGET_FILE:KalotTester> --form ${PROJECT_SOURCE_DIR}/tester/Unit1.dfm ${wayland_input})
     set_tests_properties(tester_e2e_wayland PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
   endif()
   add_test(NAME video_drivers
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/drivers_e2e.py --program $<TARGET_FILE:kalot_open_form>
-            ${wayland_pointer})
+            ${wayland_input})
   set_tests_properties(video_drivers PROPERTIES TIMEOUT 200)
 endif()

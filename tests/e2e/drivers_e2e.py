@@ -6,7 +6,7 @@ each named in SDL_VIDEODRIVER, with a private X server and, where its tools are 
 (scripts/deps wayland), a headless Wayland compositor beside it. There x11, wayland and
 offscreen have to open the form.
 
-Usage: drivers_e2e.py --program PATH/kalot_open_form [--pointer PATH/kalot_wayland_pointer]
+Usage: drivers_e2e.py --program PATH/kalot_open_form [--input PATH/kalot_wayland_input]
 """
 import argparse
 import os
@@ -39,7 +39,7 @@ def open_form(program, env, driver):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True, help="kalot_open_form")
-    parser.add_argument("--pointer", help="kalot_wayland_pointer, for the Wayland compositor")
+    parser.add_argument("--input", help="kalot_wayland_input, for the Wayland compositor")
     args = parser.parse_args()
     missing = [t for t in e2e.XDisplay.TOOLS if not shutil.which(t)]
     if missing:
@@ -48,8 +48,8 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     program = os.path.abspath(args.program)
     drivers = e2e.run([program, "--drivers"]).decode().split()
-    wayland = args.pointer and all(shutil.which(t) for t in e2e.SwayDisplay.TOOLS)
-    display = e2e.SwayDisplay("1", os.path.abspath(args.pointer)) if wayland else e2e.XDisplay(None)
+    wayland = args.input and all(shutil.which(t) for t in e2e.SwayDisplay.TOOLS)
+    display = e2e.SwayDisplay("1", os.path.abspath(args.input)) if wayland else e2e.XDisplay(None)
     must_open = {"x11", "offscreen"} | ({"wayland"} if wayland else set())
     if not wayland:
         print("note: no Wayland compositor (%s installs one): the wayland driver only has to fail "

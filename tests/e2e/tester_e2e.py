@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """KalotTester end to end: the program in a real window on a private Xvfb display, driven with
 xdotool, or on a private headless Wayland compositor (--display wayland: sway, driven with
-swaymsg and wtype). Every frame taken from the window is compared with the same state rendered
+swaymsg and a virtual keyboard of our own). Every frame taken from the window is compared with the same state rendered
 headless by the program itself (--screenshot, with hidden --click/--hold to reach the state).
 
 On X11 it runs three times, each on a display of its own: at scale 1 (Xvfb's 100 dots per
@@ -350,26 +350,23 @@ class XDisplay:
 class SwayDisplay:
     """A headless Wayland compositor with the methods of XDisplay: sway on wlroots' headless
     backend and pixman renderer, its one output at the scale of the run, every window floating
-    (a tool window keeps its own size). swaymsg moves the pointer and presses its button, wtype
-    types, grim takes pictures. Windows are sway's container numbers; places and sizes are
+    (a tool window keeps its own size). kalot_wayland_input gives the seat a pointer and a
+    keyboard and types; swaymsg moves the pointer and presses its button; grim takes pictures. Windows are sway's container numbers; places and sizes are
     given in the output's pixels, as the program draws them. A private X server runs beside it,
     as on a desktop with XWayland, so that the program has to choose Wayland by itself.
 
     sway refuses to run as root: as root the test starts it as an unprivileged user, with a
     runtime folder of its own that the clients here reach as root."""
 
-    TOOLS = ("sway", "swaymsg", "wtype", "grim", "setpriv") + XDisplay.TOOLS
+    TOOLS = ("sway", "swaymsg", "grim", "setpriv") + XDisplay.TOOLS
     PACKAGES = "scripts/deps wayland"
     OUTPUT = "HEADLESS-1"  # the output of the run
-    HOLD_MS = 3000  # how long a key held with key(..., "down") stays down
 
-    def __init__(self, scale, pointer):
+    def __init__(self, scale, input_program):
         self.scale = int(scale)  # the output's scale
-        self.pointer_program = pointer  # kalot_wayland_pointer
+        self.input_program = input_program  # kalot_wayland_input
         self.x = XDisplay(None)
-        self.server = self.pointer = None
-        self.keyboards = []  # the last wtypes started, the last one the seat's keyboard
-        self.hold_ends = 0
+        self.server = self.input = None
         self.runtime = self.log = None
         self.env = None
 
@@ -420,17 +417,17 @@ class SwayDisplay:
                         SWAYSOCK=os.path.join(self.runtime, ipc), **cursor_env)
         poll_until("sway did not answer", lambda: subprocess.run(
             ["swaymsg", "-t", "get_outputs"], env=self.env, capture_output=True).returncode == 0, timeout=10)
-        # A keyboard and a pointer for the seat from the start: a compositor without input
-        # devices offers its windows neither. The keyboard types a shift before any window
-        # is there, so that the seat's keyboard has a keymap.
-        self.type_keys("-k", "Shift_L")
-        self.pointer = subprocess.Popen([self.pointer_program], env=self.env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
-        if self.pointer.stdout.readline().strip() != b"ready":
-            raise Failure("%s gave the seat no pointer" % self.pointer_program)
+        # A pointer and a keyboard for the seat from the start, and to the end: a compositor
+        # without input devices offers its windows neither. (Keyboards that come and go, one a
+        # key as wtype's, leave keys down for good when they go with a key held, and a window
+        # that gets the keyboard while the seat's last keyboard is gone crashes SDL 2.26.)
+        self.input = subprocess.Popen([self.input_program], env=self.env, stdin=subprocess.PIPE,
+                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
+        if self.input.stdout.readline().strip() != b"ready":
+            raise Failure("%s gave the seat no pointer and keyboard" % self.input_program)
 
     def stop(self):
-        for p in self.keyboards + [self.pointer, self.server]:
+        for p in (self.input, self.server):
             stop_process(p)
         self.x.stop()
         if self.log:
@@ -525,29 +522,11 @@ class SwayDisplay:
         self.swaymsg("[con_id=%d] focus" % window)
 
     def key(self, name, action="press"):
-        """Presses and releases the key, or only "down" or "up". A key is held by one wtype
-        for HOLD_MS (a wtype that ends with a key down leaves it down for good): "up" waits
-        until that wtype has let it go."""
-        if action == "press":
-            self.type_keys("-k", name)
-        elif action == "down":
-            self.type_keys("-P", name, "-s", str(self.HOLD_MS), "-p", name)
-            self.hold_ends = time.monotonic() + self.HOLD_MS / 1000
-        else:
-            time.sleep(max(0.0, self.hold_ends - time.monotonic()) + 0.2)
-
-    def type_keys(self, *args):
-        """Types with a wtype of its own that stays until the end. Each wtype is a keyboard of
-        the seat, and the seat's keymap is the one of the keyboard that typed last: were that
-        one gone, a window that gets the keyboard would get modifiers without a keymap, which
-        crashes SDL's Wayland driver."""
-        self.keyboards.append(subprocess.Popen(["wtype"] + list(args) + ["-s", "3600000"], env=self.env,
-                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                               preexec_fn=die_with_parent))
-        # The one before may still be the seat's keyboard until this one has typed; older
-        # ones are done.
-        while len(self.keyboards) > 2:
-            stop_process(self.keyboards.pop(0))
+        """Presses and releases the key, or only "down" or "up"."""
+        self.input.stdin.write(("%s %s\n" % (action, name)).encode())
+        self.input.stdin.flush()
+        if self.input.stdout.readline().strip() != b"ok":
+            raise Failure("%s could not type %s %s" % (self.input_program, action, name))
 
     def swaymsg(self, command):
         run(["swaymsg", command], self.env)
@@ -606,10 +585,10 @@ def status_text(code):
 class Harness:
     TITLE = "KalotTester"
 
-    def __init__(self, app, keep, scale, kind="x11", pointer=None):
+    def __init__(self, app, keep, scale, kind="x11", input_program=None):
         self.app, self.keep, self.scale = app, keep, scale
         self.settings = SCALE_SETTINGS[kind][scale]
-        self.display = XDisplay(self.settings["resources"]) if kind == "x11" else SwayDisplay(scale, pointer)
+        self.display = XDisplay(self.settings["resources"]) if kind == "x11" else SwayDisplay(scale, input_program)
         self.proc = None
         self.errors = None  # the file that takes the program's standard error
         self.window = None
@@ -914,7 +893,7 @@ def main():
     parser.add_argument("--form", default=DEFAULT_FORM, help="the tester's text form")
     parser.add_argument("--keep", help="directory for the frames taken")
     parser.add_argument("--display", choices=sorted(SCALE_SETTINGS), default="x11", help="the kind of display")
-    parser.add_argument("--pointer", help="kalot_wayland_pointer, which gives the Wayland seat a pointer")
+    parser.add_argument("--input", help="kalot_wayland_input, which gives the Wayland seat a pointer and a keyboard")
     parser.add_argument("--scales", help="the scales to run at (%s)" % "; ".join(
         "%s: %s" % (kind, ", ".join(settings)) for kind, settings in sorted(SCALE_SETTINGS.items())))
     args = parser.parse_args()
@@ -924,8 +903,8 @@ def main():
         parser.error("no settings for scale %s on %s" % (", ".join(unknown), args.display))
     display = XDisplay if args.display == "x11" else SwayDisplay
     missing = [t for t in display.TOOLS if not shutil.which(t)]
-    if display is SwayDisplay and not (args.pointer and os.access(args.pointer, os.X_OK)):
-        parser.error("the Wayland run needs --pointer PATH/kalot_wayland_pointer")
+    if display is SwayDisplay and not (args.input and os.access(args.input, os.X_OK)):
+        parser.error("the Wayland run needs --input PATH/kalot_wayland_input")
     if missing and display is SwayDisplay:
         print("skipped: the Wayland run needs %s (%s installs them)" % (", ".join(missing), display.PACKAGES))
         return SKIPPED
@@ -939,7 +918,7 @@ def main():
         keep = os.path.join(args.keep, "scale-" + scale) if args.keep else None
         if keep:
             os.makedirs(keep, exist_ok=True)
-        harness = Harness(os.path.abspath(args.app), keep, scale, args.display, args.pointer)
+        harness = Harness(os.path.abspath(args.app), keep, scale, args.display, args.input)
         try:
             load_layout(args.form, round(float(scale) * DESIGN_PPI))
             harness.start_display()

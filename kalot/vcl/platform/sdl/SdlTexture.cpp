@@ -81,7 +81,13 @@ bool TTexturePresenter::Show() {
   if (SDL_SetRenderDrawColor(FRenderer, 0, 0, 0, 255) != 0 || SDL_RenderClear(FRenderer) != 0 ||
       SDL_RenderCopy(FRenderer, FFrame, &Frame, &Frame) != 0)
     return false;
-  if (FOverlay && SDL_RenderCopy(FRenderer, FOverlay, nullptr, &FOverlayAt) != 0) return false;
+  if (FOverlay) {
+    // The box stays whole inside the frame, moved in from the edges it would cross.
+    SDL_Rect At = FOverlayAt;
+    At.x = std::max(std::min(At.x, W - At.w), 0);
+    At.y = std::max(std::min(At.y, H - At.h), 0);
+    if (SDL_RenderCopy(FRenderer, FOverlay, nullptr, &At) != 0) return false;
+  }
   SDL_RenderPresent(FRenderer);
   return true;
 }

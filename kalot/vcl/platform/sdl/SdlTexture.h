@@ -20,8 +20,9 @@ public:
   // Takes the area R of the surface into the texture and shows the whole frame; false (with
   // SDL's error set) when the renderer failed.
   bool Present(const TSurface& Surface, const TRect& R);
-  // A box shown over the frame with its top-left corner at (X, Y) (the hint); it stays until
-  // HideOverlay, above every frame presented meanwhile.
+  // A box shown over the frame with its top-left corner at (X, Y) (the hint), moved in where
+  // it would cross the frame's edges; it stays until HideOverlay, above every frame presented
+  // meanwhile.
   bool ShowOverlay(const TSurface& Box, int X, int Y);
   bool HideOverlay();
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include <kalot/vcl/platform/SdlWindow.h>
+#include <kalot/vcl/platform/sdl/SdlWayland.h>
 
 namespace vcl::sdl {
 
@@ -51,13 +52,15 @@ std::string WindowDrivers() {
   // program would run on the compositor's X server, whose windows the compositor enlarges
   // instead of letting them draw at the output's scale. SDL passes on to the next driver of
   // the list when it cannot connect to the compositor.
+  // A compositor without a seat is passed over: SDL's Wayland driver crashes on one.
   const char* Session = std::getenv("WAYLAND_DISPLAY");
-  const bool WaylandFirst = Session && *Session && WaylandReachable();
+  const bool Wayland = WaylandReachable() && CompositorHasSeat();
+  const bool WaylandFirst = Session && *Session && Wayland;
   if (WaylandFirst) List = "wayland";
   for (int I = 0; I < SDL_GetNumVideoDrivers(); ++I) {
     const std::string Name = SDL_GetVideoDriver(I) ? SDL_GetVideoDriver(I) : "";
     if (Name.empty() || Name == "offscreen" || Name == "dummy" || Name == "evdev") continue;
-    if (Name == "wayland" && (WaylandFirst || !WaylandReachable())) continue;
+    if (Name == "wayland" && (WaylandFirst || !Wayland)) continue;
     List += (List.empty() ? "" : ",") + Name;
   }
   return List;

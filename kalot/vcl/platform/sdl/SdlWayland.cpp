@@ -5,7 +5,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace vcl::sdl {
 
@@ -24,6 +26,47 @@ void EndIfCompositorLost(SDL_Window* Window) {
                Display && *Display ? Display : "wayland-0");
   std::fflush(nullptr);
   std::_Exit(1);
+}
+
+bool CompositorHasSeat() {
+  void* Library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_LOCAL);
+  if (!Library) return true;
+  const auto Connect = reinterpret_cast<void* (*)(const char*)>(dlsym(Library, "wl_display_connect"));
+  const auto Marshal = reinterpret_cast<void* (*)(void*, uint32_t, const void*, uint32_t, uint32_t, ...)>(
+      dlsym(Library, "wl_proxy_marshal_flags"));
+  const auto Version = reinterpret_cast<uint32_t (*)(void*)>(dlsym(Library, "wl_proxy_get_version"));
+  const auto AddListener =
+      reinterpret_cast<int (*)(void*, void (**)(), void*)>(dlsym(Library, "wl_proxy_add_listener"));
+  const auto Roundtrip = reinterpret_cast<int (*)(void*)>(dlsym(Library, "wl_display_roundtrip"));
+  const auto Destroy = reinterpret_cast<void (*)(void*)>(dlsym(Library, "wl_proxy_destroy"));
+  const auto Disconnect = reinterpret_cast<void (*)(void*)>(dlsym(Library, "wl_display_disconnect"));
+  const void* RegistryInterface = dlsym(Library, "wl_registry_interface");
+  bool HasSeat = true;
+  void* Display =
+      Connect && Marshal && Version && AddListener && Roundtrip && Destroy && Disconnect && RegistryInterface
+          ? Connect(nullptr)
+          : nullptr;
+  if (Display) {
+    // wl_display.get_registry (request 1) and the registry's events: global, global_remove.
+    struct TRegistryListener {
+      void (*Global)(void*, void*, uint32_t, const char*, uint32_t);
+      void (*GlobalRemove)(void*, void*, uint32_t);
+    };
+    static const TRegistryListener Listener = {[](void* Data, void*, uint32_t, const char* Interface, uint32_t) {
+                                                 if (std::strcmp(Interface, "wl_seat") == 0)
+                                                   *static_cast<bool*>(Data) = true;
+                                               },
+                                               [](void*, void*, uint32_t) {}};
+    if (void* Registry = Marshal(Display, 1, RegistryInterface, Version(Display), 0, nullptr)) {
+      bool Seat = false;
+      AddListener(Registry, reinterpret_cast<void (**)()>(const_cast<TRegistryListener*>(&Listener)), &Seat);
+      if (Roundtrip(Display) >= 0) HasSeat = Seat;
+      Destroy(Registry);
+    }
+    Disconnect(Display);
+  }
+  dlclose(Library);
+  return HasSeat;
 }
 
 }  // namespace vcl::sdl

@@ -1,7 +1,7 @@
 #pragma once
-// What the SDL window system asks of the Wayland client library that SDL's Wayland driver
-// loaded: whether the connection to the compositor is lost. Programs link no Wayland library
-// of their own.
+// What the SDL window system asks of the Wayland client library (the one SDL's Wayland driver
+// loads): whether the compositor offers a seat, and whether the connection to it is lost.
+// Programs link no Wayland library of their own.
 #include <SDL.h>
 
 namespace vcl::sdl {
@@ -11,5 +11,10 @@ namespace vcl::sdl {
 // display and status 1, as the loss of an X display does. SDL reports that loss only as a
 // request to quit, which would otherwise end the program as if the user had asked.
 void EndIfCompositorLost(SDL_Window* Window);
+
+// Whether the Wayland compositor the environment names offers a seat (input devices), asked
+// on a connection of its own; true when that cannot be told. SDL 2.26's Wayland driver crashes
+// inside SDL_Init on a compositor without one (a headless compositor without input devices).
+bool CompositorHasSeat();
 
 }  // namespace vcl::sdl

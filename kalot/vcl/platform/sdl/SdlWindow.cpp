@@ -103,6 +103,10 @@ public:
       if (Drivers.empty()) throw EInvalidOperation(sdl::CannotOpenDisplay());
       SDL_SetHint(SDL_HINT_VIDEODRIVER, Drivers.c_str());
     }
+    if (DriverNamed && std::string(std::getenv("SDL_VIDEODRIVER")) == "wayland" && !sdl::CompositorHasSeat())
+      throw EInvalidOperation(sdl::CannotStartDriver("wayland",
+                                                     "the compositor offers no seat (no input devices), "
+                                                     "without which SDL's Wayland driver cannot run"));
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       // SDL's own words only help when the program chose the driver.
       const std::string Message = DriverNamed ? sdl::CannotStartDriver(std::getenv("SDL_VIDEODRIVER"), SDL_GetError())

@@ -781,7 +781,7 @@ def check(harness):
     # "?" shows the author's message in a form of our own, titled with the program's name.
     # Return closes it; the tester goes on, also when the box comes and goes in quick turns
     # (the server may then see a message to a box that is already gone).
-    for turn in range(BOX_TURNS):
+    for _ in range(BOX_TURNS):
         open_message_box(s)
         s.display.key("Return")
         poll_until("the message box did not close on Return", lambda: s.alive() and not s.other_windows(),

@@ -54,9 +54,9 @@ void Ours(benchmark::State& State, const TButtonCase& C) {
   B.SetLoading(true);  // as a form loads it: one build at the end
   B.SetLook(Look);
   B.SetLoading(false);
-  B.BuildImages();  // the images' memory is allocated once, like the Cairo surfaces
+  B.RebuildImages();  // the images' memory is allocated once, like the Cairo surfaces
   for (auto _ : State) {
-    B.BuildImages();
+    B.RebuildImages();
     benchmark::DoNotOptimize(B.ImageOut().Surface().Pixels().data());
   }
 }

@@ -25,12 +25,12 @@ void Configure(TKalotButton& B, int W, int H, const TSetup& Setup) {
   B.SetLoading(false);
 }
 
-void BuildImages(benchmark::State& State, int W, int H, const TSetup& Setup) {
+void TimeBuildImages(benchmark::State& State, int W, int H, const TSetup& Setup) {
   TKalotButton B(nullptr);
   Configure(B, W, H, Setup);
-  B.BuildImages();  // the images' memory is allocated before timing
+  B.RebuildImages();  // the images' memory is allocated before timing
   for (auto _ : State) {
-    B.BuildImages();
+    B.RebuildImages();
     benchmark::DoNotOptimize(B.ImageOut().Surface().Pixels().data());
   }
   State.SetItemsProcessed(State.iterations() * int64_t(W) * H);
@@ -53,15 +53,15 @@ void Clear(TKalotLook& L) {
 
 void Defaults(TKalotLook&) {}
 
-void BM_CreateImages_25x25_OneRing(benchmark::State& S) { BuildImages(S, 25, 25, Keypad); }
-void BM_CreateImages_59x25_TwoRingsCaption(benchmark::State& S) { BuildImages(S, 59, 25, Clear); }
-void BM_CreateImages_256x256(benchmark::State& S) { BuildImages(S, 256, 256, Defaults); }
-void BM_CreateImages_1024x1024(benchmark::State& S) { BuildImages(S, 1024, 1024, Defaults); }
+void BM_CreateImages_25x25_OneRing(benchmark::State& S) { TimeBuildImages(S, 25, 25, Keypad); }
+void BM_CreateImages_59x25_TwoRingsCaption(benchmark::State& S) { TimeBuildImages(S, 59, 25, Clear); }
+void BM_CreateImages_256x256(benchmark::State& S) { TimeBuildImages(S, 256, 256, Defaults); }
+void BM_CreateImages_1024x1024(benchmark::State& S) { TimeBuildImages(S, 1024, 1024, Defaults); }
 
 // Two rings of the width given: a wide ring costs in proportion to its area.
 void BM_CreateImages_1024x1024_TwoRings(benchmark::State& S) {
   const int Width = int(S.range(0));
-  BuildImages(S, 1024, 1024, [Width](TKalotLook& L) {
+  TimeBuildImages(S, 1024, 1024, [Width](TKalotLook& L) {
     L.BevelOuter = kbRaised;
     L.BevelInner = kbLowered;
     L.BevelWidth = Width;
@@ -73,7 +73,7 @@ void BM_Paint_25x25(benchmark::State& State) {
   Host.SetBounds(0, 0, 25, 25);
   TKalotButton B(nullptr);
   Configure(B, 25, 25, Keypad);
-  B.BuildImages();
+  B.RebuildImages();
   B.SetParent(&Host);
   Host.Repaint();
   TKalotButtonTestAccess A(B);

@@ -87,7 +87,7 @@ public:
 
   // For form designers and tools: builds both images from the current properties, as a
   // change of look does (nothing while loading or below 2 by 2 pixels).
-  void BuildImages() { CreateImages(); }
+  void RebuildImages() { CreateImages(); }
 
   // A change of width or height rebuilds both images (a button below 2 by 2 pixels has
   // none); a move builds nothing. The repaint is left to the paint cycle. Sizes outside 0 to
@@ -116,17 +116,13 @@ public:
 
 protected:
   void Paint() override;
-  // Whether a point of the control lies on the dome, within the rings.
-  bool InEllipse(int X, int Y) const;
 
   std::unique_ptr<vcl::TBitmap> FImageOut;
   std::unique_ptr<vcl::TBitmap> FImageIn;
-  bool FTracking = false;  // a press with the mouse is being followed
-  bool FWasPressed = false;  // Pressed when the tracked press began
-  int FLastWidth = 0;  // the size the images were last built or loaded at
-  int FLastHeight = 0;
 
 private:
+  // Whether a point of the control lies on the dome, within the rings.
+  bool InEllipse(int X, int Y) const;
   // Rebuilds both images and paints at once, after a change of look.
   void LookChanged();
   // Paints at once when the button has a window to draw on; otherwise the paint cycle paints
@@ -158,6 +154,10 @@ private:
   int FGroupIndex = 0;
   vcl::TBorderStyle FBorderStyle = vcl::bsNone;
   vcl::TColor FBorderColor = 0;
+  bool FTracking = false;  // a press with the mouse is being followed
+  bool FWasPressed = false;  // Pressed when the tracked press began
+  int FLastWidth = 0;  // the size the images were last built or loaded at
+  int FLastHeight = 0;
 };
 
 }  // namespace kalot

@@ -32,6 +32,7 @@
 // handler that did. What the button painted is on the screen before each handler runs.
 #include <kalot/KalotBtn.h>
 #include <kalot/images/Exact.h>
+#include <kalot/images/Layout.h>
 
 namespace kalot {
 
@@ -41,17 +42,15 @@ using namespace vcl;
 // in the extended reals of the pictures. A point on the ellipse counts as inside.
 bool TKalotButton::InEllipse(int X, int Y) const {
   using images::TReal;
-  const TReal W2 = TReal(Width()) / 2;
-  const TReal H2 = TReal(Height()) / 2;
-  TReal R(0);
-  if (FBevelOuter != kbNone) R += TReal(FBevelWidth);
-  if (FBevelInner != kbNone) R += TReal(FBevelWidth);
-  const TReal A = W2 - R;
-  const TReal B = H2 - R;
+  const TRect Dome = images::LayoutOf(Look()).Dome;
+  const TReal CX = TReal(Dome.Left + Dome.Right) / 2;
+  const TReal CY = TReal(Dome.Top + Dome.Bottom) / 2;
+  const TReal A = TReal(Dome.Right - Dome.Left) / 2;
+  const TReal B = TReal(Dome.Bottom - Dome.Top) / 2;
   // A flat ellipse holds no point; checked here so that no division by zero takes place.
   if (A == 0 || B == 0) return false;
-  const TReal DX = (TReal(X) - W2) / A;
-  const TReal DY = (TReal(Y) - H2) / B;
+  const TReal DX = (TReal(X) - CX) / A;
+  const TReal DY = (TReal(Y) - CY) / B;
   const TReal Q = DX * DX + DY * DY;
   return Q <= 1;
 }

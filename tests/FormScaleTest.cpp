@@ -64,7 +64,7 @@ protected:
     TForm Designed(nullptr);
     Out.SetPosition(0);
     TReader(Out).ReadRootComponent(&Designed);
-    static_cast<TKalotButton*>(Designed.FindComponent("Dome"))->BuildImages();
+    static_cast<TKalotButton*>(Designed.FindComponent("Dome"))->RebuildImages();
     TMemoryStream Stored;
     TWriter(Stored).WriteRootComponent(Designed);
     return Stored;
@@ -157,7 +157,7 @@ TEST_F(FormScaleTest, AScaledDomeIsTheButtonOfTheScaledValues) {
     Built.SetFont(Font);
     Built.SetCaption("5");
     Built.SetLoading(false);
-    Built.BuildImages();
+    Built.RebuildImages();
     EXPECT_EQ(Scaled.Width(), C.Size);
     EXPECT_EQ(Scaled.BevelWidth(), C.BevelWidth);
     EXPECT_EQ(Scaled.Font().Height(), C.FontHeight);

@@ -36,7 +36,7 @@ std::unique_ptr<TBuilt> Built(TPath Path, int W, int H, const TSetup& Setup) {
   B->Look.Width = W;
   B->Look.Height = H;
   Setup(B->Look);
-  EXPECT_TRUE(paths::BuildImages(Path, B->Look, B->Out, B->In)) << "the fast path declined the look";
+  EXPECT_TRUE(paths::BuildImagesBy(Path, B->Look, B->Out, B->In)) << "the fast path declined the look";
   return B;
 }
 
@@ -50,7 +50,7 @@ std::unique_ptr<TKalotButton> BuiltButton(int W, int H, const TSetup& Setup) {
   B->SetLoading(true);
   B->SetLook(Look);
   B->SetLoading(false);
-  B->BuildImages();
+  B->RebuildImages();
   return B;
 }
 
@@ -399,7 +399,7 @@ TEST_P(KalotBtnImages, BuildingTwiceGivesIdenticalPictures) {
     B.Font.SetColor(clWhite);
   });
   const std::vector<uint32_t> Out = Pixels(B->ImageOut()), In = Pixels(B->ImageIn());
-  paths::BuildImages(GetParam(), B->Look, B->Out, B->In);
+  paths::BuildImagesBy(GetParam(), B->Look, B->Out, B->In);
   EXPECT_EQ(Pixels(B->ImageOut()), Out);
   EXPECT_EQ(Pixels(B->ImageIn()), In);
 }

@@ -89,15 +89,15 @@ TEST_F(KalotBtnMouseTest, HitTestFollowsTheEllipseInsideTheRings) {
       {10, 10, kbLowered, kbNone, 7, 5, 2, false},
   };
   auto& B = Make("B");
-  TKalotButtonTestAccess A(B);
   B.SetLoading(true);  // the hit test needs the fields only, not the images
   for (auto& C : Cases) {
     B.SetBounds(0, 0, C.W, C.H);
     B.SetBevelWidth(C.BevelWidth);
     B.SetBevelOuter(C.Outer);
     B.SetBevelInner(C.Inner);
-    EXPECT_EQ(A.InEllipse(C.X, C.Y), C.Inside) << C.W << "x" << C.H << " bevels " << int(C.Outer) << "/" << int(C.Inner)
-                                               << " width " << C.BevelWidth << " at (" << C.X << "," << C.Y << ")";
+    EXPECT_EQ(PressLands(B, C.X, C.Y), C.Inside)
+        << C.W << "x" << C.H << " bevels " << int(C.Outer) << "/" << int(C.Inner) << " width " << C.BevelWidth
+        << " at (" << C.X << "," << C.Y << ")";
   }
 }
 
@@ -118,6 +118,34 @@ TEST_F(KalotBtnMouseTest, AnyMouseButtonPressesAndClicks) {
 // press also as the second of a double click. Beside the button B lies M, pressed, in B's
 // group when the row has one. The picture is repainted exactly when Pressed changes (a
 // release in a group may paint the same picture again).
+namespace {
+
+// Brings a button to the state T, W, P of the table through the mouse: a press inside starts
+// tracking with W = Pressed, and a release far outside ends it without a click.
+void Reach(TKalotButton& B, bool T, bool W, bool P) {
+  B.SetPressed(W);
+  B.MouseDown(mbLeft, 0, 9, 9);
+  if (!T) B.MouseUp(mbLeft, 0, Far, Far);
+  B.SetPressed(P);
+}
+
+// Which press the button follows, told by the mouse: the picture of a press that began
+// released follows the pointer out of the ellipse; any tracked press clicks when released
+// inside. Leaves the button released and not tracking.
+const char* Tracking(TKalotButton& B) {
+  B.SetPressed(true);
+  B.MouseMove(0, Far, Far);
+  const bool Follows = !B.Pressed();
+  bool Clicked = false;
+  B.OnClick = [&Clicked](TObject*) { Clicked = true; };
+  B.MouseUp(mbLeft, 0, 9, 9);
+  B.OnClick = nullptr;
+  if (Follows) return Clicked ? "a press that began released" : "a picture that follows without a press";
+  return Clicked ? "a press that began pressed" : "no press";
+}
+
+}  // namespace
+
 TEST(KalotBtnMouseTableTest, EveryRowOfTheMouseTable) {
   enum TEvent { Press, Move, Release };
   enum TWhere { Inside, Outside, Anywhere };
@@ -176,10 +204,7 @@ TEST(KalotBtnMouseTableTest, EveryRowOfTheMouseTable) {
       TKalotButton &B = *Buttons[0], &M = *Buttons[1];
       B.SetAllowAllUp(Row.Group == GroupAllUp);
       M.SetPressed(true);
-      B.SetPressed(P);
-      TKalotButtonTestAccess A(B);
-      A.SetTracking(T);
-      A.SetWasPressed(W);
+      Reach(B, T, W, P);
       B.SetEnabled(On);
       std::vector<std::string> Fired;
       B.OnClick = [&](TObject*) { Fired.push_back("Click"); };
@@ -197,8 +222,6 @@ TEST(KalotBtnMouseTableTest, EveryRowOfTheMouseTable) {
         const char C = Row.After[I];
         return C == '.' ? Before : C == '!' ? !W : C == '1';
       };
-      EXPECT_EQ(A.Tracking(), After(0, T)) << "T";
-      EXPECT_EQ(A.WasPressed(), After(1, W)) << "W";
       EXPECT_EQ(B.Pressed(), After(2, P)) << "P";
       std::vector<std::string> Expected;
       if (Row.DblClicksIfDouble && Double) Expected.push_back("DblClick");
@@ -217,6 +240,11 @@ TEST(KalotBtnMouseTableTest, EveryRowOfTheMouseTable) {
         EXPECT_STREQ(Shown(B, 9), "not repainted");
       }
       EXPECT_STREQ(Shown(M, 29), Row.ReleasesMembers ? "repainted" : "not repainted");
+      // Last, as it moves and releases the button: what it follows now (W only counts while
+      // a press is tracked).
+      EXPECT_STREQ(Tracking(B), !After(0, T)   ? "no press"
+                                : !After(1, W) ? "a press that began released"
+                                               : "a press that began pressed");
     }
 }
 

@@ -169,8 +169,6 @@ TEST_F(KalotBtnSettersTest, LoadingBuildsAndPaintsNothingAndLoadedImagesStayAtTh
   B->SetFont(F);
   B->Font().SetColor(clRed);  // as the reader sets Font.Color
   B->SetBounds(Left, Top, 30, 30);
-  EXPECT_EQ(A.LastWidth(), 30);
-  EXPECT_EQ(A.LastHeight(), 30);
   EXPECT_FALSE(Rebuilt());
   EXPECT_FALSE(Painted());
 

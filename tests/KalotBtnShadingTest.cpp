@@ -1,4 +1,4 @@
-// Dome and bevel ring shading against the published sample pixels, by every path: the
+// Dome and bevel ring shading against pixel values listed below, by every path: the
 // reference, the fast path, and the fast path with every pixel through the exact formula.
 #include <gtest/gtest.h>
 

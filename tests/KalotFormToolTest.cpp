@@ -160,7 +160,8 @@ TEST_F(KalotForm, ButtonsReadBackWithTheirStoredImagesAndProperties) {
   EXPECT_EQ(RKey->ImageIn().Surface().Pixels(), Key->ImageIn().Surface().Pixels());
   EXPECT_EQ(RKey->ImageOut().Surface().Pixel(0, 0), 0x123456u);
   EXPECT_EQ(RKey->ImageIn().Width(), 25);
-  EXPECT_EQ(TKalotButtonTestAccess(*RKey).LastWidth(), 25);
+  RKey->SetBounds(RKey->Left(), RKey->Top(), 25, 25);  // the size it was read at: nothing is built
+  EXPECT_EQ(RKey->ImageOut().Surface().Pixel(0, 0), 0x123456u);
   EXPECT_EQ(RKey->Parent(), Root.get());
   EXPECT_EQ(RKey->Caption(), "1");
   EXPECT_EQ(RKey->Font(), Key->Font());
@@ -343,7 +344,7 @@ TEST_F(KalotFormTool, BuildsTheImagesOfATextFormIntoABinaryFormAndBack) {
     Fresh.SetColorDark(Stored->ColorDark());
     Fresh.SetFont(Stored->Font());
     Fresh.SetLoading(false);
-    Fresh.BuildImages();
+    Fresh.RebuildImages();
     EXPECT_EQ(Stored->ImageOut().Surface().Pixels(), Fresh.ImageOut().Surface().Pixels()) << Stored->Name();
     EXPECT_EQ(Stored->ImageIn().Surface().Pixels(), Fresh.ImageIn().Surface().Pixels()) << Stored->Name();
   }

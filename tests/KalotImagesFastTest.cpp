@@ -120,7 +120,7 @@ std::vector<TKalotLook> GalleryLooks() {
 
 std::vector<uint32_t> Built(TPath Path, const TKalotLook& Look) {
   TBitmap Released, Pressed;
-  if (!paths::BuildImages(Path, Look, Released, Pressed)) return {};
+  if (!paths::BuildImagesBy(Path, Look, Released, Pressed)) return {};
   std::vector<uint32_t> Pixels = Released.Surface().Pixels();
   for (uint32_t P : Pressed.Surface().Pixels()) Pixels.push_back(P);
   return Pixels;

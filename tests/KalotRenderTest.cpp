@@ -50,7 +50,7 @@ std::unique_ptr<TKalotButton> ClearButton() {
   B->Font().SetColor(clWhite);
   B->Font().SetStyle(FontStyle(fsBold));
   B->SetLoading(false);
-  B->BuildImages();
+  B->RebuildImages();
   return B;
 }
 

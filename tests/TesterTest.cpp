@@ -309,7 +309,8 @@ TEST_F(TesterTest, EveryButtonIsBuiltByTheFastPath) {
       ++Buttons;
       for (paths::TPath Path : {paths::TPath::Fast, paths::TPath::Reference}) {
         TBitmap Released, Pressed;
-        ASSERT_TRUE(paths::BuildImages(Path, B->Look(), Released, Pressed)) << B->Name() << ": the fast path declined";
+        ASSERT_TRUE(paths::BuildImagesBy(Path, B->Look(), Released, Pressed))
+            << B->Name() << ": the fast path declined";
         EXPECT_EQ(Released.Surface().Pixels(), B->ImageOut().Surface().Pixels()) << B->Name() << ", " << PathName(Path);
         EXPECT_EQ(Pressed.Surface().Pixels(), B->ImageIn().Surface().Pixels()) << B->Name() << ", " << PathName(Path);
       }

@@ -1,10 +1,25 @@
 # End to end: KalotTester in a real window on a private Xvfb display at scales 1, 2 and 1.5,
-# driven with xdotool and compared with its own headless rendering. It runs in the optimised
-# build only: the X11 and SDL libraries under it are not built for the sanitizers.
+# driven with xdotool and compared with its own headless rendering; the same under a headless
+# Wayland compositor at output scales 1 and 2 (its packages are the set `scripts/deps wayland`;
+# without them the test says so and is skipped); and a form opened and closed on every video
+# driver SDL offers. They run in the optimised build only: the X11, Wayland and SDL libraries
+# under them are not built for the sanitizers.
 if(NOT KALOT_SANITIZE)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
   add_test(NAME tester_e2e
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/tester_e2e.py --app $<TARGET_FILE:KalotTester>
             --form ${PROJECT_SOURCE_DIR}/tester/Unit1.dfm)
   set_tests_properties(tester_e2e PROPERTIES TIMEOUT 400)
+  set(wayland_input)
+  if(TARGET kalot_wayland_input)
+    set(wayland_input --input $<TARGET_FILE:kalot_wayland_input>)
+    add_test(NAME tester_e2e_wayland
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/tester_e2e.py --display wayland
+              --app $<TARGET_FILE:KalotTester> --form ${PROJECT_SOURCE_DIR}/tester/Unit1.dfm ${wayland_input})
+    set_tests_properties(tester_e2e_wayland PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
+  endif()
+  add_test(NAME video_drivers
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/drivers_e2e.py --program $<TARGET_FILE:kalot_open_form>
+            ${wayland_input})
+  set_tests_properties(video_drivers PROPERTIES TIMEOUT 200)
 endif()

@@ -32,9 +32,8 @@ std::vector<uint8_t> CaseBytes(const TKalotLook& L) {
   B.SetBevelOuter(L.BevelOuter);
   B.SetBevelInner(L.BevelInner);
   B.SetBevelWidth(L.BevelWidth);
-  TKalotButtonTestAccess A(B);
   for (int Y = -1; Y <= L.Height; ++Y)
-    for (int X = -1; X <= L.Width; ++X) Bytes.push_back(A.InEllipse(X, Y));
+    for (int X = -1; X <= L.Width; ++X) Bytes.push_back(PressLands(B, X, Y));
   return Bytes;
 }
 

@@ -22,10 +22,10 @@ using namespace kalot::programs;
 namespace {
 
 constexpr int MaxSize = 4096;
-constexpr int MaxBevelWidth = 256;
 constexpr int MaxFontHeight = 2048;
 constexpr int MaxZoom = 16;
 
+static_assert(MaxBevelWidth == 32768, "the usage below names the largest bevel width");
 constexpr const char* Usage =
     "Usage: kalot-render --size WxH [options]\n"
     "Builds the released and pressed images of a dome button and writes them to files.\n"
@@ -35,7 +35,7 @@ constexpr const char* Usage =
     "  --color-bright C           bright colour of the dome (default clWhite)\n"
     "  --bevel-outer none|lowered|raised   outer bevel ring (default lowered)\n"
     "  --bevel-inner none|lowered|raised   inner bevel ring (default none)\n"
-    "  --bevel-width N            width of each ring, 1 to 256 (default 1)\n"
+    "  --bevel-width N            width of each ring, 1 to 32768 (default 1)\n"
     "  --border none|single       border ellipse (default none)\n"
     "  --border-color C           colour of the border (default clGray)\n"
     "  --caption TEXT             caption (default none)\n"
@@ -244,7 +244,7 @@ void Configure(TKalotButton& Button, const TOptions& O) {
   Button.SetLoading(true);
   Button.SetLook(LookOf(O));
   Button.SetLoading(false);
-  Button.BuildImages();
+  Button.RebuildImages();
 }
 
 // The surface of a window of the backdrop colour after a paint cycle with the button on it.

@@ -1,12 +1,11 @@
 // The yardstick for KalotTester's start-up: the least an SDL program does to show a window of
 // the tester's size (136 by 218, or WIDTH by HEIGHT as given) in the same way, through the
-// window's software framebuffer. Writes "first-present <CLOCK_MONOTONIC ns>" once its one
-// frame is presented, and ends. Usage: bare_sdl_window [WIDTH HEIGHT]
+// window's software framebuffer: it presents one frame and ends. Usage: bare_sdl_window
+// [WIDTH HEIGHT]
 #include <SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 int main(int argc, char** argv) {
   const int Width = argc == 3 ? std::atoi(argv[1]) : 136, Height = argc == 3 ? std::atoi(argv[2]) : 218;
@@ -29,10 +28,6 @@ int main(int argc, char** argv) {
   if (!Screen) return 1;
   SDL_FillRect(Screen, nullptr, SDL_MapRGB(Screen->format, 0xC0, 0xC0, 0xC0));
   SDL_UpdateWindowSurface(Window);
-  timespec T;
-  clock_gettime(CLOCK_MONOTONIC, &T);
-  std::printf("first-present %lld\n", static_cast<long long>(T.tv_sec) * 1000000000LL + T.tv_nsec);
-  std::fflush(stdout);
   SDL_DestroyWindow(Window);
   SDL_Quit();
   return 0;

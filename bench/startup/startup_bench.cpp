@@ -4,6 +4,9 @@
 // memory. Each iteration launches both programs once; it needs an X display
 // (bench/startup/run.sh provides one). The counter "ratio" is the tester's median over the
 // bare window's; cpu_ms and bare_cpu_ms are the medians of the processes' processor time.
+// The time of the first frame is taken from outside the programs: a library preloaded into
+// them (first_present.cpp) notes it and ends the process. KALOT_STARTUP_TESTER names another
+// KalotTester to measure (another build of it, for a comparison in one run).
 // With KALOT_TESTER_BEFORE naming another build of the tester (the one before a change),
 // Before/After launches that build in place of the bare window: before and after in one run,
 // "ratio" being after over before.
@@ -50,10 +53,10 @@ bool Launch(const std::vector<std::string>& Command, TLaunch& Result, std::strin
   for (char** E = environ; *E; ++E) {
     const std::string Entry = *E;
     if (Entry.rfind("KALOT_SCALE=", 0) != 0 && Entry.rfind("GDK_SCALE=", 0) != 0 &&
-        Entry.rfind("QT_SCALE_FACTOR=", 0) != 0)
+        Entry.rfind("QT_SCALE_FACTOR=", 0) != 0 && Entry.rfind("LD_PRELOAD=", 0) != 0)
       Env.push_back(Entry);
   }
-  Env.emplace_back("KALOT_EXIT_AFTER_FIRST_PRESENT=1");
+  Env.emplace_back("LD_PRELOAD=" FIRST_PRESENT_LIBRARY);
   std::vector<char*> EnvP;
   for (std::string& E : Env) EnvP.push_back(E.data());
   EnvP.push_back(nullptr);
@@ -130,8 +133,9 @@ constexpr int Launches = 40;
 
 // At scale 1 the tester finds its scale as a user's start does (Xvfb's density gives 1), so
 // that the look-up is measured too.
-const std::vector<std::string> Bare1{BARE_SDL_WINDOW}, Tester1{KALOT_TESTER};
-const std::vector<std::string> Bare2{BARE_SDL_WINDOW, "272", "436"}, Tester2{KALOT_TESTER, "--scale", "2"};
+const std::string Tester = std::getenv("KALOT_STARTUP_TESTER") ? std::getenv("KALOT_STARTUP_TESTER") : KALOT_TESTER;
+const std::vector<std::string> Bare1{BARE_SDL_WINDOW}, Tester1{Tester};
+const std::vector<std::string> Bare2{BARE_SDL_WINDOW, "272", "436"}, Tester2{Tester, "--scale", "2"};
 
 }  // namespace
 

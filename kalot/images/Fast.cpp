@@ -121,7 +121,7 @@ void ShadeRings(const TParts& P, int W, int H, TSurface& Out, TSurface& In) {
 
 }  // namespace
 
-bool BuildImages(const TKalotLook& Look, TBitmap& Released, TBitmap& Pressed, TShading Shading) {
+bool TryBuildFast(const TKalotLook& Look, TBitmap& Released, TBitmap& Pressed, TShading Shading) {
   const int W = Look.Width, H = Look.Height;
   const TLayout L = LayoutOf(Look);
   const std::optional<TParts> Parts = PartsOf(Look, L, Shading);

@@ -7,9 +7,9 @@
 
 namespace kalot::images::fast {
 
-// Builds both pictures of a valid look like reference::BuildImages; false, with the bitmaps
+// Builds both pictures of a valid look like reference::BuildReference; false, with the bitmaps
 // untouched, for the rare looks whose inner ellipse strays outside the outer one.
-bool BuildImages(const TKalotLook& Look, vcl::TBitmap& Released, vcl::TBitmap& Pressed,
-                 TShading Shading = TShading::Estimated);
+bool TryBuildFast(const TKalotLook& Look, vcl::TBitmap& Released, vcl::TBitmap& Pressed,
+                  TShading Shading = TShading::Estimated);
 
 }  // namespace kalot::images::fast

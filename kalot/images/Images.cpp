@@ -1,8 +1,8 @@
 // The one place where the builder is chosen: the fast path, and the reference for the looks
-// the fast path declines. KALOT_REFERENCE=1 in the environment sends every look to the
-// reference, so that any program's pictures can be checked against it.
+// the fast path declines, or for every look while reference::ReferenceOnly() holds.
 #include <kalot/images/Look.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,15 +15,32 @@ namespace kalot {
 
 using namespace vcl;
 
+namespace images::reference {
+
 namespace {
 
-bool ReferenceRequested() {
-  static const bool Requested = [] {
-    const char* Value = std::getenv("KALOT_REFERENCE");
-    return Value && std::strcmp(Value, "1") == 0;
-  }();
-  return Requested;
+// -1 until the environment is first read.
+std::atomic<int> ReferenceOnlySetting{-1};
+
+}  // namespace
+
+bool ReferenceOnly() {
+  int Value = ReferenceOnlySetting.load();
+  if (Value < 0) {
+    const char* Variable = std::getenv("KALOT_REFERENCE");
+    const int Requested = Variable && std::strcmp(Variable, "1") == 0;
+    // A setting made meanwhile wins over the environment.
+    ReferenceOnlySetting.compare_exchange_strong(Value, Requested);
+    Value = ReferenceOnlySetting.load();
+  }
+  return Value == 1;
 }
+
+void SetReferenceOnly(bool Value) { ReferenceOnlySetting.store(Value ? 1 : 0); }
+
+}  // namespace images::reference
+
+namespace {
 
 void CheckLook(const TKalotLook& Look) {
   if (Look.Width < 2 || Look.Height < 2)
@@ -40,8 +57,8 @@ void BuildImages(const TKalotLook& Look, TBitmap& Released, TBitmap& Pressed) {
   CheckLook(Look);
   if (&Released == &Pressed)
     throw EInvalidOperation("BuildImages: the released and the pressed image must be two bitmaps, not the same one");
-  if (!ReferenceRequested() && images::fast::BuildImages(Look, Released, Pressed)) return;
-  images::reference::BuildImages(Look, Released, Pressed);
+  if (!images::reference::ReferenceOnly() && images::fast::TryBuildFast(Look, Released, Pressed)) return;
+  images::reference::BuildReference(Look, Released, Pressed);
 }
 
 }  // namespace kalot

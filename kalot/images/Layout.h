@@ -21,6 +21,8 @@ struct TLayout {
   // Ellipse(2 BW, 2 BW, W - 2 BW, H - 2 BW) with two rings, else the outer ellipse: inside it
   // lies the dome, between the two the second ring.
   vcl::TRect InnerEllipse;
+  // The bounds of the dome's ellipse: the inner ellipse with a ring, the whole picture without.
+  vcl::TRect Dome;
   std::optional<TRingPlace> First, Second;
 
   int RingCount() const { return int(First.has_value()) + int(Second.has_value()); }
@@ -33,6 +35,7 @@ inline TLayout LayoutOf(const TKalotLook& Look) {
   L.BothBevels = Look.BevelOuter != kbNone && Look.BevelInner != kbNone;
   L.OuterEllipse = {BW, BW, W - BW, H - BW};
   L.InnerEllipse = L.BothBevels ? vcl::TRect{2 * BW, 2 * BW, W - 2 * BW, H - 2 * BW} : L.OuterEllipse;
+  L.Dome = L.AnyBevel ? L.InnerEllipse : vcl::TRect{0, 0, W, H};
   if (Look.BevelOuter == kbNone && Look.BevelInner != kbNone) {
     L.First = TRingPlace{Ceil(BW * Half), Look.BevelInner == kbRaised};
   } else if (Look.BevelOuter != kbNone) {

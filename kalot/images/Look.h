@@ -23,7 +23,7 @@ struct TKalotLook {
   TKalotBevel BevelOuter = kbLowered;
   TKalotBevel BevelInner = kbNone;
   int BevelWidth = 1;  // of each ring, 1 to MaxBevelWidth
-  vcl::TFormBorderStyle BorderStyle = vcl::bsNone;  // bsSingle draws the border
+  vcl::TBorderStyle BorderStyle = vcl::bsNone;  // bsSingle draws the border
   vcl::TColor BorderColor = vcl::clGray;
   std::string Caption;
   vcl::TFont Font;

@@ -78,7 +78,7 @@ void Compose(TBitmap& Image, TBitmap& Dome, std::initializer_list<TBitmap*> Ring
 
 }  // namespace
 
-void BuildImages(const TKalotLook& Look, TBitmap& Released, TBitmap& Pressed) {
+void BuildReference(const TKalotLook& Look, TBitmap& Released, TBitmap& Pressed) {
   const int W = Look.Width, H = Look.Height;
   const TLayout L = LayoutOf(Look);
 

@@ -11,7 +11,14 @@
 namespace kalot::images::reference {
 
 // Builds both pictures of a valid look (at least 2 by 2 pixels, a bevel width of 1 or more).
-void BuildImages(const TKalotLook& Look, vcl::TBitmap& Released, vcl::TBitmap& Pressed);
+void BuildReference(const TKalotLook& Look, vcl::TBitmap& Released, vcl::TBitmap& Pressed);
+
+// Whether kalot::BuildImages sends every look here, also those the fast path builds, so that
+// any program's pictures can be checked against the reference. Until it is set, it is true
+// when KALOT_REFERENCE=1 is in the environment at its first use; a test sets it and sets it
+// back.
+bool ReferenceOnly();
+void SetReferenceOnly(bool Value);
 
 // The dome of a W by H picture, released or hollow (pressed), pixel by pixel: for each row
 // step from the top and each column step from the middle, the four mirrored pixels.

@@ -95,7 +95,7 @@ inline std::string Describe(const TKalotLook& L) {
 // path declines is built by the reference, as the button builds it.
 inline std::vector<uint32_t> Images(const TKalotLook& L, TPath Path) {
   TBitmap Released, Pressed;
-  if (!paths::BuildImages(Path, L, Released, Pressed)) paths::BuildImages(TPath::Reference, L, Released, Pressed);
+  if (!paths::BuildImagesBy(Path, L, Released, Pressed)) paths::BuildImagesBy(TPath::Reference, L, Released, Pressed);
   std::vector<uint32_t> Pixels = Released.Surface().Pixels();
   const std::vector<uint32_t>& Second = Pressed.Surface().Pixels();
   Pixels.insert(Pixels.end(), Second.begin(), Second.end());

@@ -28,12 +28,12 @@ inline const char* PathName(TPath Path) {
 inline TShading ShadingOf(TPath Path) { return Path == TPath::FastExact ? TShading::Exact : TShading::Estimated; }
 
 // Both pictures of a look by one path; false when the fast path declines it.
-inline bool BuildImages(TPath Path, const TKalotLook& Look, TBitmap& Released, TBitmap& Pressed) {
+inline bool BuildImagesBy(TPath Path, const TKalotLook& Look, TBitmap& Released, TBitmap& Pressed) {
   if (Path == TPath::Reference) {
-    images::reference::BuildImages(Look, Released, Pressed);
+    images::reference::BuildReference(Look, Released, Pressed);
     return true;
   }
-  return images::fast::BuildImages(Look, Released, Pressed, ShadingOf(Path));
+  return images::fast::TryBuildFast(Look, Released, Pressed, ShadingOf(Path));
 }
 
 inline void DrawDome(TPath Path, TCanvas& Canvas, int W, int H, const TDomeColors& Colors, bool Hollow) {

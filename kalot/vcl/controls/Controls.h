@@ -14,8 +14,6 @@ namespace vcl {
 
 class TWinControl;
 
-using TBorderStyle = TFormBorderStyle;
-
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 using TCursor = int;
 constexpr TCursor crDefault = 0;

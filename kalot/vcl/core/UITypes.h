@@ -5,8 +5,10 @@
 
 namespace vcl {
 
-// Border of a window; controls that have a border use only bsNone and bsSingle (TBorderStyle).
+// Border of a window; controls that have a border use only bsNone and bsSingle, under the name
+// TBorderStyle (one type: the controls' values are the first two of the windows').
 enum TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+using TBorderStyle = TFormBorderStyle;
 
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 enum TShiftStateFlag : uint16_t {

@@ -134,8 +134,9 @@ struct TExtent {
   long Total() const { return Ascender + Descender; }
 };
 
-// The face's design extent in font units: the OS/2 win metrics (what the classic desktop
-// measures cells by), else the hhea ones. None for faces without an outline em square.
+// The face's design extent in font units: the OS/2 win metrics (usWinAscent and
+// usWinDescent, which bound every glyph the font was made for), else the hhea ones. None for faces without an outline
+// em square.
 std::optional<TExtent> DesignExtent(FT_Face Face) {
   if (!FT_IS_SCALABLE(Face) || Face->units_per_EM == 0) return std::nullopt;
   const auto* Os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(Face, FT_SFNT_OS2));
@@ -184,7 +185,7 @@ TCellMetrics SplitCell(int Cell, long Ascender, long Descender) {
 }
 
 // Whole-pixel ascent and descent once the face has its size. For a character height the
-// design extent is scaled to the em and rounded up, as the classic desktop does; without a
+// design extent is scaled to the em and rounded up, so that no glyph leaves its cell; without a
 // design extent FreeType's (already rounded) size metrics stand in.
 TCellMetrics CellMetrics(FT_Face Face, int Height, const std::optional<TExtent>& Extent) {
   if (Height > 0) {

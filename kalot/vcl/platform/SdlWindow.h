@@ -1,6 +1,8 @@
 #pragma once
 // The window system over SDL2 (library vcl_sdl). Nothing outside its implementation sees SDL.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <kalot/vcl/platform/WindowSystem.h>
 
@@ -13,9 +15,15 @@ namespace vcl {
 // its form to rescale. Raises EInvalidOperation "cannot open display NAME" when the display
 // cannot be opened (the off-screen drivers are used only when SDL_VIDEODRIVER names them), and
 // EConvertError for a malformed KALOT_SCALE.
+//
+// Without SDL_VIDEODRIVER, a Wayland session (WAYLAND_DISPLAY set, the compositor reachable)
+// gets SDL's Wayland driver, the others its X11 driver; SDL_VIDEODRIVER names the driver. On
+// Wayland the scale is the output's (the ratio of a window's pixels to its size), which
+// KALOT_SCALE or Scale override; a window that reaches an output of another scale tells its
+// form to rescale.
 std::unique_ptr<TWindowSystem> CreateSdlWindowSystem(double Scale = 0);
-// For start-up measurements: when set, the SDL window system ends the process right after the
-// first frame it presents, having written "first-present <CLOCK_MONOTONIC ns>" to stdout.
-constexpr const char* ExitAfterFirstPresentVariable = "KALOT_EXIT_AFTER_FIRST_PRESENT";
+// The video drivers of the SDL library, in the order it tries them (whether or not they can
+// open here), by the names SDL_VIDEODRIVER takes.
+std::vector<std::string> SdlVideoDrivers();
 
 }  // namespace vcl

@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 
+#include <kalot/vcl/platform/SdlWindow.h>
+#include <kalot/vcl/platform/sdl/SdlWayland.h>
+
 namespace vcl::sdl {
 
 namespace {
@@ -30,15 +33,48 @@ std::string CannotOpenDisplay() {
   return "cannot open display: DISPLAY is not set";
 }
 
+std::string CannotStartDriver(const std::string& Driver, const std::string& Reason) {
+  const std::string Why = " (video driver " + Driver + ": " + Reason + ")";
+  if (Driver == "x11") {
+    const char* X = std::getenv("DISPLAY");
+    return (X && *X ? std::string("cannot open display ") + X : "cannot open display: DISPLAY is not set") + Why;
+  }
+  if (Driver == "wayland") {
+    const char* Wayland = std::getenv("WAYLAND_DISPLAY");
+    return std::string("cannot open Wayland display ") + (Wayland && *Wayland ? Wayland : "wayland-0") + Why;
+  }
+  return "cannot start video driver " + Driver + ": " + Reason;
+}
+
 std::string WindowDrivers() {
   std::string List;
+  // A Wayland session (WAYLAND_DISPLAY set) gets the Wayland driver first: through X11 the
+  // program would run on the compositor's X server, whose windows the compositor enlarges
+  // instead of letting them draw at the output's scale. SDL passes on to the next driver of
+  // the list when it cannot connect to the compositor.
+  // A compositor without a seat is passed over: SDL's Wayland driver crashes on one.
+  const char* Session = std::getenv("WAYLAND_DISPLAY");
+  const bool Wayland = WaylandReachable() && CompositorHasSeat();
+  const bool WaylandFirst = Session && *Session && Wayland;
+  if (WaylandFirst) List = "wayland";
   for (int I = 0; I < SDL_GetNumVideoDrivers(); ++I) {
     const std::string Name = SDL_GetVideoDriver(I) ? SDL_GetVideoDriver(I) : "";
     if (Name.empty() || Name == "offscreen" || Name == "dummy" || Name == "evdev") continue;
-    if (Name == "wayland" && !WaylandReachable()) continue;
+    if (Name == "wayland" && (WaylandFirst || !Wayland)) continue;
     List += (List.empty() ? "" : ",") + Name;
   }
   return List;
 }
 
 }  // namespace vcl::sdl
+
+namespace vcl {
+
+std::vector<std::string> SdlVideoDrivers() {
+  std::vector<std::string> Drivers;
+  for (int I = 0; I < SDL_GetNumVideoDrivers(); ++I)
+    if (const char* Name = SDL_GetVideoDriver(I)) Drivers.emplace_back(Name);
+  return Drivers;
+}
+
+}  // namespace vcl

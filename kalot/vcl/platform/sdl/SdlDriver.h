@@ -7,7 +7,12 @@ namespace vcl::sdl {
 // "cannot open display NAME", naming the display that the environment points at.
 std::string CannotOpenDisplay();
 
-// The video drivers to try, in SDL's order: those that show real windows and can be reached.
+// What to say when the driver that SDL_VIDEODRIVER names does not start, with SDL's reason:
+// the display it could not open for X11 and Wayland, the driver for the others.
+std::string CannotStartDriver(const std::string& Driver, const std::string& Reason);
+
+// The video drivers to try: those that show real windows and can be reached, in SDL's order
+// (X11 before Wayland) but with Wayland first when WAYLAND_DISPLAY says the session is one.
 // SDL would otherwise end with drivers that show nothing (offscreen, dummy) or that read
 // input devices only (evdev); a program that names a driver in SDL_VIDEODRIVER gets it.
 std::string WindowDrivers();

@@ -1,11 +1,13 @@
-// The window system over SDL2. It presents through the window's software framebuffer only,
-// so that no GL stack is ever loaded, pixel for pixel: forms are drawn at the screen's density.
+// The window system over SDL2. It presents through the window's software framebuffer where the
+// video driver has one (X11), so that no GL stack is loaded there, and through a streaming
+// texture of SDL's renderer where it has none (Wayland); pixel for pixel either way: forms are
+// drawn at the screen's density. Windows are high-density: on Wayland a window's size is in
+// the compositor's units and its pixels are that size times the output's scale.
 #include <SDL.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,8 @@
 #include <kalot/vcl/platform/sdl/SdlDriver.h>
 #include <kalot/vcl/platform/sdl/SdlEvents.h>
 #include <kalot/vcl/platform/sdl/SdlPresent.h>
+#include <kalot/vcl/platform/sdl/SdlTexture.h>
+#include <kalot/vcl/platform/sdl/SdlWayland.h>
 #include <kalot/vcl/platform/sdl/SdlXlib.h>
 
 namespace vcl {
@@ -30,18 +34,36 @@ std::optional<double> DisplayDpi(int DisplayIndex) {
   return double(Horizontal);
 }
 
+std::string CurrentDriver() { return SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "(none)"; }
+
+// Pixels of a window per unit of its size: the output's scale on Wayland (fractional where the
+// compositor gives its outputs a fractional logical size: SDL then draws that many pixels and
+// has the compositor show them on that size, pixel for pixel), 1 elsewhere. In quarter steps, as
+// scales go.
+double PixelRatio(SDL_Window* Handle) {
+  int W = 0, H = 0, PixelW = 0, PixelH = 0;
+  SDL_GetWindowSize(Handle, &W, &H);
+  SDL_GetWindowSizeInPixels(Handle, &PixelW, &PixelH);
+  return W > 0 && PixelW > W ? std::round(4.0 * PixelW / W) / 4 : 1.0;
+}
+
+// The window size that holds Pixels pixels at Ratio pixels a unit (never less), and the pixel of
+// a unit.
+int Units(int Pixels, double Ratio) { return std::max(int(std::ceil(Pixels / Ratio - 1e-9)), 1); }
+int Pixels(int Units, double Ratio) { return int(std::lround(Units * Ratio)); }
+
 class TSdlWindowSystem;
 
 class TSdlWindow : public TNativeWindow {
 public:
-  TSdlWindow(TSdlWindowSystem& System, SDL_Window* Handle, int PixelsPerInch)
-      : FSystem(System), FHandle(Handle), FPixelsPerInch(PixelsPerInch) {}
+  // Takes the window over (it is destroyed with this object); raises EInvalidOperation naming
+  // the video driver when the window can be shown neither through its own framebuffer nor
+  // through a renderer.
+  TSdlWindow(TSdlWindowSystem& System, SDL_Window* Handle, int PixelsPerInch, int ClientWidth, int ClientHeight);
   ~TSdlWindow() override;
   void Show() override { SDL_ShowWindow(FHandle); }
   void SetCaption(const std::string& Caption) override { SDL_SetWindowTitle(FHandle, Caption.c_str()); }
-  void SetClientSize(int Width, int Height) override {
-    SDL_SetWindowSize(FHandle, std::max(Width, 1), std::max(Height, 1));
-  }
+  void SetClientSize(int Width, int Height) override;
   void Present(const TSurface& Surface) override { PresentRect(Surface, {0, 0, Surface.Width(), Surface.Height()}); }
   void PresentRect(const TSurface& Surface, const TRect& R) override;
   void BringToFront() override { SDL_RaiseWindow(FHandle); }
@@ -54,11 +76,24 @@ public:
   // The density of the screen the window was last known on.
   int PixelsPerInch() const { return FPixelsPerInch; }
   void SetPixelsPerInch(int Value) { FPixelsPerInch = Value; }
+  // Pixels per unit of the window's size, as last measured.
+  double Ratio() const { return FRatio; }
+  // Measures the ratio again; true when it changed (the window then keeps its size in pixels).
+  bool RatioChanged();
+  // Whether the window shows a hint inside itself (ShowHint) rather than in a window of its own.
+  bool HintsInside() const { return FTexture != nullptr; }
+  void ShowHint(const TSurface& Box, int X, int Y);
+  void HideHint();
 
 private:
+  [[noreturn]] void Fail(const std::string& What) const;
+
   TSdlWindowSystem& FSystem;
   SDL_Window* FHandle;
   int FPixelsPerInch;
+  double FRatio = 1;
+  int FClientWidth, FClientHeight;  // in pixels
+  std::unique_ptr<sdl::TTexturePresenter> FTexture;  // where the driver gives no window surface
   const void* FPrefaulted = nullptr;  // the window surface's pixels once made resident
 };
 
@@ -73,13 +108,17 @@ public:
       if (Drivers.empty()) throw EInvalidOperation(sdl::CannotOpenDisplay());
       SDL_SetHint(SDL_HINT_VIDEODRIVER, Drivers.c_str());
     }
+    if (DriverNamed && std::string(std::getenv("SDL_VIDEODRIVER")) == "wayland" && !sdl::CompositorHasSeat())
+      throw EInvalidOperation(sdl::CannotStartDriver("wayland",
+                                                     "the compositor offers no seat (no input devices), "
+                                                     "without which SDL's Wayland driver cannot run"));
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       // SDL's own words only help when the program chose the driver.
-      const std::string Reason = DriverNamed ? std::string(": ") + SDL_GetError() : "";
+      const std::string Message = DriverNamed ? sdl::CannotStartDriver(std::getenv("SDL_VIDEODRIVER"), SDL_GetError())
+                                              : sdl::CannotOpenDisplay();
       SDL_Quit();
-      throw EInvalidOperation(sdl::CannotOpenDisplay() + Reason);
+      throw EInvalidOperation(Message);
     }
-    FExitAfterFirstPresent = std::getenv(ExitAfterFirstPresentVariable) != nullptr;
     try {
       ChooseScale(Scale, SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "");
     } catch (...) {
@@ -87,7 +126,7 @@ public:
       throw;
     }
     sdl::EndOnDisplayLoss();
-    SDL_StartTextInput();
+    sdl::LoseMessagesToGoneWindows();
     FWakeEvent = SDL_RegisterEvents(1);
   }
   ~TSdlWindowSystem() override {
@@ -96,7 +135,7 @@ public:
   }
 
   std::unique_ptr<TNativeWindow> CreateWindow(const TWindowParams& Params) override {
-    Uint32 Flags = SDL_WINDOW_HIDDEN;
+    Uint32 Flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
     if (Params.BorderStyle == bsToolWindow || Params.BorderStyle == bsSizeToolWin) Flags |= SDL_WINDOW_UTILITY;
     if (Params.BorderStyle == bsSizeable || Params.BorderStyle == bsSizeToolWin) Flags |= SDL_WINDOW_RESIZABLE;
     if (Params.BorderStyle == bsNone) Flags |= SDL_WINDOW_BORDERLESS;
@@ -110,10 +149,13 @@ public:
       Left = OwnerX + (OwnerW - W) / 2;
       Top = OwnerY + (OwnerH - H) / 2;
     }
-    SDL_Window* Handle = SDL_CreateWindow(Params.Caption.c_str(), Left, Top, W, H, Flags);
-    if (!Handle) throw EInvalidOperation(std::string("Cannot create a window: ") + SDL_GetError());
+    SDL_Window* Handle =
+        SDL_CreateWindow(Params.Caption.c_str(), Left, Top, Units(W, FPixelRatio), Units(H, FPixelRatio), Flags);
+    if (!Handle)
+      throw EInvalidOperation("Cannot create a window on the " + CurrentDriver() + " video driver: " + SDL_GetError());
+    auto Window = std::make_unique<TSdlWindow>(*this, Handle, FPixelsPerInch, W, H);
+    // A modal window stays above its owner (on Wayland: the owner is its parent).
     if (Owner && Params.Modal) SDL_SetWindowModalFor(Handle, Owner);
-    auto Window = std::make_unique<TSdlWindow>(*this, Handle, FPixelsPerInch);
     FWindows.push_back(Window.get());
     return Window;
   }
@@ -130,7 +172,7 @@ public:
         Got = Now >= Deadline ? SDL_PollEvent(&E) : SDL_WaitEventTimeout(&E, int(Deadline - Now));
       }
       if (!Got || E.type == FWakeEvent) return std::nullopt;
-      if (std::optional<TWindowEvent> Event = FEvents.Translate(E)) return Event;
+      if (std::optional<TWindowEvent> Event = Receive(E)) return Event;
     }
   }
 
@@ -148,7 +190,17 @@ public:
   // One popup window serves every hint: it is moved, resized and shown again rather than
   // destroyed and created anew, so that no request of the X11 backend can reach a window that
   // is already gone (which ends the program with BadWindow).
+  //
+  // Where windows show through a renderer (Wayland), a client cannot place a window of its own
+  // near the pointer: the hint is drawn over the owner's frame instead, inside its window.
   void ShowPopup(TNativeWindow& Owner, const TSurface& Box, const std::string&, int X, int Y) override {
+    auto& Window = static_cast<TSdlWindow&>(Owner);
+    if (Window.HintsInside()) {
+      if (FHintOwner && FHintOwner != &Window) FHintOwner->HideHint();
+      FHintOwner = &Window;
+      Window.ShowHint(Box, X, Y);
+      return;
+    }
     int OwnerX = 0, OwnerY = 0;
     SDL_GetWindowPosition(static_cast<TSdlWindow&>(Owner).Handle(), &OwnerX, &OwnerY);
     const int W = Box.Width(), H = Box.Height();
@@ -169,6 +221,8 @@ public:
   }
 
   void HidePopup() override {
+    if (FHintOwner) FHintOwner->HideHint();
+    FHintOwner = nullptr;
     if (FPopup) SDL_HideWindow(FPopup);
   }
 
@@ -184,25 +238,56 @@ public:
     };
   }
 
-  void Presented() {
-    if (!FExitAfterFirstPresent) return;
-    timespec T;
-    clock_gettime(CLOCK_MONOTONIC, &T);
-    std::printf("first-present %lld\n", static_cast<long long>(T.tv_sec) * 1000000000LL + T.tv_nsec);
-    std::fflush(stdout);
-    std::_Exit(0);
+  void Forget(TSdlWindow* Window) {
+    std::erase(FWindows, Window);
+    if (FHintOwner == Window) FHintOwner = nullptr;
   }
 
-  void Forget(TSdlWindow* Window) { std::erase(FWindows, Window); }
-
 private:
+  // The event of the window seam an SDL event makes, in the form's pixels.
+  std::optional<TWindowEvent> Receive(const SDL_Event& E) {
+    if (E.type == SDL_QUIT) sdl::EndIfCompositorLost(FWindows.empty() ? nullptr : FWindows.front()->Handle());
+    if (E.type == SDL_WINDOWEVENT) {
+      TSdlWindow* Window = Find(E.window.windowID);
+      // Text input goes to the window that has the keyboard; SDL's Wayland driver cannot
+      // start it before a window has it.
+      if (Window && E.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && !SDL_IsTextInputActive()) SDL_StartTextInput();
+      const bool MayRescale = E.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                              E.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED ||
+                              E.window.event == SDL_WINDOWEVENT_SHOWN || E.window.event == SDL_WINDOWEVENT_EXPOSED;
+      if (Window && MayRescale && Window->RatioChanged() && FScaleFromOutput)
+        if (std::optional<TWindowEvent> Event = NewDensity(*Window, PixelsPerInchOfFactor(Window->Ratio())))
+          return Event;
+    }
+    std::optional<TWindowEvent> Event = FEvents.Translate(E);
+    if (!Event || !Event->Window) return Event;
+    const double Ratio = static_cast<TSdlWindow*>(Event->Window)->Ratio();
+    if (Ratio != 1) {
+      Event->X = Pixels(Event->X, Ratio);
+      Event->Y = Pixels(Event->Y, Ratio);
+      Event->Width = Pixels(Event->Width, Ratio);
+      Event->Height = Pixels(Event->Height, Ratio);
+    }
+    return Event;
+  }
+
   // The scale given, or the one the user's settings or the display ask for (ScreenScale.h).
+  // On Wayland the compositor tells each output's scale: it stands for the other toolkits'
+  // settings and the display's density there, and only KALOT_SCALE overrides it.
   void ChooseScale(double Scale, const std::string& Driver) {
+    if (Driver != "x11") FPixelRatio = OutputRatio();
     if (Scale > 0) {
       FPixelsPerInch = PixelsPerInchOfFactor(Scale);
       return;
     }
     TScaleSettings Settings = ScaleSettingsFromEnvironment();
+    if (Driver == "wayland") {
+      FScaleFromOutput = !Settings.KalotScale;
+      TScaleSettings Own;
+      Own.KalotScale = Settings.KalotScale;
+      FPixelsPerInch = FScaleFromOutput ? PixelsPerInchOfFactor(FPixelRatio) : ChooseScreenScale(Own).PixelsPerInch;
+      return;
+    }
     TScreenScale Chosen = ChooseScreenScale(Settings);
     if (Chosen.Source == std::string_view("default")) {
       // Nothing set in the environment: ask the display, which costs a round trip or two.
@@ -214,17 +299,31 @@ private:
     FScaleFromDisplay = Chosen.Source == std::string_view("display");
   }
 
+  // The pixels per unit of a window on the output SDL puts new windows on, found with a
+  // hidden window before the first frame (the compositor's scale on Wayland).
+  static double OutputRatio() {
+    SDL_Window* Probe = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!Probe) return 1;
+    const double Ratio = PixelRatio(Probe);
+    SDL_DestroyWindow(Probe);
+    return std::clamp(Ratio, 1.0, double(MaxScale));
+  }
+
   // A window that reached another display, when the scale follows the displays' densities.
   std::optional<TWindowEvent> DensityChange(TSdlWindow& Window, int DisplayIndex) {
     if (!FScaleFromDisplay) return std::nullopt;
     const std::optional<double> Dpi = DisplayDpi(DisplayIndex);
     const std::optional<int> PixelsPerInch = Dpi ? PixelsPerInchOfDensity(*Dpi) : std::nullopt;
-    if (!PixelsPerInch || *PixelsPerInch == Window.PixelsPerInch()) return std::nullopt;
-    Window.SetPixelsPerInch(*PixelsPerInch);
+    return PixelsPerInch ? NewDensity(Window, *PixelsPerInch) : std::nullopt;
+  }
+
+  static std::optional<TWindowEvent> NewDensity(TSdlWindow& Window, int PixelsPerInch) {
+    if (PixelsPerInch == Window.PixelsPerInch()) return std::nullopt;
+    Window.SetPixelsPerInch(PixelsPerInch);
     TWindowEvent Event;
     Event.Kind = weDensityChanged;
     Event.Window = &Window;
-    Event.PixelsPerInch = *PixelsPerInch;
+    Event.PixelsPerInch = PixelsPerInch;
     return Event;
   }
 
@@ -236,7 +335,8 @@ private:
 
   int FPixelsPerInch = DefaultPixelsPerInch;
   bool FScaleFromDisplay = false;  // the scale follows each display's density
-  bool FExitAfterFirstPresent = false;
+  bool FScaleFromOutput = false;  // the scale follows the output's (Wayland)
+  double FPixelRatio = 1;  // pixels per unit of a new window's size
   sdl::TSdlEventTranslator FEvents{[this](Uint32 WindowID) -> TNativeWindow* { return Find(WindowID); },
                                    [this](TNativeWindow& Window, int DisplayIndex) {
                                      return DensityChange(static_cast<TSdlWindow&>(Window), DisplayIndex);
@@ -244,16 +344,70 @@ private:
   std::vector<TSdlWindow*> FWindows;
   SDL_Window* FPopup = nullptr;
   Uint32 FWakeEvent = Uint32(-1);
+  TSdlWindow* FHintOwner = nullptr;  // the window that shows the hint inside itself
 };
+
+TSdlWindow::TSdlWindow(TSdlWindowSystem& System, SDL_Window* Handle, int PixelsPerInch, int ClientWidth,
+                       int ClientHeight)
+    : FSystem(System),
+      FHandle(Handle),
+      FPixelsPerInch(PixelsPerInch),
+      FClientWidth(ClientWidth),
+      FClientHeight(ClientHeight) {
+  if (!SDL_GetWindowSurface(FHandle)) {
+    const std::string NoSurface = SDL_GetError();
+    try {
+      FTexture = std::make_unique<sdl::TTexturePresenter>(FHandle);
+    } catch (const EInvalidOperation& E) {
+      SDL_DestroyWindow(FHandle);
+      throw EInvalidOperation("the " + CurrentDriver() + " video driver cannot show a window: no window surface" +
+                              (NoSurface.empty() ? "" : " (" + NoSurface + ")") + " and " + E.what());
+    }
+  }
+  RatioChanged();
+}
+
+void TSdlWindow::SetClientSize(int Width, int Height) {
+  FClientWidth = std::max(Width, 1);
+  FClientHeight = std::max(Height, 1);
+  SDL_SetWindowSize(FHandle, Units(FClientWidth, FRatio), Units(FClientHeight, FRatio));
+}
+
+bool TSdlWindow::RatioChanged() {
+  const double Ratio = PixelRatio(FHandle);
+  if (Ratio == FRatio) return false;
+  FRatio = Ratio;
+  SDL_SetWindowSize(FHandle, Units(FClientWidth, FRatio), Units(FClientHeight, FRatio));
+  return true;
+}
+
+void TSdlWindow::ShowHint(const TSurface& Box, int X, int Y) {
+  if (!FTexture->ShowOverlay(Box, X, Y)) Fail("show the hint");
+}
+
+void TSdlWindow::HideHint() {
+  if (!FTexture->HideOverlay()) Fail("hide the hint");
+}
+
+void TSdlWindow::Fail(const std::string& What) const {
+  const char* Title = SDL_GetWindowTitle(FHandle);
+  throw EInvalidOperation("the " + CurrentDriver() + " video driver failed to " + What + " for window '" +
+                          (Title ? Title : "") + "': " + SDL_GetError());
+}
 
 TSdlWindow::~TSdlWindow() {
   FSystem.Forget(this);
+  FTexture.reset();  // the renderer goes before its window
   SDL_DestroyWindow(FHandle);
 }
 
 void TSdlWindow::PresentRect(const TSurface& Surface, const TRect& R) {
+  if (FTexture) {
+    if (!FTexture->Present(Surface, R)) Fail("present a frame");
+    return;
+  }
   SDL_Surface* Screen = SDL_GetWindowSurface(FHandle);
-  if (!Screen) return;
+  if (!Screen) Fail("make the window surface");
   if (Screen->pixels != FPrefaulted) {
     // A new window surface is written whole before long.
     PrefaultForWriting(Screen->pixels, size_t(Screen->h) * size_t(Screen->pitch));
@@ -261,7 +415,6 @@ void TSdlWindow::PresentRect(const TSurface& Surface, const TRect& R) {
   }
   const SDL_Rect Written = Blit(Surface, Screen, R);
   if (Written.w > 0) SDL_UpdateWindowSurfaceRects(FHandle, &Written, 1);
-  FSystem.Presented();
 }
 
 }  // namespace

@@ -35,6 +35,32 @@ int DisplayLost(void*) {
   std::_Exit(1);
 }
 
+// Xlib's XErrorEvent, as far as the handler below reads it.
+struct TXErrorEvent {
+  int Type;
+  void* Display;
+  unsigned long ResourceId;
+  unsigned long Serial;
+  unsigned char ErrorCode;
+  unsigned char RequestCode;
+  unsigned char MinorCode;
+};
+using TErrorHandler = int (*)(void*, TXErrorEvent*);
+constexpr unsigned char BadWindow = 3;  // X11/X.h
+constexpr unsigned char SendEventRequest = 25;  // X_SendEvent, X11/Xproto.h
+
+TErrorHandler FormerErrorHandler = nullptr;
+
+// SDL wakes its own waits with a message sent to one of the program's windows over a second
+// connection to the server, so the server may take a wake-up sent just before the window was
+// destroyed on the main connection after the destruction. It answers BadWindow, and Xlib's
+// default handler (which SDL's own handler calls) ends the program. A message to a window
+// that is gone is lost and harms nothing; every other error goes to the handler there was.
+int IgnoreMessagesToGoneWindows(void* Display, TXErrorEvent* Error) {
+  if (Error->ErrorCode == BadWindow && Error->RequestCode == SendEventRequest) return 0;
+  return FormerErrorHandler ? FormerErrorHandler(Display, Error) : 0;
+}
+
 }  // namespace
 
 std::optional<std::string> XResourceDatabase() {
@@ -55,6 +81,15 @@ void EndOnDisplayLoss() {
   if (!Driver || std::string(Driver) != "x11") return;
   using THandler = int (*)(void*);
   if (const auto SetHandler = XlibFunction<THandler (*)(THandler)>("XSetIOErrorHandler")) SetHandler(&DisplayLost);
+}
+
+void LoseMessagesToGoneWindows() {
+  const char* Driver = SDL_GetCurrentVideoDriver();
+  if (!Driver || std::string(Driver) != "x11") return;
+  if (const auto SetHandler = XlibFunction<TErrorHandler (*)(TErrorHandler)>("XSetErrorHandler")) {
+    const TErrorHandler Former = SetHandler(&IgnoreMessagesToGoneWindows);
+    if (Former != &IgnoreMessagesToGoneWindows) FormerErrorHandler = Former;
+  }
 }
 
 }  // namespace vcl::sdl

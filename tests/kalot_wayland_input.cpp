@@ -1,0 +1,138 @@
+// Gives a headless Wayland compositor's seat a pointer and a keyboard, so that its windows get
+// pointer and key events (a compositor without input devices offers its clients neither, and
+// then moves of its own cursor reach nobody): a virtual pointer and a virtual keyboard of the
+// wlroots and input-method protocols, held until standard input ends. The keyboard types what
+// standard input asks, a line at a time: "down KEY", "up KEY" or "press KEY", KEY being Escape,
+// Return, Shift_L or a digit; each line is answered "ok" once the compositor has the key.
+// Prints "ready" once the compositor has both devices.
+//   kalot_wayland_input      on the compositor WAYLAND_DISPLAY names
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace {
+
+// The requests of the protocols' objects, in their order; only these are sent.
+extern const wl_interface VirtualPointerInterface;
+extern const wl_interface VirtualKeyboardInterface;
+const wl_interface* PointerTypes[] = {&wl_seat_interface, &VirtualPointerInterface};
+const wl_interface* KeyboardTypes[] = {&wl_seat_interface, &VirtualKeyboardInterface};
+const wl_interface* NoTypes[] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+const wl_message PointerManagerRequests[] = {{"create_virtual_pointer", "?on", PointerTypes}, {"destroy", "", nullptr}};
+const wl_message PointerRequests[] = {{"motion", "uff", NoTypes},   {"motion_absolute", "uuuuu", NoTypes},
+                                      {"button", "uuu", NoTypes},   {"axis", "uuf", NoTypes},
+                                      {"frame", "", nullptr},       {"axis_source", "u", NoTypes},
+                                      {"axis_stop", "uu", NoTypes}, {"axis_discrete", "uufi", NoTypes},
+                                      {"destroy", "", nullptr}};
+const wl_message KeyboardManagerRequests[] = {{"create_virtual_keyboard", "on", KeyboardTypes}};
+const wl_message KeyboardRequests[] = {
+    {"keymap", "uhu", NoTypes}, {"key", "uuu", NoTypes}, {"modifiers", "uuuu", NoTypes}, {"destroy", "", nullptr}};
+const wl_interface PointerManagerInterface = {
+    "zwlr_virtual_pointer_manager_v1", 1, 2, PointerManagerRequests, 0, nullptr};
+const wl_interface VirtualPointerInterface = {"zwlr_virtual_pointer_v1", 1, 9, PointerRequests, 0, nullptr};
+const wl_interface KeyboardManagerInterface = {"zwp_virtual_keyboard_manager_v1", 1, 1,
+                                               KeyboardManagerRequests,           0, nullptr};
+const wl_interface VirtualKeyboardInterface = {"zwp_virtual_keyboard_v1", 1, 4, KeyboardRequests, 0, nullptr};
+constexpr uint32_t KeymapRequest = 0, KeyRequest = 1, KeyboardDestroy = 3, PointerDestroy = 8, ManagerDestroy = 1;
+constexpr uint32_t XkbV1 = 1, Released = 0, Pressed = 1;
+
+// The keys the keyboard has: their names, their evdev codes and their keymap.
+struct TKey {
+  const char* Name;
+  uint32_t Code;
+};
+constexpr TKey Keys[] = {{"Escape", 1}, {"1", 2}, {"2", 3},  {"3", 4},  {"4", 5},       {"5", 6},       {"6", 7},
+                         {"7", 8},      {"8", 9}, {"9", 10}, {"0", 11}, {"Return", 28}, {"Shift_L", 42}};
+constexpr const char* Keymap = R"(xkb_keymap {
+  xkb_keycodes "kalot" { minimum = 8; maximum = 255; <ESC> = 9; <AE01> = 10; <AE02> = 11; <AE03> = 12;
+    <AE04> = 13; <AE05> = 14; <AE06> = 15; <AE07> = 16; <AE08> = 17; <AE09> = 18; <AE10> = 19;
+    <RTRN> = 36; <LFSH> = 50; };
+  xkb_types "kalot" { include "complete" };
+  xkb_compat "kalot" { include "complete" };
+  xkb_symbols "kalot" { key <ESC> { [ Escape ] }; key <AE01> { [ 1 ] }; key <AE02> { [ 2 ] };
+    key <AE03> { [ 3 ] }; key <AE04> { [ 4 ] }; key <AE05> { [ 5 ] }; key <AE06> { [ 6 ] };
+    key <AE07> { [ 7 ] }; key <AE08> { [ 8 ] }; key <AE09> { [ 9 ] }; key <AE10> { [ 0 ] };
+    key <RTRN> { [ Return ] }; key <LFSH> { [ Shift_L ] }; modifier_map Shift { <LFSH> }; };
+};
+)";
+
+struct TGlobals {
+  wl_seat* Seat = nullptr;
+  wl_proxy* PointerManager = nullptr;
+  wl_proxy* KeyboardManager = nullptr;
+};
+
+void Global(void* Data, wl_registry* Registry, uint32_t Name, const char* Interface, uint32_t) {
+  auto* G = static_cast<TGlobals*>(Data);
+  if (std::strcmp(Interface, wl_seat_interface.name) == 0 && !G->Seat)
+    G->Seat = static_cast<wl_seat*>(wl_registry_bind(Registry, Name, &wl_seat_interface, 1));
+  else if (std::strcmp(Interface, PointerManagerInterface.name) == 0)
+    G->PointerManager = static_cast<wl_proxy*>(wl_registry_bind(Registry, Name, &PointerManagerInterface, 1));
+  else if (std::strcmp(Interface, KeyboardManagerInterface.name) == 0)
+    G->KeyboardManager = static_cast<wl_proxy*>(wl_registry_bind(Registry, Name, &KeyboardManagerInterface, 1));
+}
+
+void GlobalRemove(void*, wl_registry*, uint32_t) {}
+
+int Fail(const char* What) {
+  std::fprintf(stderr, "kalot_wayland_input: %s\n", What);
+  return 1;
+}
+
+// The keymap in a file the compositor can map.
+int KeymapFile() {
+  const int File = memfd_create("kalot-keymap", MFD_CLOEXEC);
+  const size_t Size = std::strlen(Keymap) + 1;
+  if (File < 0 || write(File, Keymap, Size) != ssize_t(Size)) return -1;
+  return File;
+}
+
+}  // namespace
+
+int main() {
+  wl_display* Display = wl_display_connect(nullptr);
+  if (!Display) return Fail("cannot connect to the Wayland compositor");
+  TGlobals G;
+  const wl_registry_listener Listener = {Global, GlobalRemove};
+  wl_registry* Registry = wl_display_get_registry(Display);
+  wl_registry_add_listener(Registry, &Listener, &G);
+  wl_display_roundtrip(Display);
+  if (!G.Seat || !G.PointerManager || !G.KeyboardManager)
+    return Fail("the compositor offers no seat, virtual pointers or virtual keyboards");
+  wl_proxy* Pointer = wl_proxy_marshal_flags(G.PointerManager, 0, &VirtualPointerInterface, 1, 0, G.Seat, nullptr);
+  wl_proxy* Keyboard = wl_proxy_marshal_flags(G.KeyboardManager, 0, &VirtualKeyboardInterface, 1, 0, G.Seat, nullptr);
+  const int Map = KeymapFile();
+  if (Map < 0) return Fail("cannot write the keymap");
+  wl_proxy_marshal_flags(Keyboard, KeymapRequest, nullptr, 1, 0, XkbV1, Map, uint32_t(std::strlen(Keymap) + 1));
+  close(Map);
+  wl_display_roundtrip(Display);
+  std::printf("ready\n");
+  std::fflush(stdout);
+
+  uint32_t Time = 0;  // milliseconds, as the protocol counts them; only their order matters
+  std::string Action, Name;
+  while (std::cin >> Action >> Name) {
+    const TKey* Key = nullptr;
+    for (const TKey& K : Keys)
+      if (Name == K.Name) Key = &K;
+    if (!Key || (Action != "down" && Action != "up" && Action != "press")) return Fail("cannot do that");
+    if (Action != "up") wl_proxy_marshal_flags(Keyboard, KeyRequest, nullptr, 1, 0, Time += 10, Key->Code, Pressed);
+    if (Action != "down") wl_proxy_marshal_flags(Keyboard, KeyRequest, nullptr, 1, 0, Time += 10, Key->Code, Released);
+    if (wl_display_roundtrip(Display) < 0) return Fail("lost the compositor");
+    std::printf("ok\n");
+    std::fflush(stdout);
+  }
+  wl_proxy_marshal_flags(Keyboard, KeyboardDestroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+  wl_proxy_marshal_flags(Pointer, PointerDestroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+  wl_proxy_marshal_flags(G.PointerManager, ManagerDestroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+  wl_proxy_destroy(G.KeyboardManager);
+  wl_seat_destroy(G.Seat);
+  wl_registry_destroy(Registry);
+  wl_display_disconnect(Display);
+  return 0;
+}

@@ -3,6 +3,8 @@
 // two bevel rings and a border, with a centred caption. Both images (released and pressed)
 // are built once per change of look or size, kept, stored with the form, and painted through
 // an elliptical mask so that the corners show what lies beneath.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <memory>
 #include <string>
 
@@ -152,5 +154,7 @@ private:
   vcl::TBorderStyle FBorderStyle = vcl::bsNone;
   vcl::TColor FBorderColor = 0;
 };
+
+inline const vcl::TClassRegistration<TKalotButton> KalotButtonClassRegistration;
 
 }  // namespace kalot

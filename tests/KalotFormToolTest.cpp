@@ -27,13 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class KalotForm : public ::testing::Test {
-protected:
-  void SetUp() override {
-    RegisterClass<TWinControl>();
-    RegisterClass<TKalotButton>();
-  }
-};
+class KalotForm : public ::testing::Test {};
 
 // Form1 with a keypad key and a disabled option button, set up in code as a designer would.
 std::unique_ptr<TWinControl> ButtonForm() {

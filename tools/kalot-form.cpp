@@ -39,13 +39,6 @@ constexpr const char* Usage =
     "--resource-header writes the resource header in front of the binary form.\n"
     "--help shows this help, --version the version.\n";
 
-// The component classes a form read into real components may hold: add new ones here.
-void RegisterFormClasses() {
-  RegisterControlClasses();
-  RegisterClass<TWinControl>();
-  RegisterClass<TKalotButton>();
-}
-
 // Stands in for a root class that no one registered (a form class of an application): it
 // takes the stored class name and the published properties of its base.
 using TStandInBase = TForm;
@@ -87,7 +80,6 @@ std::string RootClassName(const std::vector<uint8_t>& Form) {
 
 // The form read into real components, dome buttons without images given theirs, written back.
 std::vector<uint8_t> WithImages(const TFormFile& Form, const TCommandLine& Line) {
-  RegisterFormClasses();
   TMemoryStream Binary;
   Binary.SetBytes(Form.Binary);
   TReader R(Binary);

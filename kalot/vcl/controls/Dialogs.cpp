@@ -10,8 +10,6 @@ namespace vcl {
 std::unique_ptr<TForm> CreateMessageForm(const std::string& Title, const std::string& Text) {
   // Laid out in the measures of the standard density, then scaled to the screen's.
   auto Form = std::make_unique<TForm>(Application);
-  const int ScreenPixelsPerInch = Form->PixelsPerInch();
-  Form->SetPixelsPerInch(DefaultPixelsPerInch);
   Form->SetBorderStyle(bsDialog);
   Form->SetCaption(Title);
   Form->SetPosition(poOwnerFormCenter);
@@ -39,7 +37,7 @@ std::unique_ptr<TForm> CreateMessageForm(const std::string& Title, const std::st
                 MessageButtonWidth, MessageButtonHeight);
   Form->SetClientWidth(ClientWidth);
   Form->SetClientHeight(Ok->Top() + Ok->Height() + MessageMargin);
-  Form->ScaleForPPI(ScreenPixelsPerInch);
+  Form->ScaleForPPI(Application->WindowSystem().PixelsPerInch());
   return Form;
 }
 

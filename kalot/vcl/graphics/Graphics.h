@@ -1,5 +1,7 @@
 #pragma once
 // Colours, pens, brushes, fonts, canvases and bitmaps.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>

@@ -2,6 +2,8 @@
 // The binary form format (signature "TPF0") and the filers that read and write it. Readers and
 // writers of forms call DefineProperties with a filer; a component declares there the data it
 // streams besides its published properties.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>

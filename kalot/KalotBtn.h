@@ -74,6 +74,12 @@ public:
   // Shows the pressed (hollow) or released image at once; builds nothing and touches no
   // other member of the group.
   void SetPressed(bool Value);
+  // A disabled button (Enabled false) ignores the mouse but looks like an enabled one, as
+  // the keypad's "*" and "#" keys do. With ShowDisabled it shows that it is disabled: every
+  // other pixel of the dome is grey (clBtnShadow), like a veil. Off by default, and not stored
+  // while off, so that forms and their pictures stay as they were.
+  bool ShowDisabled() const { return FShowDisabled; }
+  void SetShowDisabled(bool Value);
 
   vcl::TNotifyEvent OnClick;
   vcl::TNotifyEvent OnDblClick;
@@ -153,6 +159,7 @@ private:
   int FGroupIndex = 0;
   vcl::TBorderStyle FBorderStyle = vcl::bsNone;
   vcl::TColor FBorderColor = 0;
+  bool FShowDisabled = false;
 };
 
 inline const vcl::TClassRegistration<TKalotButton> KalotButtonClassRegistration;

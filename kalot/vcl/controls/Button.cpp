@@ -157,17 +157,25 @@ void TButton::Paint() {
 
   C.Font.Assign(Font());
   C.Brush.Style = bsClear;
+  // Each line centred, the lines centred as a block.
   const int Shift = FDown ? FLineWidth : 0;
-  const int X = (Width() - C.TextWidth(FCaption)) / 2 + Shift;
-  const int Y = (Height() - C.TextHeight(FCaption)) / 2 + Shift;
-  if (Enabled()) {
-    C.TextOut(X, Y, FCaption);
-  } else {
-    // Engraved: a light copy below and to the right of a shadowed one.
-    C.Font.SetColor(clBtnHighlight);
-    C.TextOut(X + FLineWidth, Y + FLineWidth, FCaption);
-    C.Font.SetColor(clBtnShadow);
-    C.TextOut(X, Y, FCaption);
+  const std::vector<std::string> Lines = TextLines(FCaption);
+  const int LineHeight = C.TextHeight(FCaption);
+  int Y = (Height() - LineHeight * int(Lines.size())) / 2 + Shift;
+  const TColor Color = C.Font.Color();
+  for (const std::string& Line : Lines) {
+    const int X = (Width() - C.TextWidth(Line)) / 2 + Shift;
+    if (Enabled()) {
+      C.TextOut(X, Y, Line);
+    } else {
+      // Engraved: a light copy below and to the right of a shadowed one.
+      C.Font.SetColor(clBtnHighlight);
+      C.TextOut(X + FLineWidth, Y + FLineWidth, Line);
+      C.Font.SetColor(clBtnShadow);
+      C.TextOut(X, Y, Line);
+      C.Font.SetColor(Color);
+    }
+    Y += LineHeight;
   }
   if (Focused())
     DrawFocusDots(C, {FFocusInset, FFocusInset, Width() - FFocusInset, Height() - FFocusInset}, FLineWidth);

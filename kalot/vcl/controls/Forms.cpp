@@ -164,7 +164,9 @@ const TEnumInfo& PositionInfo() {
 }
 
 void TForm::Show() {
-  ScaleToScreen();
+  // A form still at its design's density (built in code) takes the screen's; one scaled
+  // already keeps the density it has, which may be another screen's.
+  if (FPixelsPerInch == FDesignPixelsPerInch) ScaleToScreen();
   if (!FWindow) {
     TWindowParams Params{FCaption, Left(), Top(), Width(), Height(), FBorderStyle};
     // A modal form belongs to the form that was active; a centred one is centred on its form.

@@ -356,6 +356,10 @@ TEST(FirstProgramsMistakes, FormFileFaultsAreNamedWhereTheyAreWithTheNameMeant) 
     const char* Expected;
   } Cases[] = {
       {"  object Ok: TButton\n    Captoin = 'OK'\n  end\n", "Property Captoin does not exist: did you mean Caption?"},
+      {"  object Ok: TButton\n    Fnot.Color = clRed\n  end\n",
+       "Property Fnot.Color does not exist: did you mean Font?"},
+      {"  object Ok: TButton\n    Font.Colr = clRed\n  end\n",
+       "Property Font.Colr does not exist: did you mean Color?"},
       {"  object Ok: TButton\n    Caption = 'OK'\n  end\n  object D: TKalotButon\n  end\n",
        "Class TKalotButon not found: did you mean TKalotButton?"},
       {"  object G: TGadget\n  end\n", "vcl::RegisterClass<TGadget>()"},

@@ -387,8 +387,9 @@ void TReader::ReadProperty(TComponent& Instance) {
   std::string_view Rest = FRead->PropName;
   for (size_t Dot = Rest.find('.'); Dot != std::string_view::npos; Dot = Rest.find('.')) {
     const TPropInfo* P = Target->ClassInfo().FindProp(Rest.substr(0, Dot));
-    if (!P || P->Kind != tkClass || !P->GetObject || !(Target = P->GetObject(*Target)))
-      NoSuchProperty(*Target, Rest.substr(0, Dot));
+    TPersistent* Inner = P && P->Kind == tkClass && P->GetObject ? P->GetObject(*Target) : nullptr;
+    if (!Inner) NoSuchProperty(*Target, Rest.substr(0, Dot));
+    Target = Inner;
     Rest = Rest.substr(Dot + 1);
   }
   if (const TPropInfo* P = Target->ClassInfo().FindProp(Rest)) {

@@ -15,9 +15,6 @@ void PrepareFormClasses() {
   static const bool Prepared = [] {
     vcl::Application->SetWindowSystem(std::make_unique<vcl::TMemoryWindowSystem>());
     vcl::Application->Initialize();
-    vcl::RegisterControlClasses();
-    vcl::RegisterClass<vcl::TWinControl>();
-    vcl::RegisterClass<kalot::TKalotButton>();
     vcl::RegisterClass<TForm1>();
     return true;
   }();

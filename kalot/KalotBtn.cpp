@@ -58,7 +58,8 @@ const TClassInfo& TKalotButton::StaticClassInfo() {
                                 UnboundEvent("OnMouseMove", MouseMoveEvent),
                                 UnboundEvent("OnMouseUp", MouseEvent),
                                 Component<B>("PopupMenu", &B::PopupMenu, &B::SetPopupMenu),
-                                Boolean<B>("Pressed", &B::Pressed, &B::SetPressed)}};
+                                Boolean<B>("Pressed", &B::Pressed, &B::SetPressed),
+                                Boolean<B>("ShowDisabled", &B::ShowDisabled, &B::SetShowDisabled, false)}};
   return Info;
 }
 
@@ -107,6 +108,12 @@ void TKalotButton::SetCaption(const std::string& Value) {
   if (Value == FCaption) return;
   SetLookValue(FCaption, Value);
   NotifyAccessibility(*this, acName);
+}
+
+void TKalotButton::SetShowDisabled(bool Value) {
+  if (Value == FShowDisabled) return;
+  FShowDisabled = Value;
+  if (!Enabled()) Invalidate();
 }
 
 // The font's change notification rebuilds and repaints, once for the whole assignment.

@@ -3,6 +3,8 @@
 // two bevel rings and a border, with a centred caption. Both images (released and pressed)
 // are built once per change of look or size, kept, stored with the form, and painted through
 // an elliptical mask so that the corners show what lies beneath.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <memory>
 #include <string>
 
@@ -72,6 +74,12 @@ public:
   // Shows the pressed (hollow) or released image at once; builds nothing and touches no
   // other member of the group.
   void SetPressed(bool Value);
+  // A disabled button (Enabled false) ignores the mouse but looks like an enabled one, as
+  // the keypad's "*" and "#" keys do. With ShowDisabled it shows that it is disabled: every
+  // other pixel of the dome is grey (clBtnShadow), like a veil. Off by default, and not stored
+  // while off, so that forms and their pictures stay as they were.
+  bool ShowDisabled() const { return FShowDisabled; }
+  void SetShowDisabled(bool Value);
 
   vcl::TNotifyEvent OnClick;
   vcl::TNotifyEvent OnDblClick;
@@ -158,6 +166,9 @@ private:
   bool FWasPressed = false;  // Pressed when the tracked press began
   int FLastWidth = 0;  // the size the images were last built or loaded at
   int FLastHeight = 0;
+  bool FShowDisabled = false;
 };
+
+inline const vcl::TClassRegistration<TKalotButton> KalotButtonClassRegistration;
 
 }  // namespace kalot

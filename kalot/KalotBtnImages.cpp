@@ -37,8 +37,21 @@ void TKalotButton::Paint() {
 
   C.CopyMode = SRCAND;  // black inside the ellipse
   C.CopyRect(R, M, R);
+  TBitmap* Image = (FPressed ? FImageIn : FImageOut).get();
+  std::unique_ptr<TBitmap> Veiled;
+  if (FShowDisabled && !Enabled()) {
+    // Disabled, and showing it: every other pixel grey.
+    Veiled = std::make_unique<TBitmap>();
+    Veiled->SetWidth(W);
+    Veiled->SetHeight(H);
+    Veiled->Canvas().CopyRect(R, Image->Canvas(), R);
+    const TCanvas::TPixels P = Veiled->Canvas().Pixels();
+    for (int Y = 0; Y < H; ++Y)
+      for (int X = Y % 2; X < W; X += 2) P.Set(X, Y, ColorToRGB(clBtnShadow));
+    Image = Veiled.get();
+  }
   M.CopyMode = SRCERASE;  // the image inside the ellipse, black outside
-  M.CopyRect(R, (FPressed ? FImageIn : FImageOut)->Canvas(), R);
+  M.CopyRect(R, Image->Canvas(), R);
   C.CopyMode = SRCPAINT;
   C.CopyRect(R, M, R);
 

@@ -5,9 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#ifndef KALOT_TESTER_WITHOUT_ACCESS
 #include <kalot/vcl/access/AtSpi.h>
-#endif
 #include <kalot/vcl/controls/Forms.h>
 #include <kalot/vcl/controls/MemoryInput.h>
 #include <kalot/vcl/platform/MemoryWindow.h>
@@ -107,11 +105,8 @@ void Run(const TOptions& O) {
   }
 
   Application->Initialize();
-#ifndef KALOT_TESTER_WITHOUT_ACCESS
-  // On the accessibility bus when the session has one (built without it only to measure what
-  // it costs at start-up).
+  // On the accessibility bus when the session has one.
   if (!Headless) EnableAccessibility();
-#endif
   Application->CreateForm(Form1);
   if (Headless) Screenshot(O, *Headless);
   else Application->Run();

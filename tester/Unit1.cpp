@@ -9,16 +9,6 @@ TForm1* Form1 = nullptr;
 
 const char* const AuthorMessage = "Author:\r\rKalotButton project\rkalotbutton-dev@lists.example.org";
 
-namespace {
-
-// The classes of the components on the form, for the form reader.
-const bool ClassesRegistered = [] {
-  RegisterClass<TKalotButton>();
-  return true;
-}();
-
-}  // namespace
-
 const TClassInfo& TForm1::StaticClassInfo() {
   using namespace vcl::props;
   using F = TForm1;

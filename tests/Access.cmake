@@ -1,17 +1,14 @@
 # The accessibility bridge as screen readers use it: KalotTester and a small form in real
 # windows on a private Xvfb display and a private session bus with the AT-SPI2 bus launcher,
-# walked by a pyatspi client (Debian's python3, where python3-pyatspi is installed). Beside it,
-# the tester built without the bridge, to compare start-up without a bus. Not in the sanitized
+# walked by a pyatspi client (Debian's python3, where python3-pyatspi is installed); and the
+# tester without a bus, which runs as before and says nothing. Not in the sanitized
 # build: the X11 and SDL libraries under it are not built for the sanitizers.
 if(NOT KALOT_SANITIZE)
   add_executable(access_form e2e/access_form.cpp)
   target_link_libraries(access_form PRIVATE vcl vcl_sdl vcl_access kalot_options)
-  add_executable(KalotTesterWithoutAccess ${PROJECT_SOURCE_DIR}/tester/KalotTester.cpp)
-  target_compile_definitions(KalotTesterWithoutAccess PRIVATE KALOT_TESTER_WITHOUT_ACCESS)
-  target_link_libraries(KalotTesterWithoutAccess PRIVATE tester_form vcl_sdl kalot_programs kalot_options)
   add_test(NAME access_e2e
     COMMAND dbus-run-session -- /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/access_e2e.py
-            --tester $<TARGET_FILE:KalotTester> --plain-tester $<TARGET_FILE:KalotTesterWithoutAccess>
+            --tester $<TARGET_FILE:KalotTester>
             --form-app $<TARGET_FILE:access_form> --message-source ${PROJECT_SOURCE_DIR}/tester/Unit1.cpp)
   set_tests_properties(access_e2e PROPERTIES TIMEOUT 300)
 endif()

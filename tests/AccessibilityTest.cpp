@@ -282,7 +282,6 @@ TEST_F(AccessibilityTest, TheDomeClicksAndHitsLikeTheMouse) {
 }
 
 TEST(AccessibilityFormFile, NameAndDescriptionAreStoredOnlyWhenSet) {
-  RegisterControlClasses();
   TForm Form(nullptr);
   Form.SetName("Form");
   auto* Edit = new TEdit(&Form);

@@ -154,7 +154,6 @@ protected:
     RegisterClass<TSample>();
     RegisterClass<TProbe>();
     RegisterClass<TSampleForm>();
-    RegisterClass<TWinControl>();
     Log.clear();
   }
 };

@@ -55,7 +55,6 @@ const std::string DialText =
 class FormFile : public ::testing::Test {
 protected:
   void SetUp() override {
-    RegisterClass<kalot::TKalotButton>();
     Dir = fs::temp_directory_path() / ("kalot-formfile-test-" + std::to_string(getpid()));
     fs::create_directories(Dir);
   }

@@ -47,10 +47,7 @@ std::string FormText(const std::string& BorderStyle = "bsToolWindow", bool Scale
 
 class FormScaleTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    System = UseMemoryWindowSystem();
-    RegisterClass<TKalotButton>();
-  }
+  void SetUp() override { System = UseMemoryWindowSystem(); }
 
   // The form's binary data from its text; with the dome's images built, as a form designed at
   // 96 pixels per inch stores them.

@@ -66,8 +66,6 @@ TMemoryStream FormFromText(const std::string& Text) {
 // parent shows hints and has a font of its own, keeps every value of the control through a
 // write and a read: what a control takes from its parent must not hide its own values.
 TEST(FormTest, EveryPropertyValueSurvivesARoundTrip) {
-  RegisterControlClasses();
-  RegisterClass<kalot::TKalotButton>();
   const std::vector<std::pair<const char*, std::function<TControl*(TComponent*)>>> Classes{
       {"TPanel", [](TComponent* O) { return new TPanel(O); }},
       {"TEdit", [](TComponent* O) { return new TEdit(O); }},
@@ -130,7 +128,6 @@ TEST(FormTest, EveryPropertyValueSurvivesARoundTrip) {
 // Sizes and positions from outside are refused with the place named, before any surface of
 // an absurd size is asked for.
 TEST(FormTest, OutOfRangeBoundsAndWindowSizesAreRefusedWithThePlaceNamed) {
-  RegisterControlClasses();
   const struct {
     const char* Text;
     const char* Component;
@@ -162,7 +159,6 @@ TEST(FormTest, OutOfRangeBoundsAndWindowSizesAreRefusedWithThePlaceNamed) {
 // A control read into a container inside itself (through an inherited block) would make its
 // own parent chain a loop; the reader refuses it instead of walking the loop for ever.
 TEST(FormTest, APanelNestedUnderItselfIsRefused) {
-  RegisterControlClasses();
   TMemoryStream Stream = FormFromText(
       "object F: TForm\n"
       " object P1: TPanel\n"
@@ -185,7 +181,6 @@ TEST(FormTest, APanelNestedUnderItselfIsRefused) {
 // A control that follows its parent's ShowHint stores nothing of it, so that it follows the
 // parent again once the form is read back.
 TEST(FormTest, FollowingTheParentSurvivesARoundTrip) {
-  RegisterControlClasses();
   TForm Form(nullptr);
   Form.SetName("Form");
   Form.SetShowHint(true);

@@ -147,7 +147,7 @@ TEST(FormText, MalformedTextNamesLineAndColumn) {
       {"object F: TX\n  A 5\nend\n", "'=' expected but 5 found", "line 2, column 5"},
       {"object F: TX\n  A = {ABC}\nend\n", "Odd number of hexadecimal digits", "line 2, column 11"},
       {"object F: TX\n  A = {AB\n  XY}\nend\n", "Invalid binary value", "line 3, column 3"},
-      {"object F: TX\n  A = 1\n", "Property name expected but end of file found", "line 3, column 1"},
+      {"object F: TX\n  A = 1\n", "Object F: TX has no 'end' before the file ends", "line 1, column 1"},
       {"object F: TX\nend\nextra", "end of file expected but extra found", "line 3, column 1"},
       {"object F: TX\n  A = @\nend\n", "Invalid property value: '@'", "line 2, column 7"},
       {"object F: TX\n  A = 99999999999999999999\nend\n", "Number out of range", "line 2, column 7"},

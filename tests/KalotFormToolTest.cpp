@@ -28,13 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class KalotForm : public ::testing::Test {
-protected:
-  void SetUp() override {
-    RegisterClass<TWinControl>();
-    RegisterClass<TKalotButton>();
-  }
-};
+class KalotForm : public ::testing::Test {};
 
 // Form1 with a keypad key and a disabled option button, set up in code as a designer would.
 std::unique_ptr<TWinControl> ButtonForm() {
@@ -395,7 +389,7 @@ TEST_F(KalotFormTool, FailuresExitWithOneLineNamingFilePlaceComponentAndProperty
        "to-binary --build-images IN OUT",
        {"line 3, column 16", "component B1", "property ImageOut"}},
       {Head + "    Caption = 'x\n  end\nend\n", "to-text IN OUT", {"Unterminated string", "line 3, column 17"}},
-      {Head + "    Caption = 'x'\n", "dump IN", {"end of file found", "line 4, column 1"}},
+      {Head + "    Caption = 'x'\n", "dump IN", {"Object B1: TKalotButton has no 'end'", "line 2, column 3"}},
       {"bin:" + Head + "    Caption = 'x'\n  end\nend\n",
        "to-text IN OUT",
        {"Unexpected end of data", "byte ", "component B1"}},

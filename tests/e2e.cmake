@@ -22,4 +22,17 @@ if(NOT KALOT_SANITIZE)
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/drivers_e2e.py --program $<TARGET_FILE:kalot_open_form>
             ${wayland_input})
   set_tests_properties(video_drivers PROPERTIES TIMEOUT 200)
+
+  # Forms built in code in a real window at scales 1 and 2: the README's window and
+  # examples/hello_dome, against kalot-render's images.
+  add_executable(e2e_first_window ${CMAKE_CURRENT_SOURCE_DIR}/e2e/first_window.cpp)
+  add_executable(e2e_hello_dome ${PROJECT_SOURCE_DIR}/examples/hello_dome/hello_dome.cpp)
+  foreach(program e2e_first_window e2e_hello_dome)
+    target_link_libraries(${program} PRIVATE kalot vcl_sdl kalot_options)
+  endforeach()
+  add_test(NAME first_window_e2e
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/first_window_e2e.py
+            --first-window $<TARGET_FILE:e2e_first_window> --hello-dome $<TARGET_FILE:e2e_hello_dome>
+            --render $<TARGET_FILE:kalot-render>)
+  set_tests_properties(first_window_e2e PROPERTIES TIMEOUT 120)
 endif()

@@ -54,14 +54,6 @@ constexpr const char* Usage =
     "box, and the classes are named on standard error.\n"
     "--help shows this help, --version the version.\n";
 
-// The component classes a form read into real components may hold: add new ones here.
-void RegisterFormClasses() {
-  RegisterControlClasses();
-  RegisterClass<TWinControl>();
-  RegisterClass<TTimer>();
-  RegisterClass<TKalotButton>();
-}
-
 // Stands in for a root class that no one registered (a form class of an application): it
 // takes the stored class name and the published properties of its base.
 using TStandInBase = TForm;
@@ -129,7 +121,6 @@ std::unique_ptr<TComponent> ReadComponents(const std::vector<uint8_t>& Binary, c
 
 // The form read into real components, dome buttons without images given theirs, written back.
 std::vector<uint8_t> WithImages(const TFormFile& Form, const TCommandLine& Line) {
-  RegisterFormClasses();
   const std::unique_ptr<TComponent> Root = ReadComponents(
       Form.Binary, Line, [&Form](int64_t Offset) { return Form.PositionText(Offset); }, nullptr);
   // Dome buttons that the form stores no images for have built theirs once read (Loaded).
@@ -141,7 +132,6 @@ std::vector<uint8_t> WithImages(const TFormFile& Form, const TCommandLine& Line)
 // The form drawn as the program shows it, without a window: read at the screen's density
 // (a form of another scales itself while it loads), shown, and its client area saved.
 void Render(const TFormFile& Form, const TCommandLine& Line, const std::string& In, const std::string& Out) {
-  RegisterFormClasses();
   const TPlaceholderForm Placeholders =
       WithPlaceholders(Form.Binary, [&Form](int64_t Offset) { return Form.PositionText(Offset); });
   auto System = std::make_unique<TMemoryWindowSystem>();

@@ -3,6 +3,7 @@
 // backdrop as the button shows them.
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,15 +64,6 @@ constexpr const char* Usage =
 // An RGB colour (top byte 0) or a system colour (0x80 in the top byte, an index in the low one).
 bool IsColorOrSystemColor(TColor Color) { return (Color & 0xFF000000u) == 0 || (Color & 0xFFFFFF00u) == 0x80000000u; }
 
-// "#rrggbb": red, green and blue in this order, as on the web; nothing for other text.
-std::optional<TColor> WebColor(std::string_view Text) {
-  if (Text.size() != 7 || Text[0] != '#') return std::nullopt;
-  uint32_t Value = 0;
-  auto [End, Error] = std::from_chars(Text.data() + 1, Text.data() + Text.size(), Value, 16);
-  if (Error != std::errc() || End != Text.data() + Text.size()) return std::nullopt;
-  return RGB(uint8_t(Value >> 16), uint8_t(Value >> 8), uint8_t(Value));
-}
-
 std::string ColorNameList() {
   std::string List;
   for (const std::string& Name : ColorIdents())
@@ -81,7 +73,6 @@ std::string ColorNameList() {
 
 TColor ParseColor(std::string_view Option, std::string_view Text) {
   TColor Color = 0;
-  if (std::optional<TColor> Web = WebColor(Text)) return *Web;
   try {
     Color = StringToColor(Text);
   } catch (const EConvertError&) {
@@ -204,6 +195,14 @@ TImageFormat FormatOf(const TOptions& O, const TOutput& Output) {
   BadOption(Output.Option, Quote(Output.FileName) + " does not end in .bmp or .png; name the format with --format");
 }
 
+// Whether two outputs name one place: the same name, or the same existing file by another name.
+bool SameOutput(const std::string& A, const std::string& B) {
+  if (A == B) return true;
+  if (A == "-" || B == "-") return false;
+  std::error_code Error;  // either missing: not the same file
+  return std::filesystem::equivalent(A, B, Error) && !Error;
+}
+
 void CheckRequired(const TOptions& O) {
   if (!O.Size) BadOption("--size", "missing; the button's size is required");
   if (!O.OutReleased && !O.OutPressed)
@@ -213,6 +212,10 @@ void CheckRequired(const TOptions& O) {
     const TImageFormat Format = FormatOf(O, *Output);
     if (O.Alpha && Format != ifPng) BadOption("--alpha", "needs PNG; " + Quote(Output->FileName) + " is a bitmap file");
   }
+  if (O.OutReleased && O.OutPressed && SameOutput(O.OutReleased->FileName, O.OutPressed->FileName))
+    BadOption("--out-pressed", Quote(O.OutPressed->FileName) +
+                                   " is the output of --out-released too: the two images would end up in one file, "
+                                   "one after the other or one instead of the other; give each its own output");
   if (O.Alpha && O.Backdrop) BadOption("--alpha", "an image painted over a --backdrop has no transparent corners");
   if (std::max(O.Size->Width, O.Size->Height) * O.Zoom > MaxBitmapDimension)
     BadOption("--zoom", std::to_string(O.Zoom) + " makes the image larger than " + std::to_string(MaxBitmapDimension) +

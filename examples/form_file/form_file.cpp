@@ -59,7 +59,6 @@ int main(int argc, char** argv) {
   try {
     if (!Headless) Application->SetWindowSystem(vcl::CreateSdlWindowSystem());
     Application->Initialize();
-    vcl::RegisterClass<TKalotButton>();
 
     auto* Form = new TCounterForm(Application);
     vcl::ReadFormFile(argv[1], Form);  // a fault names the file, line, column and property

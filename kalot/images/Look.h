@@ -2,6 +2,8 @@
 // The look of a dome button: the values that make its two pictures, and the function that
 // builds the pictures from them. A TKalotButton builds its images through it; a program that
 // wants a button's pictures without a button uses it directly.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <cstdint>
 #include <string>
 

@@ -12,10 +12,16 @@ void DrawCaption(const TKalotLook& Look, TCanvas& Released, TCanvas& Pressed) {
     C->Brush.Style = bsClear;
   }
   // The difference is an integer, halved as a real, rounded with halves to the even neighbour.
-  const int TX = Round((Look.Width - 1 - Released.TextWidth(Look.Caption)) * Half);
-  const int TY = Round((Look.Height - 1 - Released.TextHeight(Look.Caption)) * Half);
-  Released.TextOut(TX, TY, Look.Caption);
-  Pressed.TextOut(TX, TY, Look.Caption);
+  // A caption of several lines is centred as a block, each line on its own.
+  const std::vector<std::string> Lines = TextLines(Look.Caption);
+  const int LineHeight = Released.TextHeight(Look.Caption);
+  int TY = Round((Look.Height - 1 - LineHeight * int(Lines.size())) * Half);
+  for (const std::string& Line : Lines) {
+    const int TX = Round((Look.Width - 1 - Released.TextWidth(Line)) * Half);
+    Released.TextOut(TX, TY, Line);
+    Pressed.TextOut(TX, TY, Line);
+    TY += LineHeight;
+  }
 }
 
 void DrawBorders(const TKalotLook& Look, int RingCount, TBitmap& Released, TBitmap& Pressed) {

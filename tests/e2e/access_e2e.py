@@ -11,19 +11,17 @@ accessibility on (org.a11y.Status), and walks the programs with an AT-SPI2 clien
   states, the events, and "?" giving an alert with the author's message whose OK closes it;
 - a small form with two edits and a button: Tab moves the focus and the focus events come in
   order; text typed through EditableText is in the edit, within its MaxLength;
-- without any bus, KalotTester starts as fast as the same program built without the bridge.
+- without any bus, KalotTester shows its window as before and writes nothing.
 
-Usage: dbus-run-session -- access_e2e.py --tester PATH --plain-tester PATH --form-app PATH
+Usage: dbus-run-session -- access_e2e.py --tester PATH --form-app PATH
                                         --message-source tester/Unit1.cpp
 """
 import argparse
 import ctypes
 import os
 import re
-import resource
 import select
 import signal
-import statistics
 import subprocess
 import sys
 import time
@@ -312,41 +310,29 @@ def check_form(c, form_app):
         stop(proc)
 
 
-def start_up(program, env):
-    """Seconds from launch to the first presented frame and processor seconds of the run, checking
-    that the program wrote nothing else."""
-    before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    started = time.clock_gettime_ns(time.CLOCK_MONOTONIC)
-    r = subprocess.run([program], env=env, capture_output=True, timeout=30)
-    after = resource.getrusage(resource.RUSAGE_CHILDREN)
-    lines = r.stdout.decode().split()
-    if r.returncode != 0 or len(lines) != 2 or lines[0] != "first-present" or r.stderr:
-        raise Failure("%s without a bus: exit %d, wrote %r and %r" % (program, r.returncode, r.stdout, r.stderr))
-    cpu = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
-    return (int(lines[1]) - started) / 1e9, cpu
-
-
-def check_without_bus(tester, plain, rounds=15):
+def check_without_bus(tester):
+    """Without a session bus the tester shows its window as before and writes nothing. (What the
+    bridge costs at start-up is measured by bench/startup, not here.)"""
     env = {k: v for k, v in os.environ.items()
            if k not in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "XDG_RUNTIME_DIR")}
-    env["KALOT_EXIT_AFTER_FIRST_PRESENT"] = "1"
-    runs = {tester: [], plain: []}
-    for i in range(rounds):  # in turns, so that both meet the same load
-        for program in ((tester, plain) if i % 2 == 0 else (plain, tester)):
-            runs[program].append(start_up(program, env))
-    median = {p: [statistics.median(t[k] for t in runs[p]) * 1e3 for k in (0, 1)] for p in runs}
-    print("without a bus, medians of %d starts: %.1f ms to the first frame (%.1f ms processor time) with "
-          "the bridge, %.1f ms (%.1f ms) without it" % ((rounds,) + tuple(median[tester]) + tuple(median[plain])))
-    # Within noise: with no bus the bridge does no work. Processor time is the measure, as the
-    # time to the frame swings with the machine's load.
-    if median[tester][1] > median[plain][1] * 1.2 + 5:
-        raise Failure("the bridge costs processor time at start-up without a bus")
+    proc = subprocess.Popen([tester], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            preexec_fn=die_with_parent)
+    try:
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^KalotTester$"],
+                               capture_output=True, timeout=60)
+        if found.returncode != 0 or proc.poll() is not None:
+            raise Failure("without a bus the tester shows no window (status %s)" % proc.poll())
+    finally:
+        proc.terminate()
+        out, err = proc.communicate(timeout=30)
+    if proc.returncode != 0 or out or err:
+        raise Failure("the tester without a bus: exit %d, wrote %r and %r" % (proc.returncode, out, err))
+    print("without a bus: the tester shows its window, ends on SIGTERM with 0 and writes nothing")
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tester", required=True)
-    parser.add_argument("--plain-tester", required=True)
     parser.add_argument("--form-app", required=True)
     parser.add_argument("--message-source", required=True)
     args = parser.parse_args()
@@ -357,7 +343,7 @@ def main():
     xvfb = start_display()
     launcher = None
     try:
-        check_without_bus(args.tester, args.plain_tester)
+        check_without_bus(args.tester)
         launcher = start_accessibility_bus()
         c = Client()
         message = author_message(args.message_source)

@@ -37,7 +37,6 @@ int main(int argc, char** argv) {
   }
   try {
     vcl::Application->Initialize();
-    vcl::RegisterClass<kalot::TKalotButton>();
     auto* Form = new vcl::TForm(vcl::Application);
     vcl::ReadFormFile(argv[1], Form);
 

@@ -32,10 +32,7 @@ TApplication::~TApplication() {
   if (Application == this) Application = nullptr;
 }
 
-void TApplication::Initialize() {
-  RegisterControlClasses();
-  WindowSystem();
-}
+void TApplication::Initialize() { WindowSystem(); }
 
 std::string TApplication::Title() const {
   if (!FTitle.empty()) return FTitle;
@@ -82,7 +79,10 @@ TForm* TApplication::ActiveForm() const {
 }
 
 void TApplication::Run() {
-  if (!FMainForm) return;
+  if (!FMainForm)
+    throw EInvalidOperation(
+        "Application->Run() has no main form to show: create one with Application->CreateForm(Form), or build a "
+        "form in code and pass it to Application->SetMainForm(Form) first");
   FMainForm->Show();
   while (!FTerminated) HandleMessage();
 }

@@ -2,6 +2,8 @@
 // The application: its forms, the message loop with its modal loops, timers, hints and
 // message boxes.
 
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,8 +29,8 @@ public:
   explicit TApplication(TComponent* AOwner);
   ~TApplication() override;
 
-  // Registers the library's control classes for the form reader; installs the in-memory
-  // window system when none was set.
+  // Installs the in-memory window system when none was set. (The library's classes register
+  // themselves: forms that name them read without further calls.)
   void Initialize();
   // Creates a form owned by the application and reads it from the resource named by its
   // class name in capitals (TForm1 from "TFORM1"). The first form created is the main form.
@@ -49,7 +51,8 @@ public:
   // itself (CreateForm makes the first form it creates the main form). Run shows the main
   // form, and closing it ends the application.
   void SetMainForm(TForm* Form) { FMainForm = Form; }
-  // Shows the main form and handles messages until the application terminates.
+  // Shows the main form and handles messages until the application terminates. Raises
+  // EInvalidOperation, saying what to call, when there is no main form.
   void Run();
   // Ends the message loop and every modal loop.
   void Terminate() { FTerminated = true; }

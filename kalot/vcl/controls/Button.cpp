@@ -1,6 +1,8 @@
 // TButton, the grey push button.
 #include <kalot/vcl/controls/StdCtrls.h>
 
+#include <algorithm>
+
 #include <kalot/vcl/controls/ExtCtrls.h>
 #include <kalot/vcl/controls/Forms.h>
 
@@ -9,19 +11,25 @@ namespace vcl {
 namespace {
 
 constexpr TColor DarkShadow = clBlack;
-// The focus rectangle lies this far inside the button's edges.
-constexpr int FocusInset = 4;
 
-// Every other pixel along the edges of R, as the class library's focus rectangle.
-void DrawFocusDots(TCanvas& C, const TRect& R) {
+// Every other dot along the edges of R, as the class library's focus rectangle: dots and
+// lines of Size pixels.
+void DrawFocusDots(TCanvas& C, const TRect& R, int Size) {
   if (R.IsEmpty()) return;
   const TCanvas::TPixels P = C.Pixels();
+  const auto Dot = [&](int X, int Y) {
+    if ((X / Size + Y / Size) % 2 == 0) P.Set(X, Y, DarkShadow);
+  };
   for (int X = R.Left; X < R.Right; ++X)
-    for (int Y : {R.Top, R.Bottom - 1})
-      if ((X + Y) % 2 == 0) P.Set(X, Y, DarkShadow);
+    for (int Y = 0; Y < Size; ++Y) {
+      Dot(X, R.Top + Y);
+      Dot(X, R.Bottom - 1 - Y);
+    }
   for (int Y = R.Top; Y < R.Bottom; ++Y)
-    for (int X : {R.Left, R.Right - 1})
-      if ((X + Y) % 2 == 0) P.Set(X, Y, DarkShadow);
+    for (int X = 0; X < Size; ++X) {
+      Dot(R.Left + X, Y);
+      Dot(R.Right - 1 - X, Y);
+    }
 }
 
 }  // namespace
@@ -159,12 +167,12 @@ bool TButton::DialogKey(TKey Key, TShiftState) {
 void TButton::Paint() {
   TCanvas& C = Canvas();
   TRect R = ClientRect();
-  if (IsActive()) Frame3D(C, R, DarkShadow, DarkShadow, 1);
+  if (IsActive()) Frame3D(C, R, DarkShadow, DarkShadow, FLineWidth);
   if (FDown) {
-    Frame3D(C, R, clBtnShadow, clBtnShadow, 1);
+    Frame3D(C, R, clBtnShadow, clBtnShadow, FLineWidth);
   } else {
-    Frame3D(C, R, clBtnHighlight, DarkShadow, 1);
-    Frame3D(C, R, clBtnFace, clBtnShadow, 1);
+    Frame3D(C, R, clBtnHighlight, DarkShadow, FLineWidth);
+    Frame3D(C, R, clBtnFace, clBtnShadow, FLineWidth);
   }
   C.Brush.Style = bsSolid;
   C.Brush.Color = clBtnFace;
@@ -172,19 +180,35 @@ void TButton::Paint() {
 
   C.Font.Assign(Font());
   C.Brush.Style = bsClear;
-  const int Shift = FDown ? 1 : 0;
-  const int X = (Width() - C.TextWidth(FCaption)) / 2 + Shift;
-  const int Y = (Height() - C.TextHeight(FCaption)) / 2 + Shift;
-  if (Enabled()) {
-    C.TextOut(X, Y, FCaption);
-  } else {
-    // Engraved: a light copy below and to the right of a shadowed one.
-    C.Font.SetColor(clBtnHighlight);
-    C.TextOut(X + 1, Y + 1, FCaption);
-    C.Font.SetColor(clBtnShadow);
-    C.TextOut(X, Y, FCaption);
+  // Each line centred, the lines centred as a block.
+  const int Shift = FDown ? FLineWidth : 0;
+  const std::vector<std::string> Lines = TextLines(FCaption);
+  const int LineHeight = C.TextHeight(FCaption);
+  int Y = (Height() - LineHeight * int(Lines.size())) / 2 + Shift;
+  const TColor Color = C.Font.Color();
+  for (const std::string& Line : Lines) {
+    const int X = (Width() - C.TextWidth(Line)) / 2 + Shift;
+    if (Enabled()) {
+      C.TextOut(X, Y, Line);
+    } else {
+      // Engraved: a light copy below and to the right of a shadowed one.
+      C.Font.SetColor(clBtnHighlight);
+      C.TextOut(X + FLineWidth, Y + FLineWidth, Line);
+      C.Font.SetColor(clBtnShadow);
+      C.TextOut(X, Y, Line);
+      C.Font.SetColor(Color);
+    }
+    Y += LineHeight;
   }
-  if (Focused()) DrawFocusDots(C, {FocusInset, FocusInset, Width() - FocusInset, Height() - FocusInset});
+  if (Focused())
+    DrawFocusDots(C, {FFocusInset, FFocusInset, Width() - FFocusInset, Height() - FFocusInset}, FLineWidth);
+}
+
+void TButton::ChangeScale(int M, int D) {
+  if (M == D) return;
+  FLineWidth = std::max(1, MulDiv(FLineWidth, M, D));
+  FFocusInset = std::max(1, MulDiv(FFocusInset, M, D));
+  TWinControl::ChangeScale(M, D);
 }
 
 }  // namespace vcl

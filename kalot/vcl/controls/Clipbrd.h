@@ -1,6 +1,8 @@
 #pragma once
 // The system clipboard, through the application's window system (the in-memory window system
 // keeps a clipboard of its own).
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <string>
 
 namespace vcl {

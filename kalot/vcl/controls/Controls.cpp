@@ -87,7 +87,10 @@ const TClassInfo& TControl::StaticClassInfo() {
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FCanvas(std::make_unique<TControlCanvas>(*this)) {}
 
 TControl::~TControl() {
-  if (FParent) FParent->RemoveControl(this);
+  if (FParent) {
+    Invalidate();  // what lay beneath shows again in the next paint cycle
+    FParent->RemoveControl(this);
+  }
   NotifyAccessibility(*this, acDestroying);
 }
 
@@ -132,6 +135,7 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 }
 
 void TControl::ChangeScale(int M, int D) {
+  FInDesignUnits = false;
   if (M == D) return;
   SetBounds(MulDiv(FLeft, M, D), MulDiv(FTop, M, D), MulDiv(FWidth, M, D), MulDiv(FHeight, M, D));
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Controls: placement on a parent, the canvas of a control, the paint cycle and mouse routing.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -79,6 +81,9 @@ public:
   // zero): its position and size here; its font and its own measures in the controls that
   // have them, and the children of a windowed control. Forms call it on every control.
   virtual void ChangeScale(int M, int D);
+  // Whether the control's measures are still those the program gave it, in the design's
+  // units: true until it is first scaled (ChangeScale), when its form is or after.
+  bool InDesignUnits() const { return FInDesignUnits; }
 
   bool Enabled() const { return FEnabled; }
   virtual void SetEnabled(bool Value);
@@ -168,6 +173,7 @@ private:
   TWinControl* FParent = nullptr;
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   bool FEnabled = true, FVisible = true, FShowHint = false, FParentShowHint = true;
+  bool FInDesignUnits = true;
   TAlign FAlign = alNone;
   TCursor FCursor = crDefault;
   std::string FHint;
@@ -315,5 +321,7 @@ private:
   TControl* FCapture = nullptr;
   TWinControl* FFocused = nullptr;
 };
+
+inline const TClassRegistration<TWinControl> WinControlClassRegistration;
 
 }  // namespace vcl

@@ -28,8 +28,6 @@ private:
 std::unique_ptr<TForm> CreateMessageForm(const std::string& Title, const std::string& Text) {
   // Laid out in the measures of the standard density, then scaled to the screen's.
   auto Form = std::make_unique<TMessageForm>(Application, Text);
-  const int ScreenPixelsPerInch = Form->PixelsPerInch();
-  Form->SetPixelsPerInch(DefaultPixelsPerInch);
   Form->SetBorderStyle(bsDialog);
   Form->SetCaption(Title);
   Form->SetPosition(poOwnerFormCenter);
@@ -57,7 +55,7 @@ std::unique_ptr<TForm> CreateMessageForm(const std::string& Title, const std::st
                 MessageButtonWidth, MessageButtonHeight);
   Form->SetClientWidth(ClientWidth);
   Form->SetClientHeight(Ok->Top() + Ok->Height() + MessageMargin);
-  Form->ScaleForPPI(ScreenPixelsPerInch);
+  Form->ScaleForPPI(Application->WindowSystem().PixelsPerInch());
   return Form;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Message forms: the modal form that ShowMessage shows, in the look of the application's
 // other forms.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <memory>
 #include <string>
 

@@ -34,7 +34,6 @@ namespace {
 // The classic palette's 3-D dark shadow and light, which the field's inner frame uses.
 constexpr TColor DarkShadow = clBlack;
 constexpr TColor Light = clSilver;
-constexpr int CaretWidth = 1;
 
 bool IsContinuation(char C) { return (static_cast<unsigned char>(C) & 0xC0) == 0x80; }
 
@@ -170,6 +169,7 @@ void TEdit::ChangeScale(int M, int D) {
   if (M == D) return;
   FFrameWidth = std::max(1, MulDiv(FFrameWidth, M, D));
   FTextMargin = std::max(1, MulDiv(FTextMargin, M, D));
+  FCaretWidth = std::max(1, MulDiv(FCaretWidth, M, D));
   TWinControl::ChangeScale(M, D);
 }
 
@@ -199,8 +199,8 @@ void TEdit::Paint() {
   // Scrolled no further than needed to show the end of the text (and the caret after it
   // while focused), and so that the caret is in view.
   const int CaretX = F.TextWidth(std::string_view(FText).substr(0, FCaret));
-  FScroll = std::clamp(FScroll, 0, std::max(0, TextWidth + (Focus ? CaretWidth : 0) - T.Width()));
-  FScroll = std::clamp(FScroll, CaretX + (Focus ? CaretWidth : 0) - T.Width(), CaretX);
+  FScroll = std::clamp(FScroll, 0, std::max(0, TextWidth + (Focus ? FCaretWidth : 0) - T.Width()));
+  FScroll = std::clamp(FScroll, CaretX + (Focus ? FCaretWidth : 0) - T.Width(), CaretX);
   FScroll = std::max(FScroll, 0);
   F.TextOut(-FScroll, TextTop, FText);
   if (Focus && FCaret != FAnchor) {
@@ -217,7 +217,7 @@ void TEdit::Paint() {
   if (Focus && FCaretShown) {
     F.Brush.Style = bsSolid;
     F.Brush.Color = Font().Color();
-    F.FillRect({CaretX - FScroll, TextTop, CaretX - FScroll + CaretWidth, TextTop + F.TextHeight(FText)});
+    F.FillRect({CaretX - FScroll, TextTop, CaretX - FScroll + FCaretWidth, TextTop + F.TextHeight(FText)});
   }
   C.CopyRect(T, F, {0, 0, T.Width(), T.Height()});
 }

@@ -1,5 +1,7 @@
 #pragma once
 // TPanel, the container with bevelled edges, and the three-dimensional frame it draws; TTimer.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <cstdint>
 #include <string>
 
@@ -73,5 +75,8 @@ private:
 // one is due, -1 when none runs), and firing every timer that is due.
 int MillisecondsToNextTimerEvent(uint64_t Now);
 void RunDueTimers(uint64_t Now);
+
+inline const TClassRegistration<TPanel> PanelClassRegistration;
+inline const TClassRegistration<TTimer> TimerClassRegistration;
 
 }  // namespace vcl

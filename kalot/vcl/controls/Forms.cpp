@@ -1,5 +1,5 @@
-// Forms: the top-level windows, the registration of the library's control classes and the
-// reading of a form from its resource.
+// Forms: the top-level windows and the reading of a form from its resource. Including the
+// headers of the library's controls here registers them all wherever forms are linked.
 #include <kalot/vcl/controls/Forms.h>
 
 #include <algorithm>
@@ -10,14 +10,6 @@
 #include <kalot/vcl/streaming/Filer.h>
 
 namespace vcl {
-
-void RegisterControlClasses() {
-  RegisterClass<TForm>();
-  RegisterClass<TPanel>();
-  RegisterClass<TEdit>();
-  RegisterClass<TLabel>();
-  RegisterClass<TButton>();
-}
 
 TForm* GetParentForm(const TControl* Control) { return Control ? dynamic_cast<TForm*>(Control->TopWindow()) : nullptr; }
 
@@ -56,7 +48,6 @@ const TClassInfo& TForm::StaticClassInfo() {
 }
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner) {
-  if (Application) FPixelsPerInch = Application->WindowSystem().PixelsPerInch();
   SetParentFont(false);
   SetBounds(0, 0, 320, 240);
 }
@@ -74,20 +65,61 @@ void TForm::SetCaption(const std::string& Value) {
 
 void TForm::Loaded() {
   TWinControl::Loaded();
+  ScaleToScreen();
+  AlignControls();
+}
+
+void TForm::ScaleToScreen() {
   const int ScreenPPI = Application ? Application->WindowSystem().PixelsPerInch() : FPixelsPerInch;
   if (FScaled && ScreenPPI != FPixelsPerInch) {
     ChangeScale(ScreenPPI, FPixelsPerInch);
     FPixelsPerInch = ScreenPPI;
   }
-  AlignControls();
 }
+
+namespace {
+
+// Calls Action on the outermost controls under Parent that are still in design units.
+template <class TAction>
+bool ForNewControls(const TWinControl& Parent, const TAction& Action) {
+  bool Found = false;
+  for (TControl* C : Parent.Controls()) {
+    if (C->InDesignUnits()) {
+      Found = true;
+      if (!Action(C)) return true;
+    } else if (const auto* W = dynamic_cast<const TWinControl*>(C)) {
+      Found = ForNewControls(*W, Action) || Found;
+    }
+  }
+  return Found;
+}
+
+}  // namespace
+
+bool TForm::HasNewControls() const {
+  if (!FScaled || FPixelsPerInch == FDesignPixelsPerInch || IsLoading()) return false;
+  return ForNewControls(*this, [](TControl*) { return false; });
+}
+
+void TForm::ScaleNewControls() {
+  if (!HasNewControls()) return;
+  // Gathered first: scaling a control may move others (alignment).
+  std::vector<TControl*> New;
+  ForNewControls(*this, [&New](TControl* C) {
+    New.push_back(C);
+    return true;
+  });
+  for (TControl* C : New) C->ChangeScale(FPixelsPerInch, FDesignPixelsPerInch);
+}
+
+bool TForm::HasChanges() const { return !ChangedRect().IsEmpty() || !UpdateRect().IsEmpty() || HasNewControls(); }
 
 void TForm::SetPixelsPerInch(int Value) {
   constexpr int Least = DefaultPixelsPerInch / 4;
   if (Value < Least || Value > MaxPixelsPerInch)
     throw EInvalidOperation("PixelsPerInch " + std::to_string(Value) + " is not a density from " +
                             std::to_string(Least) + " to " + std::to_string(MaxPixelsPerInch));
-  FPixelsPerInch = Value;
+  FPixelsPerInch = FDesignPixelsPerInch = Value;
 }
 
 void TForm::ChangeScale(int M, int D) {
@@ -134,6 +166,9 @@ const TEnumInfo& PositionInfo() {
 }
 
 void TForm::Show() {
+  // A form still at its design's density (built in code) takes the screen's; one scaled
+  // already keeps the density it has, which may be another screen's.
+  if (FPixelsPerInch == FDesignPixelsPerInch) ScaleToScreen();
   if (!FWindow) {
     TWindowParams Params{FCaption, Left(), Top(), Width(), Height(), FBorderStyle};
     // A modal form belongs to the form that was active; a centred one is centred on its form.
@@ -179,6 +214,7 @@ void TForm::Close() {
 }
 
 void TForm::Present() {
+  ScaleNewControls();
   Update();
   if (!FWindow || !FShowing) return;
   FWindow->Present(Surface());
@@ -186,6 +222,7 @@ void TForm::Present() {
 }
 
 void TForm::PresentChanges() {
+  ScaleNewControls();
   Update();
   PresentChangedRect();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Forms and reading them from resources. The application (Application.h) comes with them.
 
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -52,18 +54,22 @@ public:
   void SetClientWidth(int Value) { SetWidth(Value); }
   int ClientHeight() const { return Height(); }
   void SetClientHeight(int Value) { SetHeight(Value); }
-  // The density the form is laid out for: as read from its file, until the form is scaled
-  // to the screen's. TextHeight is the design's line height and scales with it.
+  // The density the form's measures are in: the design's (96 for a form built in code or
+  // read from a file that stores none, else the one stored or set), until the form is scaled
+  // to the screen's. Setting it declares the design's density. TextHeight is the design's
+  // line height and scales with it.
   // It goes from 24 (scale 0.25) to 768 (scale 8); other values raise EInvalidOperation, so
   // that no form file can ask for an absurd enlargement.
   int PixelsPerInch() const { return FPixelsPerInch; }
   void SetPixelsPerInch(int Value);
   int TextHeight() const { return FTextHeight; }
   void SetTextHeight(int Value) { FTextHeight = Value; }
-  // Whether the form follows the screen's density: once read, and whenever its window reaches
-  // a screen of another density, it scales itself and every control by the ratio of the
-  // screen's PixelsPerInch to its own (ChangeScale). A form built in code starts at the
-  // screen's density, so only a change of screen scales it.
+  // Whether the form follows the screen's density. A Scaled form scales itself and every
+  // control by the ratio of the screen's PixelsPerInch to its own (ChangeScale) once read,
+  // when first shown (a form built in code), and whenever its window reaches a screen of
+  // another density. A control put on it in code after that is in the design's units too,
+  // and takes the form's scale before the form next paints. Without Scaled, the form and
+  // its controls are in the screen's pixels.
   bool Scaled() const { return FScaled; }
   void SetScaled(bool Value) { FScaled = Value; }
   // Scales a Scaled form to another density (nothing for the one it has) and repaints.
@@ -129,7 +135,7 @@ public:
   // Runs the paint cycle for what is invalid and puts what changed on the screen.
   void PresentChanges();
   // Whether PresentChanges has anything to show.
-  bool HasChanges() const { return !ChangedRect().IsEmpty() || !UpdateRect().IsEmpty(); }
+  bool HasChanges() const;
   // Lets go of the native window; the next Show opens a new one.
   void DestroyHandle();
   // Raises the window above the others.
@@ -143,9 +149,15 @@ protected:
   void PresentChangedRect() override;
 
 private:
+  // Scales a Scaled form to the screen's density (nothing when it has it).
+  void ScaleToScreen();
+  // Brings the controls put on the form in code since it was scaled to the form's scale.
+  void ScaleNewControls();
+  bool HasNewControls() const;
   TFormBorderStyle FBorderStyle = bsSizeable;
   std::string FCaption;
   int FPixelsPerInch = DefaultPixelsPerInch;
+  int FDesignPixelsPerInch = DefaultPixelsPerInch;
   int FTextHeight = 13;
   bool FScaled = true;
   TPosition FPosition = poDesigned;
@@ -160,9 +172,7 @@ private:
 // The form that a control lies on, or null.
 TForm* GetParentForm(const TControl* Control);
 
-// Registers TForm, TPanel, TEdit, TLabel and TButton with the class registry (again is
-// harmless).
-void RegisterControlClasses();
+inline const TClassRegistration<TForm> FormClassRegistration;
 
 // Reads a component's stored data (binary form format) from the resource of that name into
 // Instance; see TReader::ReadRootComponent for what a failure leaves.

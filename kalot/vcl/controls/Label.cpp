@@ -46,16 +46,9 @@ void WrapParagraph(TCanvas& Canvas, const std::string& Paragraph, int Width, std
 }  // namespace
 
 std::vector<std::string> WrapText(TCanvas& Canvas, const std::string& Text, int Width, bool WordWrap) {
+  if (!WordWrap) return TextLines(Text);
   std::vector<std::string> Lines;
-  for (size_t Start = 0;;) {
-    const size_t Break = Text.find_first_of("\r\n", Start);
-    const std::string Paragraph = Text.substr(Start, Break == std::string::npos ? std::string::npos : Break - Start);
-    if (WordWrap) WrapParagraph(Canvas, Paragraph, Width, Lines);
-    else Lines.push_back(Paragraph);
-    if (Break == std::string::npos) break;
-    Start = Break + 1;
-    if (Text[Break] == '\r' && Start < Text.size() && Text[Start] == '\n') ++Start;
-  }
+  for (const std::string& Paragraph : TextLines(Text)) WrapParagraph(Canvas, Paragraph, Width, Lines);
   return Lines;
 }
 

@@ -2,6 +2,8 @@
 // Mouse input for the in-memory window system as a person gives it, for tests, screenshots and
 // examples: a click on a control is the pointer moving to the control's centre, the left
 // button going down there and coming up again.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <kalot/vcl/controls/Controls.h>
 #include <kalot/vcl/platform/MemoryWindow.h>
 

@@ -1,6 +1,8 @@
 #pragma once
 // The standard controls: TEdit, the one-line text field; TLabel, text on a form; TButton, the
 // grey push button.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -108,6 +110,7 @@ private:
   bool FReadOnly = false;
   int FFrameWidth = 1;
   int FTextMargin = 1;
+  int FCaretWidth = 1;
   int FMaxLength = 0;
   size_t FCaret = 0, FAnchor = 0;
   int FScroll = 0;  // pixels of the text scrolled out at the left
@@ -197,9 +200,12 @@ public:
   void KeyDown(TKey& Key, TShiftState Shift) override;
   void KeyUp(TKey& Key, TShiftState Shift) override;
   bool DialogKey(TKey Key, TShiftState Shift) override;
+  // The frame's lines, the focus rectangle's inset and dots and the caption's shift while
+  // down scale with the button.
+  void ChangeScale(int M, int D) override;
 
 protected:
-  // The raised face with the caption centred (moved down and right by one pixel while
+  // The raised face with the caption centred (moved down and right by one line's width while
   // down), a black frame around the active button, the focus rectangle inside.
   void Paint() override;
   // Which button is active changes with the focus: the form's buttons are repainted.
@@ -215,6 +221,12 @@ private:
   bool FDefault = false, FCancel = false;
   int FModalResult = 0;
   bool FDown = false, FTracking = false, FSpaceDown = false;
+  int FLineWidth = 1;  // of each frame line, the focus dots and the shift while down
+  int FFocusInset = 4;  // of the focus rectangle from the edges
 };
+
+inline const TClassRegistration<TEdit> EditClassRegistration;
+inline const TClassRegistration<TLabel> LabelClassRegistration;
+inline const TClassRegistration<TButton> ButtonClassRegistration;
 
 }  // namespace vcl

@@ -41,7 +41,16 @@ const TClassInfo* FindClass(std::string_view ClassName) {
 
 TComponent* CreateComponent(std::string_view ClassName, TComponent* Owner) {
   const TRegisteredClass* R = FindRegistered(ClassName);
-  if (!R) throw EClassNotFound("Class " + std::string(ClassName) + " not found");
+  if (!R) {
+    std::vector<std::string> Known;
+    for (const TRegisteredClass& C : Registry()) Known.push_back(C.Class->ClassName);
+    const std::string Closest = ClosestName(ClassName, Known);
+    const std::string Name(ClassName);
+    throw EClassNotFound("Class " + Name + " not found: " +
+                         (Closest.empty() ? "a program registers its own classes with vcl::RegisterClass<" + Name +
+                                                ">() before it reads a form that names them"
+                                          : "did you mean " + Closest + "?"));
+  }
   return R->Factory(Owner);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Objects, components with owners, streams and the tables of published properties that the
 // form streaming works from.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -197,8 +199,17 @@ template <class T>
 void RegisterClass() {
   RegisterClass(T::StaticClassInfo(), [](TComponent* Owner) -> TComponent* { return new T(Owner); });
 }
+// Registers T as the program starts. Each class of the library declares one in its header, as
+// an inline variable, so that a program that includes the header (or links the class) reads
+// forms naming the class without registering anything itself.
+template <class T>
+struct TClassRegistration {
+  TClassRegistration() { RegisterClass<T>(); }
+};
 const TClassInfo* FindClass(std::string_view ClassName);  // nullptr when unknown
-TComponent* CreateComponent(std::string_view ClassName, TComponent* Owner);  // EClassNotFound
+// Raises EClassNotFound for a class that nothing registered, with the closest registered name
+// or the call that registers it.
+TComponent* CreateComponent(std::string_view ClassName, TComponent* Owner);
 
 // ---- Builders for property tables ----------------------------------------------------------
 

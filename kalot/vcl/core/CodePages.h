@@ -1,6 +1,8 @@
 #pragma once
 // The single-byte code pages that legacy text comes in: each byte value stands for one
 // character. Used for text form files that are not UTF-8 and for 8-bit strings in forms.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <array>
 #include <optional>
 #include <string>

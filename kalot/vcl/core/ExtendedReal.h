@@ -1,6 +1,8 @@
 #pragma once
 // The 80-bit extended real of the binary form format (vaExtended) held in a long double on any
 // machine whose long double holds every such value: the x87's own, or a 128-bit quad.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <cstddef>
 #include <cstdint>
 

@@ -1,6 +1,8 @@
 #pragma once
 // Little-endian fields of the files and forms the library reads and writes: integers, and
 // reals by their bits.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,8 @@
 #pragma once
 // Named binary resources compiled into the program, such as the stored data of its forms.
 // A generated source file registers each one at start-up.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>

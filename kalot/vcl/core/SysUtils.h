@@ -1,9 +1,12 @@
 #pragma once
 // Exceptions of the class library: every failure the library reports is one of these.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vcl {
 
@@ -13,6 +16,9 @@ constexpr char LowerCaseChar(char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A
 constexpr char UpperCaseChar(char C) { return C >= 'a' && C <= 'z' ? char(C - 'a' + 'A') : C; }
 // Case-insensitive comparison of names by LowerCaseChar.
 bool SameText(std::string_view A, std::string_view B);
+// The name of Known closest to a misspelt Name (letters left out, added, changed or swapped,
+// ignoring case), or an empty string when none is close enough to be what was meant.
+std::string ClosestName(std::string_view Name, const std::vector<std::string>& Known);
 
 // Where in outside input a failure happened, named by the reader it passed through.
 struct TErrorContext {

@@ -1,6 +1,8 @@
 #pragma once
 // Types that input events and windows carry, below the controls that use them: the window
 // systems deliver mouse and key events and take a border style without knowing any control.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <cstdint>
 
 namespace vcl {

@@ -1,5 +1,7 @@
 #pragma once
 // Conversions between the UTF-8 strings of the library and the UTF-16 units of wide strings.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -149,6 +149,17 @@ void TCanvas::CopyRect(const TRect& Dest, TCanvas& SourceCanvas, const TRect& So
   }
 }
 
+std::vector<std::string> TextLines(std::string_view Text) {
+  std::vector<std::string> Lines;
+  for (size_t Start = 0;;) {
+    const size_t Break = Text.find_first_of("\r\n", Start);
+    Lines.emplace_back(Text.substr(Start, Break == std::string_view::npos ? std::string_view::npos : Break - Start));
+    if (Break == std::string_view::npos) return Lines;
+    Start = Break + 1;
+    if (Text[Break] == '\r' && Start < Text.size() && Text[Start] == '\n') ++Start;
+  }
+}
+
 int TCanvas::TextWidth(std::string_view Text) { return vcl::text::TextWidth(KeyOf(Font), Text); }
 
 int TCanvas::TextHeight(std::string_view Text) { return vcl::text::TextHeight(KeyOf(Font), Text); }

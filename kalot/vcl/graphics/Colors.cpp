@@ -86,6 +86,13 @@ std::vector<std::string> ColorIdents() {
 
 TColor StringToColor(std::string_view Text) {
   if (auto C = IdentToColor(Text)) return *C;
+  if (Text.size() == 7 && Text[0] == '#') {
+    // Red, green and blue in this order, as on the web.
+    uint32_t RGBValue = 0;
+    auto [End, Error] = std::from_chars(Text.data() + 1, Text.data() + Text.size(), RGBValue, 16);
+    if (Error == std::errc() && End == Text.data() + Text.size())
+      return RGB(uint8_t(RGBValue >> 16), uint8_t(RGBValue >> 8), uint8_t(RGBValue));
+  }
   std::string_view Digits = Text;
   int Base = 10;
   if (Digits.starts_with("$")) {

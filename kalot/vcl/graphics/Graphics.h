@@ -1,5 +1,7 @@
 #pragma once
 // Colours, pens, brushes, fonts, canvases and bitmaps.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -33,8 +35,9 @@ TColor ColorToRGB(TColor Color);
 std::optional<std::string> ColorToIdent(TColor Color);
 // 0x808000 for "clTeal" (case-insensitive, as identifiers are); nothing for an unknown name.
 std::optional<TColor> IdentToColor(std::string_view Ident);
-// A colour name or a number: "clTeal", "$808000" (hex, as forms write it), "0x808000", "8421504".
-// Throws EConvertError naming the text when it is neither.
+// A colour name or a number: "clTeal", "$808000" (hex 0x00BBGGRR, as forms write it),
+// "0x808000", "8421504", or "#008080" (red, green and blue, as on the web: the same teal).
+// Throws EConvertError naming the text when it is none of these.
 TColor StringToColor(std::string_view Text);
 // Every colour name IdentToColor knows, in the library's order.
 std::vector<std::string> ColorIdents();
@@ -265,6 +268,9 @@ public:
 protected:
   virtual TBinding Bind() = 0;
 };
+
+// The lines of a text: it breaks at carriage returns and line feeds (CR LF counts once).
+std::vector<std::string> TextLines(std::string_view Text);
 
 // ---- Bitmap --------------------------------------------------------------------------------
 

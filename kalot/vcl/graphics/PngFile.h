@@ -1,5 +1,7 @@
 #pragma once
 // PNG files of pixel surfaces, for screenshots and exported images.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <cstdint>
 #include <span>
 #include <string>

@@ -5,6 +5,8 @@
 // prefers for the family, the style and that character, at the same height and on the same
 // baseline; only where no installed font has it does the font's missing-glyph box show. Faces
 // and rendered glyphs are cached for the life of the process (single-threaded use).
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <compare>
 #include <cstdint>
 #include <string>

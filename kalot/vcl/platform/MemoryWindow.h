@@ -2,6 +2,8 @@
 // The in-memory window system: windows that keep what they were last shown, events posted by
 // the caller, a clipboard of its own and a clock that moves only when told to. For tests,
 // screenshots and tools.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <cstdint>
 #include <deque>
 #include <functional>

@@ -15,6 +15,8 @@
 // Factors are rounded to the nearest quarter step; densities down to a quarter step, so that
 // 84 to 119 dots per inch (Xvfb's 100 among them) give scale 1, and 120 gives 1.25. Nothing
 // scales below 1: a form is never drawn smaller than it was designed.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <optional>
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #pragma once
 // The window system over SDL2 (library vcl_sdl). Nothing outside its implementation sees SDL.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <memory>
 #include <string>
 #include <vector>

@@ -2,6 +2,8 @@
 // The window seam: what the forms need of a window system. One implementation opens real
 // windows (SdlWindow.h, library vcl_sdl); the other keeps everything in memory for tests and
 // screenshots (MemoryWindow.h). Forms paint into their own surfaces; a window only shows them.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>

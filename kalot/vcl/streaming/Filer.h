@@ -2,10 +2,13 @@
 // The binary form format (signature "TPF0") and the filers that read and write it. Readers and
 // writers of forms call DefineProperties with a filer; a component declares there the data it
 // streams besides its published properties.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <kalot/vcl/core/Classes.h>
@@ -136,10 +139,14 @@ private:
   const TSetter& Setter(const TSetter& Set, const std::string& Path) const;
   // "<Expected> expected for <the property>, found <Found>".
   [[noreturn]] void Unexpected(const std::string& Expected, const std::string& Found) const;
+  // A property name that Target does not have, with the closest one it has.
+  [[noreturn]] void NoSuchProperty(const TPersistent& Target, std::string_view Name) const;
   // The same with what Prop takes and a description of the value of type Found.
   [[noreturn]] void InvalidValue(TValueType Found, const TPropInfo& Prop);
   std::string DescribeValue(TValueType T);
   void Finish();
+  // Names a component and the start of its block as the place of what follows.
+  void PlaceAt(const TComponent& C);
   void Cleanup();
   TErrorContext ErrorContext() const;
 
@@ -161,6 +168,7 @@ private:
     std::string PropName;  // the stored property being read, dotted
     std::string DefinedName;  // the defined property looked for, until found
     int64_t ItemOffset = 0;  // start of the item being read
+    std::vector<std::pair<const TComponent*, int64_t>> Starts;  // where each component's block starts
   };
   TReadState* FRead = nullptr;  // during ReadRootComponent
 };

@@ -1,6 +1,8 @@
 #pragma once
 // Form files: text or binary forms, binary ones bare or behind the resource header that form
 // designers write, read into components in one call.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -1,5 +1,7 @@
 #pragma once
 // Tokens of the text form format, with the line and column of each for messages.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>

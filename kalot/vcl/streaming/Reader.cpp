@@ -338,6 +338,7 @@ void TReader::ReadComponent(TComponent* Parent, int Depth) {
 // enters the loading state and gets its name and parent.
 TComponent* TReader::ReadComponentHeader(TComponent* Parent, int Depth) {
   TItemScope Header(*this);
+  const int64_t Start = FRead->ItemOffset;
   FRead->PropName.clear();
   TFilerFlags Flags;
   int ChildPos;
@@ -373,6 +374,7 @@ TComponent* TReader::ReadComponentHeader(TComponent* Parent, int Depth) {
   }
   if (!(Flags & ffInherited)) C->SetName(Name);
   if (Parent) C->SetParentComponent(Parent);
+  FRead->Starts.emplace_back(C, Start);
   return C;
 }
 
@@ -385,8 +387,9 @@ void TReader::ReadProperty(TComponent& Instance) {
   std::string_view Rest = FRead->PropName;
   for (size_t Dot = Rest.find('.'); Dot != std::string_view::npos; Dot = Rest.find('.')) {
     const TPropInfo* P = Target->ClassInfo().FindProp(Rest.substr(0, Dot));
-    if (!P || P->Kind != tkClass || !P->GetObject || !(Target = P->GetObject(*Target)))
-      Error("Property " + FRead->PropName + " does not exist");
+    TPersistent* Inner = P && P->Kind == tkClass && P->GetObject ? P->GetObject(*Target) : nullptr;
+    if (!Inner) NoSuchProperty(*Target, Rest.substr(0, Dot));
+    Target = Inner;
     Rest = Rest.substr(Dot + 1);
   }
   if (const TPropInfo* P = Target->ClassInfo().FindProp(Rest)) {
@@ -396,10 +399,17 @@ void TReader::ReadProperty(TComponent& Instance) {
     Target->DefineProperties(*this);
     if (!FRead->DefinedName.empty()) {
       FRead->DefinedName.clear();
-      Error("Property " + FRead->PropName + " does not exist");
+      NoSuchProperty(*Target, Rest);
     }
   }
   FRead->PropName.clear();
+}
+
+void TReader::NoSuchProperty(const TPersistent& Target, std::string_view Name) const {
+  std::vector<std::string> Known;
+  for (const TPropInfo* P : Target.ClassInfo().AllProps()) Known.push_back(P->Name);
+  const std::string Closest = ClosestName(Name, Known);
+  Error("Property " + FRead->PropName + " does not exist" + (Closest.empty() ? "" : ": did you mean " + Closest + "?"));
 }
 
 // The setter of a property, checked: a property without one is read-only.
@@ -505,7 +515,14 @@ void TReader::ReadEvent(TValueType T, TComponent& Instance, TPersistent& Target,
   } else if (T == vaIdent) {
     const std::string Method = ReadStr();
     const TMethodInfo* M = FRead->Root->ClassInfo().FindMethod(Method);
-    if (!M && !FKeepUnboundMethods) Error("Method " + Method + " not found in " + FRead->Root->ClassName());
+    if (!M && !FKeepUnboundMethods) {
+      std::vector<std::string> Known;
+      for (const TClassInfo* C = &FRead->Root->ClassInfo(); C; C = C->Parent)
+        for (const TMethodInfo& Each : C->Methods) Known.push_back(Each.Name);
+      const std::string Closest = ClosestName(Method, Known);
+      Error("Method " + Method + " not found in " + FRead->Root->ClassName() +
+            (Closest.empty() ? "" : ": did you mean " + Closest + "?"));
+    }
     if (M && M->Signature != Prop.Signature)
       Error("Method " + Method + " of " + FRead->Root->ClassName() + " is a " + M->Signature + ", but " + Path +
             " takes " + (Prop.Signature.empty() ? "a handler of another kind" : "a " + Prop.Signature));
@@ -601,18 +618,24 @@ void TReader::Finish() {
     const TFieldInfo* F = C->Name().empty() ? nullptr : FRead->Root->ClassInfo().FindField(C->Name());
     if (!F) continue;
     if (!F->Set(FRead->Root, C)) {
-      FRead->ComponentPath = {C->Name()};
+      PlaceAt(*C);
       Error("Field " + F->Name + " of " + FRead->Root->ClassName() + " cannot hold a " + C->ClassName());
     }
     FRead->BoundFields.push_back(F);
   }
 
   for (TComponent* C : FRead->Loaded) {
-    FRead->ComponentPath = {C->Name()};
+    PlaceAt(*C);
     C->Loaded();
     C->SetLoading(false);
   }
   FRead->ComponentPath.clear();
+}
+
+void TReader::PlaceAt(const TComponent& C) {
+  FRead->ComponentPath = {C.Name()};
+  for (const auto& [Component, Start] : FRead->Starts)
+    if (Component == &C) FRead->ItemOffset = Start;
 }
 
 // Leaves nothing half-loaded behind: fields cleared, created components freed, the others

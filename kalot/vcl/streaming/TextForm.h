@@ -53,6 +53,8 @@
 // Text is read in one encoding from its first byte to its last: UTF-16 after its byte order
 // mark, UTF-8 after its byte order mark or when valid throughout, otherwise the single-byte
 // code page that Encoding names (see CodePages.h), Windows-1252 when it names none.
+#include <kalot/vcl/core/Cpp20.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include <kalot/vcl/core/Unicode.h>
 
@@ -54,6 +56,7 @@ private:
       P.Error("Objects nested too deeply: at most " + std::to_string(MaxFormNesting) + " levels");
     Mark();
     if (!AtObject()) P.Expected("'object'");
+    const int Line = P.Line(), Column = P.Column();
     TFilerFlags Flags = textsyntax::ObjectWordFlags(P.TokenText());
     P.NextToken();
     P.CheckToken(toIdent);
@@ -82,14 +85,29 @@ private:
     W.WritePrefix(Flags, ChildPos);
     W.WriteStr(ClassName);
     W.WriteStr(Name);
-    while (!AtEnd() && !AtObject()) ConvertProperty(0);
+    FOpen.push_back({Name.empty() ? ClassName : Name + ": " + ClassName, Line, Column});
+    while (!AtEnd() && !AtObject()) {
+      if (P.Token() == toEOF) MissingEnd();
+      ConvertProperty(0);
+    }
     W.WriteListEnd();
     while (!AtEnd()) {
+      if (P.Token() == toEOF) MissingEnd();
       if (!AtObject()) P.Expected("'end'");
       ConvertObject(Depth + 1);
     }
     W.WriteListEnd();
+    // An 'end' left of its object's start was most likely meant for an outer object: this one
+    // is the first that lacks its own.
+    if (P.Column() < Column && !FUnclosed) FUnclosed = FOpen.back();
+    FOpen.pop_back();
     P.NextToken();
+  }
+
+  // The file ends inside an object: named is the one whose 'end' is most likely missing.
+  [[noreturn]] void MissingEnd() const {
+    const TOpenObject& O = FUnclosed ? *FUnclosed : FOpen.back();
+    P.Error("Object " + O.Title + " has no 'end' before the file ends", O.Line, O.Column);
   }
 
   void ConvertProperty(int Depth) {
@@ -290,6 +308,14 @@ private:
   TWriter W;
   TTextSourceMap* FMap;
   TTextFormSyntax FSyntax;
+  // The objects being read, outermost first, and the first object closed by an 'end' left of
+  // its own start, which most likely lacks its 'end'.
+  struct TOpenObject {
+    std::string Title;
+    int Line, Column;
+  };
+  std::vector<TOpenObject> FOpen;
+  std::optional<TOpenObject> FUnclosed;
   // The property whose value is being read, and where its '=' ends.
   struct TAssigned {
     std::string Name;

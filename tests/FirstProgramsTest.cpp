@@ -88,7 +88,7 @@ void ExpectSameImages(TKalotButton& Shown, int Size, int BevelWidth, int FontHei
   Built.SetFont(Font);
   Built.SetCaption(Shown.Caption());
   Built.SetLoading(false);
-  Built.BuildImages();
+  Built.RebuildImages();
   EXPECT_EQ(Shown.ImageOut().Surface().Pixels(), Built.ImageOut().Surface().Pixels());
   EXPECT_EQ(Shown.ImageIn().Surface().Pixels(), Built.ImageIn().Surface().Pixels());
 }

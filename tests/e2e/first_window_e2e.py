@@ -38,42 +38,66 @@ def region(frame, left, top, size):
     return e2e.Frame(b"".join(rows), size, size)
 
 
-def wait_for_dome(harness, want, left, top, what):
-    deadline = time.monotonic() + e2e.WAIT
-    while True:
-        got = region(harness.window_frame(), left, top, want.width)
-        differing = got.differences(want)
-        if differing == 0:
-            return
-        if time.monotonic() > deadline:
-            raise e2e.Failure("%s: %d pixels differ from kalot-render's image" % (what, differing))
-        time.sleep(0.05)
+class Program:
+    """One program on the display, with its window and what it wrote to standard error."""
+
+    def __init__(self, display, path, scale):
+        self.display, self.path = display, path
+        self.errors = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen([path], env=dict(display.env, KALOT_SCALE=str(scale)), stdout=subprocess.DEVNULL,
+                                     stderr=self.errors, preexec_fn=e2e.die_with_parent)
+        self.window = e2e.poll_until("%s showing a window" % path, lambda: self.alive() and next(
+            iter(display.windows("Hello, dome")), None), timeout=10)
+        self.width, self.height = display.geometry(self.window)[2:]
+
+    def alive(self):
+        if self.proc.poll() is not None:
+            raise e2e.Failure("%s has ended" % self.path)
+        return True
+
+    def frame(self):
+        return e2e.poll_until("a frame of %s" % self.path, lambda: self.alive() and self.capture(), interval=0.1)
+
+    def capture(self):
+        try:
+            return self.display.capture(self.window, self.width, self.height)
+        except e2e.Failure:
+            return None
+
+    def report(self):
+        self.errors.seek(0)
+        err = self.errors.read().decode(errors="replace").strip()
+        return "%s (pid %d): %s\nits standard error:%s\nthe windows of the display:%s" % (
+            self.path, self.proc.pid, e2e.status_text(self.proc.poll()),
+            "".join("\n  " + l for l in err.splitlines()) or " empty",
+            "".join("\n  " + l for l in self.display.describe().splitlines()))
+
+    def close(self):
+        e2e.stop_process(self.proc)
+        self.errors.close()
 
 
-def open_window(harness, program, scale):
-    harness.env["KALOT_SCALE"] = str(scale)
-    harness.proc = subprocess.Popen([program], env=harness.env, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.PIPE, preexec_fn=e2e.die_with_parent)
-    ids = e2e.run(["xdotool", "search", "--sync", "--name", "^Hello, dome$"], harness.env, timeout=10).split()
-    if not ids:
-        raise e2e.Failure("%s opened no window" % program)
-    harness.window = ids[0].decode()
-    return harness.geometry()
+def wait_for_dome(program, want, left, top, what):
+    last = {}
+
+    def shown():
+        last["diff"] = region(program.frame(), left, top, want.width).differences(want)
+        return last["diff"] == 0
+
+    try:
+        e2e.poll_until(what, shown)
+    except e2e.Timeout:
+        raise e2e.Failure("%s: %d pixels differ from kalot-render's image" % (what, last["diff"]))
 
 
-def close_window(harness):
-    harness.proc.terminate()
-    harness.proc.wait(5)
-
-
-def check(harness, args):
+def check(display, args):
     sizes = {}
     for scale in (1, 2):
-        for name, program in (("first_window", args.first_window), ("hello_dome", args.hello_dome)):
+        for name, path in (("first_window", args.first_window), ("hello_dome", args.hello_dome)):
             what = "%s at scale %d" % (name, scale)
-            sizes[name, scale] = open_window(harness, program, scale)
-            e2e.WIDTH, e2e.HEIGHT = sizes[name, scale]
+            program = Program(display, path, scale)
             try:
+                sizes[name, scale] = program.width, program.height
                 if scale == 2:
                     expected = tuple(2 * n for n in sizes[name, 1])
                     if sizes[name, 2] != expected:
@@ -81,18 +105,19 @@ def check(harness, args):
                                           (what, sizes[name, 2], expected))
                 if name == "first_window":
                     teal = ["--color-dark", "clTeal", "--font-color", "clWhite"]
-                    wait_for_dome(harness, rendered(args.render, scale, "One", teal), 12 * scale, 12 * scale, what)
-                    e2e.run(["xdotool", "mousemove", "--window", harness.window, str(36 * scale), str(36 * scale),
-                             "click", "1"], harness.env)
-                    wait_for_dome(harness, rendered(args.render, scale, "Two", teal), 72 * scale, 12 * scale,
+                    wait_for_dome(program, rendered(args.render, scale, "One", teal), 12 * scale, 12 * scale, what)
+                    display.move_pointer(program.window, 36 * scale, 36 * scale, "click")
+                    wait_for_dome(program, rendered(args.render, scale, "Two", teal), 72 * scale, 12 * scale,
                                   what + ", the dome its click added")
                 else:
-                    wait_for_dome(harness, rendered(args.render, scale, "One", [], pressed=True), 12 * scale,
+                    wait_for_dome(program, rendered(args.render, scale, "One", [], pressed=True), 12 * scale,
                                   12 * scale, what + ", dome One")
-                    wait_for_dome(harness, rendered(args.render, scale, "Two", []), 72 * scale, 12 * scale,
+                    wait_for_dome(program, rendered(args.render, scale, "Two", []), 72 * scale, 12 * scale,
                                   what + ", dome Two")
+            except (e2e.Failure, subprocess.TimeoutExpired) as e:
+                raise e2e.Failure("%s\n%s" % (e, program.report()))
             finally:
-                close_window(harness)
+                program.close()
 
 
 def main():
@@ -101,15 +126,15 @@ def main():
     parser.add_argument("--hello-dome", required=True)
     parser.add_argument("--render", required=True)
     args = parser.parse_args()
-    harness = e2e.Harness(None, None, "1")
+    display = e2e.XDisplay(None)
     try:
-        harness.start_display()
-        check(harness, args)
+        display.start({k: v for k, v in os.environ.items() if k not in e2e.SCALE_VARIABLES + e2e.SESSION_VARIABLES})
+        check(display, args)
     except (e2e.Failure, subprocess.TimeoutExpired) as e:
         print("FAIL: %s" % e, file=sys.stderr)
         return 1
     finally:
-        harness.stop()
+        display.stop()
     print("forms built in code open at the screen's scale, in a real window")
     return 0
 

@@ -5,8 +5,7 @@
 // (bench/startup/run.sh provides one). The counter "ratio" is the tester's median over the
 // bare window's; cpu_ms and bare_cpu_ms are the medians of the processes' processor time.
 // The time of the first frame is taken from outside the programs: a library preloaded into
-// them (first_present.cpp) notes it and ends the process. KALOT_STARTUP_TESTER names another
-// KalotTester to measure (another build of it, for a comparison in one run).
+// them (first_present.cpp) notes it and ends the process.
 // With KALOT_TESTER_BEFORE naming another build of the tester (the one before a change),
 // Before/After launches that build in place of the bare window: before and after in one run,
 // "ratio" being after over before.
@@ -133,9 +132,8 @@ constexpr int Launches = 40;
 
 // At scale 1 the tester finds its scale as a user's start does (Xvfb's density gives 1), so
 // that the look-up is measured too.
-const std::string Tester = std::getenv("KALOT_STARTUP_TESTER") ? std::getenv("KALOT_STARTUP_TESTER") : KALOT_TESTER;
-const std::vector<std::string> Bare1{BARE_SDL_WINDOW}, Tester1{Tester};
-const std::vector<std::string> Bare2{BARE_SDL_WINDOW, "272", "436"}, Tester2{Tester, "--scale", "2"};
+const std::vector<std::string> Bare1{BARE_SDL_WINDOW}, Tester1{KALOT_TESTER};
+const std::vector<std::string> Bare2{BARE_SDL_WINDOW, "272", "436"}, Tester2{KALOT_TESTER, "--scale", "2"};
 
 }  // namespace
 

@@ -45,8 +45,8 @@ public:
   explicit TForm(TComponent* AOwner);
   ~TForm() override;
 
-  TFormBorderStyle BorderStyle() const { return FBorderStyle; }
-  void SetBorderStyle(TFormBorderStyle Value) { FBorderStyle = Value; }
+  TBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TBorderStyle Value) { FBorderStyle = Value; }
   const std::string& Caption() const { return FCaption; }
   void SetCaption(const std::string& Value);
   // The surface has the size of the client area; the window system adds any frame.
@@ -154,7 +154,7 @@ private:
   // Brings the controls put on the form in code since it was scaled to the form's scale.
   void ScaleNewControls();
   bool HasNewControls() const;
-  TFormBorderStyle FBorderStyle = bsSizeable;
+  TBorderStyle FBorderStyle = bsSizeable;
   std::string FCaption;
   int FPixelsPerInch = DefaultPixelsPerInch;
   int FDesignPixelsPerInch = DefaultPixelsPerInch;

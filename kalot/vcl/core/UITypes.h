@@ -7,10 +7,9 @@
 
 namespace vcl {
 
-// Border of a window; controls that have a border use only bsNone and bsSingle, under the name
-// TBorderStyle (one type: the controls' values are the first two of the windows').
-enum TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
-using TBorderStyle = TFormBorderStyle;
+// The border of a window or a control: forms use every value, controls that have a border
+// only bsNone and bsSingle.
+enum TBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
 
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 enum TShiftStateFlag : uint16_t {

@@ -51,7 +51,7 @@ struct TWindowParams {
   std::string Caption;
   int Left = 0, Top = 0;  // screen position of the window
   int ClientWidth = 0, ClientHeight = 0;
-  TFormBorderStyle BorderStyle = bsSizeable;
+  TBorderStyle BorderStyle = bsSizeable;
   // A window that this one belongs to: with CentreOnOwner the window opens centred on it
   // instead of at Left and Top; a Modal one stays above it.
   TNativeWindow* Owner = nullptr;

@@ -17,50 +17,30 @@ Usage: dbus-run-session -- access_e2e.py --tester PATH --form-app PATH
                                         --message-source tester/Unit1.cpp
 """
 import argparse
-import ctypes
 import os
 import re
-import select
-import signal
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tester_e2e as e2e  # noqa: E402  (the private X display)
 
 WAIT = 10.0  # seconds any single expected change may take
 KEYS = "0123456789*#"
 COLOURS = ["White", "Yellow", "Grey", "Green"]
 
 
-class Failure(Exception):
-    pass
-
-
-def die_with_parent():
-    try:
-        ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
-    except OSError:
-        pass
+Failure = e2e.Failure
+die_with_parent = e2e.die_with_parent
 
 
 def start_display():
-    read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                            preexec_fn=die_with_parent)
-    os.close(write_fd)
-    number = b""
-    deadline = time.monotonic() + 10
-    while not number.endswith(b"\n"):
-        left = deadline - time.monotonic()
-        if left <= 0 or not select.select([read_fd], [], [], left)[0]:
-            raise Failure("Xvfb did not report a display within 10 s")
-        chunk = os.read(read_fd, 16)
-        if not chunk:
-            raise Failure("Xvfb ended before it reported a display")
-        number += chunk
-    os.close(read_fd)
-    os.environ["DISPLAY"] = ":" + number.decode().strip()
-    return xvfb
+    """A private X server for the whole run, named in this process's DISPLAY."""
+    display = e2e.XDisplay(None)
+    display.start(dict(os.environ))
+    os.environ["DISPLAY"] = display.env["DISPLAY"]
+    return display
 
 
 def session_call(*args):
@@ -340,7 +320,7 @@ def main():
         raise Failure("run inside a private session bus: dbus-run-session -- " + sys.argv[0])
     os.environ.pop("AT_SPI_BUS_ADDRESS", None)
     os.environ.pop("NO_AT_BRIDGE", None)
-    xvfb = start_display()
+    display = start_display()
     launcher = None
     try:
         check_without_bus(args.tester)
@@ -352,7 +332,7 @@ def main():
         check_form(c, args.form_app)
     finally:
         stop(launcher)
-        stop(xvfb)
+        display.stop()
     print("accessibility: all checks passed")
 
 

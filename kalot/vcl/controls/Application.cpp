@@ -158,6 +158,7 @@ void TApplication::Dispatch(const TWindowEvent& Event) {
         break;
       case weClose: Form->Close(); break;
       case weQuit: break;
+      case weTextEditing: break;  // no control shows an input method's composition yet
     }
   } catch (const std::exception& E) {
     ShowMessage(E.what());

@@ -32,6 +32,9 @@ enum TWindowEventKind : uint8_t {
   weKeyDown,  // a key went down, or repeats while held
   weKeyUp,
   weText,  // text typed or composed by an input method (UTF-8), after the key that made it
+  // An input method's text being composed (preedit, UTF-8 in Text, empty when composing
+  // ends), not yet part of the control's text; its cursor is at byte TextCursor of Text.
+  weTextEditing,
 };
 
 struct TWindowEvent {
@@ -44,7 +47,8 @@ struct TWindowEvent {
   int Width = 0, Height = 0;  // weResize: the new size of the client area
   int PixelsPerInch = 0;  // weDensityChanged: the density of the window's screen
   TKey Key = 0;  // weKeyDown, weKeyUp
-  std::string Text;  // weText
+  std::string Text;  // weText, weTextEditing
+  int TextCursor = 0;  // weTextEditing
 };
 
 struct TWindowParams {
@@ -74,6 +78,9 @@ public:
   virtual void BringToFront() = 0;
   // Where the top-left corner of the client area is on the screen.
   virtual TPoint ClientOrigin() const { return {}; }
+  // Where the caret of the control taking text is, in client coordinates, so that an input
+  // method places its candidate window beside it.
+  virtual void SetTextInputRect(const TRect& /*R*/) {}
 };
 
 class TWindowSystem {

@@ -23,6 +23,14 @@ enum TShiftStateFlag : uint16_t {
 };
 using TShiftState = uint16_t;
 
+// The shape of the mouse pointer over a control or a window, numbered as the class library
+// numbers its standard cursors (0 the default, the standard shapes negative).
+using TCursor = int;
+constexpr TCursor crDefault = 0, crNone = -1, crArrow = -2, crCross = -3, crIBeam = -4, crSizeNESW = -6, crSizeNS = -7,
+                  crSizeNWSE = -8, crSizeWE = -9, crUpArrow = -10, crHourGlass = -11, crDrag = -12, crNoDrop = -13,
+                  crHSplit = -14, crVSplit = -15, crMultiDrag = -16, crSQLWait = -17, crNo = -18, crAppStart = -19,
+                  crHelp = -20, crHandPoint = -21, crSizeAll = -22;
+
 // A key of the keyboard by its virtual-key code, as the class library numbers them: letters
 // and digits of the main block are their upper-case ASCII codes ('A', '5').
 using TKey = uint16_t;

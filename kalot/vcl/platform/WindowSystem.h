@@ -81,6 +81,8 @@ public:
   // Where the caret of the control taking text is, in client coordinates, so that an input
   // method places its candidate window beside it.
   virtual void SetTextInputRect(const TRect& /*R*/) {}
+  // The pointer's shape while it is over the window (crDefault: the system's arrow).
+  virtual void SetCursor(TCursor /*Cursor*/) {}
 };
 
 class TWindowSystem {

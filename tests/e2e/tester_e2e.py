@@ -723,6 +723,9 @@ def check(harness):
     s.display.resize(s.window, WIDTH + 60, HEIGHT + 40)
     poll_until("the tool window stayed at another size after a forced resize", lambda: s.size() == (WIDTH, HEIGHT))
     s.wait_for("a forced resize of the tool window gives the same window back", s.headless())
+    # The frame back at the window's own size: sway 1.7 shows no popup of a surface that sits
+    # centred in a larger floating frame, and the hint below is one.
+    s.display.resize(s.window, WIDTH, HEIGHT)
 
     press("1", "2", "3")
     s.wait_for("1, 2, 3 give 123", s.headless(clicks))

@@ -120,8 +120,7 @@ int main() {
   std::string Action, Name;
   while (std::cin >> Action >> Name) {
     if (Action == "flash" && Name == "keyboard") {
-      wl_proxy* Second =
-          wl_proxy_marshal_flags(G.KeyboardManager, 0, &VirtualKeyboardInterface, 1, 0, G.Seat, nullptr);
+      wl_proxy* Second = wl_proxy_marshal_flags(G.KeyboardManager, 0, &VirtualKeyboardInterface, 1, 0, G.Seat, nullptr);
       const int SecondMap = KeymapFile();
       if (SecondMap < 0) return Fail("cannot write the keymap");
       wl_proxy_marshal_flags(Second, KeymapRequest, nullptr, 1, 0, XkbV1, SecondMap, uint32_t(std::strlen(Keymap) + 1));

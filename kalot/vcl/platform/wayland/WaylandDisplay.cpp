@@ -64,6 +64,7 @@ std::unique_ptr<TConnection> TConnection::Open() {
 TConnection::~TConnection() {
   FSeats.clear();
   FOutputs.clear();
+  if (FDataDevices) wl_data_device_manager_destroy(FDataDevices);
   if (FDecorations) zxdg_decoration_manager_v1_destroy(FDecorations);
   if (FWmBase) xdg_wm_base_destroy(FWmBase);
   if (FShm) wl_shm_destroy(FShm);
@@ -85,8 +86,12 @@ void TConnection::Global(void* Data, wl_registry* Registry, uint32_t Name, const
   } else if (Kind == zxdg_decoration_manager_v1_interface.name) {
     Self->FDecorations =
         Bind<zxdg_decoration_manager_v1>(Registry, Name, &zxdg_decoration_manager_v1_interface, Version, 1);
+  } else if (Kind == wl_data_device_manager_interface.name) {
+    Self->FDataDevices = Bind<wl_data_device_manager>(Registry, Name, &wl_data_device_manager_interface, Version, 3);
+    for (const auto& Seat : Self->FSeats) Seat->TakeSelection(Self->FDataDevices);
   } else if (Kind == wl_seat_interface.name) {
     Self->FSeats.push_back(std::make_unique<TSeat>(*Self, Registry, Name, Version));
+    if (Self->FDataDevices) Self->FSeats.back()->TakeSelection(Self->FDataDevices);
   } else if (Kind == wl_output_interface.name) {
     Self->FOutputs.push_back(std::make_unique<TOutput>(Registry, Name, Version, [Self] {
       if (Self->OnOutputsChanged) Self->OnOutputsChanged();
@@ -97,6 +102,8 @@ void TConnection::Global(void* Data, wl_registry* Registry, uint32_t Name, const
 // Seats and outputs may go at any time; the other globals stay while the compositor runs.
 void TConnection::GlobalRemove(void* Data, wl_registry*, uint32_t Name) {
   auto* Self = static_cast<TConnection*>(Data);
+  for (const auto& S : Self->FSeats)
+    if (S->Name() == Name && S.get() == Self->FInputSeat) Self->FInputSeat = nullptr;
   std::erase_if(Self->FSeats, [Name](const auto& S) { return S->Name() == Name; });
   const size_t Outputs = Self->FOutputs.size();
   std::erase_if(Self->FOutputs, [Name](const auto& O) { return O->Name() == Name; });
@@ -159,6 +166,10 @@ TWaylandWindow* TConnection::FindWindow(wl_surface* Surface) const {
   for (TWaylandWindow* W : FWindows)
     if (W->Surface() == Surface) return W;
   return nullptr;
+}
+
+TSeat* TConnection::InputSeat() const {
+  return FInputSeat ? FInputSeat : FSeats.empty() ? nullptr : FSeats.front().get();
 }
 
 TOutput* TConnection::FindOutput(wl_output* Output) const {

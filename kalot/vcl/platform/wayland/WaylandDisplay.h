@@ -37,6 +37,15 @@ public:
   wl_shm* Shm() const { return FShm; }
   xdg_wm_base* WmBase() const { return FWmBase; }
   zxdg_decoration_manager_v1* Decorations() const { return FDecorations; }
+  wl_data_device_manager* DataDevices() const { return FDataDevices; }
+
+  // The seat of the latest input event and that event's serial (for the clipboard).
+  void Input(TSeat* Seat, uint32_t Serial) {
+    FInputSeat = Seat;
+    FInputSerial = Serial;
+  }
+  TSeat* InputSeat() const;
+  uint32_t InputSerial() const { return FInputSerial; }
 
   // Waits at most TimeoutMs (negative: as long as it takes) for the compositor or WakeFd,
   // and dispatches what came. Ends the process with a message when the connection is lost.
@@ -80,6 +89,9 @@ private:
   wl_shm* FShm = nullptr;
   xdg_wm_base* FWmBase = nullptr;
   zxdg_decoration_manager_v1* FDecorations = nullptr;
+  wl_data_device_manager* FDataDevices = nullptr;
+  TSeat* FInputSeat = nullptr;
+  uint32_t FInputSerial = 0;
   std::vector<std::unique_ptr<TSeat>> FSeats;
   std::vector<std::unique_ptr<TOutput>> FOutputs;
   std::vector<TWaylandWindow*> FWindows;

@@ -33,16 +33,20 @@ const wl_keyboard_listener TKeyboard::Listener = {
     [](void* Data, wl_keyboard*, uint32_t Format, int32_t Fd, uint32_t Size) {
       static_cast<TKeyboard*>(Data)->Keymap(Format, Fd, Size);
     },
-    [](void* Data, wl_keyboard*, uint32_t, wl_surface* Surface, wl_array*) {
-      static_cast<TKeyboard*>(Data)->FFocus = Surface;
+    [](void* Data, wl_keyboard*, uint32_t Serial, wl_surface* Surface, wl_array*) {
+      auto* Self = static_cast<TKeyboard*>(Data);
+      Self->FFocus = Surface;
+      Self->FConnection.Input(&Self->FOwner, Serial);
     },
     [](void* Data, wl_keyboard*, uint32_t, wl_surface*) {
       auto* Self = static_cast<TKeyboard*>(Data);
       Self->FFocus = nullptr;
       Self->FRepeatKey = 0;
     },
-    [](void* Data, wl_keyboard*, uint32_t, uint32_t, uint32_t Key, uint32_t State) {
-      static_cast<TKeyboard*>(Data)->Key(Key, State == WL_KEYBOARD_KEY_STATE_PRESSED);
+    [](void* Data, wl_keyboard*, uint32_t Serial, uint32_t, uint32_t Key, uint32_t State) {
+      auto* Self = static_cast<TKeyboard*>(Data);
+      Self->FConnection.Input(&Self->FOwner, Serial);
+      Self->Key(Key, State == WL_KEYBOARD_KEY_STATE_PRESSED);
     },
     [](void* Data, wl_keyboard*, uint32_t, uint32_t Depressed, uint32_t Latched, uint32_t Locked, uint32_t Group) {
       // Modifiers that come before a keymap mean nothing yet.
@@ -56,8 +60,11 @@ const wl_keyboard_listener TKeyboard::Listener = {
     },
 };
 
-TKeyboard::TKeyboard(TConnection& Connection, wl_seat* Seat)
-    : FConnection(Connection), FKeyboard(wl_seat_get_keyboard(Seat)), FContext(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {
+TKeyboard::TKeyboard(TConnection& Connection, TSeat& Owner, wl_seat* Seat)
+    : FConnection(Connection),
+      FOwner(Owner),
+      FKeyboard(wl_seat_get_keyboard(Seat)),
+      FContext(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {
   wl_keyboard_add_listener(FKeyboard, &Listener, this);
   if (FContext) {
     FComposeTable = xkb_compose_table_new_from_locale(FContext, ComposeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS);

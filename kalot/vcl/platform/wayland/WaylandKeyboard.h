@@ -15,10 +15,11 @@ namespace vcl::wayland {
 
 class TConnection;
 class TWaylandWindow;
+class TSeat;
 
 class TKeyboard {
 public:
-  TKeyboard(TConnection& Connection, wl_seat* Seat);
+  TKeyboard(TConnection& Connection, TSeat& Owner, wl_seat* Seat);
   ~TKeyboard();
   TKeyboard(const TKeyboard&) = delete;
   TKeyboard& operator=(const TKeyboard&) = delete;
@@ -40,6 +41,7 @@ private:
   void DropState();
 
   TConnection& FConnection;
+  TSeat& FOwner;
   wl_keyboard* FKeyboard;
   xkb_context* FContext;
   xkb_keymap* FKeymap = nullptr;

@@ -32,6 +32,7 @@ const wl_pointer_listener TSeat::PointerListener = {
       auto* Self = static_cast<TSeat*>(Data);
       Self->FPointerFocus = Surface;
       Self->FEnterSerial = Serial;
+      Self->FConnection.Input(Self, Serial);
       Self->FX = wl_fixed_to_double(X);
       Self->FY = wl_fixed_to_double(Y);
       Self->UpdateCursor();
@@ -48,8 +49,10 @@ const wl_pointer_listener TSeat::PointerListener = {
       Self->FY = wl_fixed_to_double(Y);
       Self->Post(weMouseMove);
     },
-    [](void* Data, wl_pointer*, uint32_t, uint32_t Time, uint32_t Button, uint32_t State) {
-      static_cast<TSeat*>(Data)->Button(Time, Button, State == WL_POINTER_BUTTON_STATE_PRESSED);
+    [](void* Data, wl_pointer*, uint32_t Serial, uint32_t Time, uint32_t Button, uint32_t State) {
+      auto* Self = static_cast<TSeat*>(Data);
+      Self->FConnection.Input(Self, Serial);
+      Self->Button(Time, Button, State == WL_POINTER_BUTTON_STATE_PRESSED);
     },
     // The window seam has no wheel: axis events and their frames mean nothing here.
     [](void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {},
@@ -71,6 +74,7 @@ TSeat::TSeat(TConnection& Connection, wl_registry* Registry, uint32_t Name, uint
 }
 
 TSeat::~TSeat() {
+  FSelection.reset();
   Capabilities(0);
   FCursor.reset();
   if (wl_seat_get_version(FSeat) >= WL_SEAT_RELEASE_SINCE_VERSION) wl_seat_release(FSeat);
@@ -91,8 +95,12 @@ void TSeat::Capabilities(uint32_t Caps) {
     FPointerFocus = nullptr;
     FButtons = 0;
   }
-  if (Keyboard && !FKeyboard) FKeyboard = std::make_unique<TKeyboard>(FConnection, FSeat);
+  if (Keyboard && !FKeyboard) FKeyboard = std::make_unique<TKeyboard>(FConnection, *this, FSeat);
   else if (!Keyboard) FKeyboard.reset();
+}
+
+void TSeat::TakeSelection(wl_data_device_manager* Manager) {
+  if (!FSelection) FSelection = std::make_unique<TSelection>(Manager, FSeat);
 }
 
 void TSeat::UpdateCursor() {

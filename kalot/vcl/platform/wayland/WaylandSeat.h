@@ -8,6 +8,7 @@
 
 #include <kalot/vcl/core/UITypes.h>
 #include <kalot/vcl/platform/WindowSystem.h>
+#include <kalot/vcl/platform/wayland/WaylandClipboard.h>
 #include <kalot/vcl/platform/wayland/WaylandCursor.h>
 #include <kalot/vcl/platform/wayland/WaylandKeyboard.h>
 
@@ -27,6 +28,9 @@ public:
   void Forget(wl_surface* Surface);
   // Shows the cursor of the window under the pointer again (it changed its cursor or scale).
   void UpdateCursor();
+  // The seat's selection, through the compositor's data devices.
+  void TakeSelection(wl_data_device_manager* Manager);
+  const TSelection* Selection() const { return FSelection.get(); }
 
 private:
   static const wl_seat_listener SeatListener;
@@ -41,6 +45,7 @@ private:
   wl_pointer* FPointer = nullptr;
   std::unique_ptr<TKeyboard> FKeyboard;
   std::unique_ptr<TCursorImage> FCursor;
+  std::unique_ptr<TSelection> FSelection;
   wl_surface* FPointerFocus = nullptr;
   uint32_t FEnterSerial = 0;
   double FX = 0, FY = 0;  // where the pointer is, in the surface's units

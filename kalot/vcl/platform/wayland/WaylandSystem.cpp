@@ -10,6 +10,7 @@
 
 #include <kalot/vcl/platform/ScreenScale.h>
 #include <kalot/vcl/platform/WaylandWindow.h>
+#include <kalot/vcl/platform/wayland/WaylandClipboard.h>
 #include <kalot/vcl/platform/wayland/WaylandDisplay.h>
 #include <kalot/vcl/platform/wayland/WaylandPopup.h>
 #include <kalot/vcl/platform/wayland/WaylandSeat.h>
@@ -69,6 +70,7 @@ public:
   ~TWaylandWindowSystem() override {
     ReleaseQuitSignals(FWake);
     FPopup.reset();
+    FClipboard.Drop();
     FConnection.reset();
     if (FWake >= 0) close(FWake);
   }
@@ -113,8 +115,24 @@ public:
 
   uint64_t TickCount() override { return FConnection->Now(); }
 
-  std::string ClipboardText() override { return FClipboard; }
-  void SetClipboardText(const std::string& Text) override { FClipboard = Text; }
+  // The seats' selection where the compositor has data devices; the program's own text where
+  // it has none.
+  std::string ClipboardText() override {
+    if (!FConnection->DataDevices()) return FLocalClipboard;
+    if (FClipboard.Owned()) return FClipboard.Text();
+    if (TSeat* Seat = FConnection->InputSeat(); Seat && Seat->Selection())
+      return TClipboard::Receive(FConnection->Display(), *Seat->Selection(), ClipboardTimeoutMs);
+    return {};
+  }
+  void SetClipboardText(const std::string& Text) override {
+    TSeat* Seat = FConnection->InputSeat();
+    if (!FConnection->DataDevices() || !Seat || !Seat->Selection()) {
+      FLocalClipboard = Text;
+      return;
+    }
+    FClipboard.Set(FConnection->DataDevices(), Seat->Selection()->Device(), FConnection->InputSerial(), Text);
+    wl_display_flush(FConnection->Display());
+  }
 
   void ShowPopup(TNativeWindow& Owner, const TSurface& Box, const std::string&, int X, int Y) override {
     FPopup.reset();
@@ -135,7 +153,9 @@ private:
   TDensityRule FDensity;
   int FWake;
   std::unique_ptr<TPopup> FPopup;
-  std::string FClipboard;
+  static constexpr int ClipboardTimeoutMs = 1000;  // for another client to give its text
+  TClipboard FClipboard;
+  std::string FLocalClipboard;
 };
 
 }  // namespace

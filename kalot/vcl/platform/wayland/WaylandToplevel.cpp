@@ -9,6 +9,7 @@
 #include <kalot/vcl/platform/ScreenScale.h>
 #include <kalot/vcl/platform/wayland/WaylandDisplay.h>
 #include <kalot/vcl/platform/wayland/WaylandOutput.h>
+#include <kalot/vcl/platform/wayland/WaylandSeat.h>
 
 namespace vcl::wayland {
 
@@ -97,6 +98,13 @@ void TWaylandWindow::Show() {
   wl_display_flush(FConnection.Display());
 }
 
+void TWaylandWindow::SetCursor(TCursor Cursor) {
+  if (Cursor == FCursor) return;
+  FCursor = Cursor;
+  for (const auto& Seat : FConnection.Seats()) Seat->UpdateCursor();
+  wl_display_flush(FConnection.Display());
+}
+
 void TWaylandWindow::SetCaption(const std::string& Caption) { xdg_toplevel_set_title(FToplevel, Caption.c_str()); }
 
 void TWaylandWindow::SetClientSize(int Width, int Height) {
@@ -157,6 +165,7 @@ void TWaylandWindow::FollowOutputs() {
   if (Scale == FScale) return;
   FScale = Scale;
   SizeLimits();
+  for (const auto& Seat : FConnection.Seats()) Seat->UpdateCursor();
   const int PixelsPerInch = FDensity.FollowOutputs ? PixelsPerInchOfFactor(Scale) : FDensity.PixelsPerInch;
   if (PixelsPerInch == FPixelsPerInch) {
     Post(weExpose);

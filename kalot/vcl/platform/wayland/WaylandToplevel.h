@@ -35,7 +35,7 @@ public:
   void Present(const TSurface& Surface) override { PresentRect(Surface, {0, 0, Surface.Width(), Surface.Height()}); }
   void PresentRect(const TSurface& Surface, const TRect& R) override;
   void BringToFront() override {}
-  void SetCursor(TCursor Cursor) override { FCursor = Cursor; }
+  void SetCursor(TCursor Cursor) override;
 
   wl_surface* Surface() const { return FSurface; }
   xdg_surface* XdgSurface() const { return FXdgSurface; }

@@ -106,6 +106,9 @@ void TConnection::GlobalRemove(void* Data, wl_registry*, uint32_t Name) {
     if (S->Name() == Name && S.get() == Self->FInputSeat) Self->FInputSeat = nullptr;
   std::erase_if(Self->FSeats, [Name](const auto& S) { return S->Name() == Name; });
   const size_t Outputs = Self->FOutputs.size();
+  for (const auto& O : Self->FOutputs)
+    if (O->Name() == Name)
+      for (TWaylandWindow* W : Self->FWindows) W->ForgetOutput(O->Handle());
   std::erase_if(Self->FOutputs, [Name](const auto& O) { return O->Name() == Name; });
   if (Self->FOutputs.size() != Outputs && Self->OnOutputsChanged) Self->OnOutputsChanged();
 }

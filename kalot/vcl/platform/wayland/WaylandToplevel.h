@@ -45,6 +45,8 @@ public:
   TCursor Cursor() const { return FCursor; }
   // Takes the scale of the outputs the window is on again, after they or their scales changed.
   void FollowOutputs();
+  // The output is gone: the window is no longer on it.
+  void ForgetOutput(wl_output* Output) { std::erase(FOutputs, Output); }
 
 private:
   static const ::xdg_surface_listener SurfaceListener;

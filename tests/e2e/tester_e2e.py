@@ -780,6 +780,12 @@ def check(harness):
     poll_until("no hint box below the pointer over the Yellow button",
                lambda: s.alive() and s.display.capture_screen().count(INFO_BK, box) > 0, interval=0.1)
     print("ok   hovering Yellow shows its hint")
+    if isinstance(s.display, SwayDisplay):
+        # A popup of its own: the hint of a button near the form's bottom reaches past the edge.
+        below = (wx + x - 5, wy + HEIGHT, mul_div(60, PPI, DESIGN_PPI), mul_div(40, PPI, DESIGN_PPI))
+        if s.display.capture_screen().count(INFO_BK, below) == 0:
+            raise Failure("the hint of Yellow stops at the form's bottom edge")
+        print("ok   the hint reaches past the form's bottom edge")
     s.move(*REST)
     s.wait_for("the hint goes when the pointer moves on", s.headless(clicks))
 

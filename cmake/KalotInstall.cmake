@@ -1,6 +1,6 @@
 # Installs the libraries with their headers (see KalotHeaders), the CMake package KalotButton
 # with its version file, and the pkg-config files kalotbutton.pc (headless),
-# kalotbutton-sdl.pc (with the SDL2 window system) and kalotbutton-access.pc (with the bridge to
+# kalotbutton-sdl.pc (with the SDL2 window system and ours for Wayland) and kalotbutton-access.pc (with the bridge to
 # the accessibility bus).
 include(CMakePackageConfigHelpers)
 
@@ -36,6 +36,7 @@ foreach(target kalot vcl_controls vcl_platform vcl_streaming vcl_graphics vcl_co
   string(APPEND KALOT_PC_LIBS " -l$<TARGET_FILE_BASE_NAME:${target}>")
 endforeach()
 set(KALOT_PC_SDL_LIB "$<TARGET_FILE_BASE_NAME:vcl_sdl>")
+set(KALOT_PC_WAYLAND_LIB "$<TARGET_FILE_BASE_NAME:vcl_wayland>")
 set(KALOT_PC_ACCESS_LIB "$<TARGET_FILE_BASE_NAME:vcl_access>")
 foreach(module kalotbutton kalotbutton-sdl kalotbutton-access)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${module}.pc.in ${PROJECT_BINARY_DIR}/package/${module}.pc.in @ONLY)

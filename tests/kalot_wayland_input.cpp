@@ -3,7 +3,9 @@
 // then moves of its own cursor reach nobody): a virtual pointer and a virtual keyboard of the
 // wlroots and input-method protocols, held until standard input ends. The keyboard types what
 // standard input asks, a line at a time: "down KEY", "up KEY" or "press KEY", KEY being Escape,
-// Return, Shift_L or a digit; each line is answered "ok" once the compositor has the key.
+// Return, Shift_L or a digit; each line is answered "ok" once the compositor has the key. The line
+// "flash keyboard" plugs a second keyboard into the seat and unplugs it again, as an on-screen
+// keyboard or a typing tool does.
 // Prints "ready" once the compositor has both devices.
 //   kalot_wayland_input      on the compositor WAYLAND_DISPLAY names
 #include <sys/mman.h>
@@ -117,6 +119,19 @@ int main() {
   uint32_t Time = 0;  // milliseconds, as the protocol counts them; only their order matters
   std::string Action, Name;
   while (std::cin >> Action >> Name) {
+    if (Action == "flash" && Name == "keyboard") {
+      wl_proxy* Second = wl_proxy_marshal_flags(G.KeyboardManager, 0, &VirtualKeyboardInterface, 1, 0, G.Seat, nullptr);
+      const int SecondMap = KeymapFile();
+      if (SecondMap < 0) return Fail("cannot write the keymap");
+      wl_proxy_marshal_flags(Second, KeymapRequest, nullptr, 1, 0, XkbV1, SecondMap, uint32_t(std::strlen(Keymap) + 1));
+      close(SecondMap);
+      if (wl_display_roundtrip(Display) < 0) return Fail("lost the compositor");
+      wl_proxy_marshal_flags(Second, KeyboardDestroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+      if (wl_display_roundtrip(Display) < 0) return Fail("lost the compositor");
+      std::printf("ok\n");
+      std::fflush(stdout);
+      continue;
+    }
     const TKey* Key = nullptr;
     for (const TKey& K : Keys)
       if (Name == K.Name) Key = &K;

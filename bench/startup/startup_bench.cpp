@@ -9,6 +9,11 @@
 // With KALOT_TESTER_BEFORE naming another build of the tester (the one before a change),
 // Before/After launches that build in place of the bare window: before and after in one run,
 // "ratio" being after over before.
+// With WAYLAND_DISPLAY set as well (run.sh starts a headless compositor when sway is
+// installed), WaylandX11 compares the tester on our Wayland window system with the tester on
+// X11 (SDL), and WaylandBare the tester on Wayland with a bare shared-memory client
+// (bare_wayland_window.cpp); "rss_ratio" is the peak resident memory's. Programs run on X11
+// are started without WAYLAND_DISPLAY.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -38,8 +43,15 @@ int64_t MonotonicNs() {
   return int64_t(T.tv_sec) * 1000000000 + T.tv_nsec;
 }
 
+// A program to launch, and whether it runs on Wayland (else on X11).
+struct TProgram {
+  std::vector<std::string> Command;
+  bool Wayland = false;
+};
+
 // Runs the program with its arguments until it reports its first present and ends.
-bool Launch(const std::vector<std::string>& Command, TLaunch& Result, std::string& Error) {
+bool Launch(const TProgram& What, TLaunch& Result, std::string& Error) {
+  const std::vector<std::string>& Command = What.Command;
   const char* Program = Command.front().c_str();
   int Pipe[2];
   if (pipe(Pipe) != 0) return Error = "pipe failed", false;
@@ -52,7 +64,8 @@ bool Launch(const std::vector<std::string>& Command, TLaunch& Result, std::strin
   for (char** E = environ; *E; ++E) {
     const std::string Entry = *E;
     if (Entry.rfind("KALOT_SCALE=", 0) != 0 && Entry.rfind("GDK_SCALE=", 0) != 0 &&
-        Entry.rfind("QT_SCALE_FACTOR=", 0) != 0 && Entry.rfind("LD_PRELOAD=", 0) != 0)
+        Entry.rfind("QT_SCALE_FACTOR=", 0) != 0 && Entry.rfind("LD_PRELOAD=", 0) != 0 &&
+        (What.Wayland || Entry.rfind("WAYLAND_DISPLAY=", 0) != 0))
       Env.push_back(Entry);
   }
   Env.emplace_back("LD_PRELOAD=" FIRST_PRESENT_LIBRARY);
@@ -98,9 +111,14 @@ double Median(std::vector<double> Values) {
 // The tester against a bare window of the same size, launched in turns (bare first in even
 // iterations, the tester first in odd ones) so that both meet the same load on the machine.
 // The iteration time is the tester's; the counters give both medians and their ratio.
-void Startup(benchmark::State& State, const std::vector<std::string>& Bare, const std::vector<std::string>& Tester) {
+void Startup(benchmark::State& State, const TProgram& Bare, const TProgram& Tester) {
+  if ((Bare.Wayland || Tester.Wayland) && !std::getenv("WAYLAND_DISPLAY")) {
+    State.SkipWithError(
+        "no Wayland compositor (WAYLAND_DISPLAY is not set; run.sh starts one where sway is installed)");
+    return;
+  }
   std::vector<double> BareTimes, TesterTimes, BareCpu, TesterCpu;
-  long PeakRssKb = 0;
+  long PeakRssKb = 0, BarePeakRssKb = 0;
   for (auto _ : State) {
     TLaunch B, T;
     std::string Error;
@@ -117,6 +135,7 @@ void Startup(benchmark::State& State, const std::vector<std::string>& Bare, cons
     BareCpu.push_back(B.CpuSeconds);
     TesterCpu.push_back(T.CpuSeconds);
     PeakRssKb = std::max(PeakRssKb, T.PeakRssKb);
+    BarePeakRssKb = std::max(BarePeakRssKb, B.PeakRssKb);
   }
   const double BareMedian = Median(BareTimes), TesterMedian = Median(TesterTimes);
   State.counters["median_ms"] = TesterMedian * 1e3;
@@ -126,14 +145,17 @@ void Startup(benchmark::State& State, const std::vector<std::string>& Bare, cons
   State.counters["cpu_ms"] = Median(TesterCpu) * 1e3;
   State.counters["bare_cpu_ms"] = Median(BareCpu) * 1e3;
   State.counters["peak_rss_MB"] = double(PeakRssKb) / 1024.0;
+  State.counters["bare_peak_rss_MB"] = double(BarePeakRssKb) / 1024.0;
+  State.counters["rss_ratio"] = BarePeakRssKb > 0 ? double(PeakRssKb) / double(BarePeakRssKb) : 0.0;
 }
 
 constexpr int Launches = 40;
 
 // At scale 1 the tester finds its scale as a user's start does (Xvfb's density gives 1), so
 // that the look-up is measured too.
-const std::vector<std::string> Bare1{BARE_SDL_WINDOW}, Tester1{KALOT_TESTER};
-const std::vector<std::string> Bare2{BARE_SDL_WINDOW, "272", "436"}, Tester2{KALOT_TESTER, "--scale", "2"};
+const TProgram Bare1{{BARE_SDL_WINDOW}}, Tester1{{KALOT_TESTER}};
+const TProgram Bare2{{BARE_SDL_WINDOW, "272", "436"}}, Tester2{{KALOT_TESTER, "--scale", "2"}};
+const TProgram TesterWayland{{KALOT_TESTER}, true}, BareWayland{{BARE_WAYLAND_WINDOW}, true};
 
 }  // namespace
 
@@ -146,10 +168,19 @@ BENCHMARK_CAPTURE(Startup, Scale2, Bare2, Tester2)
     ->Iterations(Launches)
     ->Unit(benchmark::kMillisecond);
 
+BENCHMARK_CAPTURE(Startup, WaylandX11, Tester1, TesterWayland)
+    ->UseManualTime()
+    ->Iterations(Launches)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Startup, WaylandBare, BareWayland, TesterWayland)
+    ->UseManualTime()
+    ->Iterations(Launches)
+    ->Unit(benchmark::kMillisecond);
+
 [[maybe_unused]] static const bool BeforeAfterRegistered = [] {
   const char* Before = std::getenv("KALOT_TESTER_BEFORE");
   if (!Before || !*Before) return false;
-  benchmark::RegisterBenchmark("Startup/BeforeAfter", Startup, std::vector<std::string>{Before}, Tester1)
+  benchmark::RegisterBenchmark("Startup/BeforeAfter", Startup, TProgram{{Before}}, Tester1)
       ->UseManualTime()
       ->Iterations(Launches)
       ->Unit(benchmark::kMillisecond);

@@ -7,7 +7,9 @@ headless by the program itself (--screenshot, with hidden --click/--hold to reac
 On X11 it runs three times, each on a display of its own: at scale 1 (Xvfb's 100 dots per
 inch), at scale 2 (--scale 2) and at scale 1.5 (Xft.dpi 144 in the display's resource database,
 as a desktop sets it). On Wayland it runs at output scales 1 and 2, the program finding the
-scale by itself. The headless rendering is drawn at the same scale (--scale).
+scale by itself, after a second keyboard came and went on the seat; at 1 the window also moves to
+an output of scale 2 and back, and the output's scale changes to 2 and back while it runs. The
+headless rendering is drawn at the same scale (--scale).
 
 The places of the controls come from the tester's text form (tester/Unit1.dfm), scaled as the
 form scales them: each position and size times the scale, halves rounded away from zero.
@@ -32,6 +34,7 @@ import tempfile
 import time
 
 WAIT = 5.0  # seconds any single expected change may take
+SCALE_CHANGE = 1.0  # seconds a change of the output's scale may take to show (Wayland)
 BOX_TURNS = 20  # times the message box is opened and closed in a row
 SKIPPED = 77  # the status of a run whose tools are not installed
 SCREEN = (1024, 768)
@@ -528,6 +531,14 @@ class SwayDisplay:
         if self.input.stdout.readline().strip() != b"ok":
             raise Failure("%s could not type %s %s" % (self.input_program, action, name))
 
+    def flash_keyboard(self):
+        """A second keyboard plugged into the seat and unplugged again."""
+        self.key("keyboard", "flash")
+
+    def set_scale(self, scale):
+        """The run's output at another scale, while the program runs."""
+        self.swaymsg("output %s scale %d" % (self.OUTPUT, scale))
+
     def swaymsg(self, command):
         run(["swaymsg", command], self.env)
 
@@ -723,6 +734,9 @@ def check(harness):
     s.display.resize(s.window, WIDTH + 60, HEIGHT + 40)
     poll_until("the tool window stayed at another size after a forced resize", lambda: s.size() == (WIDTH, HEIGHT))
     s.wait_for("a forced resize of the tool window gives the same window back", s.headless())
+    # The frame back at the window's own size: sway 1.7 shows no popup of a surface that sits
+    # centred in a larger floating frame, and the hint below is one.
+    s.display.resize(s.window, WIDTH, HEIGHT)
 
     press("1", "2", "3")
     s.wait_for("1, 2, 3 give 123", s.headless(clicks))
@@ -766,6 +780,12 @@ def check(harness):
     poll_until("no hint box below the pointer over the Yellow button",
                lambda: s.alive() and s.display.capture_screen().count(INFO_BK, box) > 0, interval=0.1)
     print("ok   hovering Yellow shows its hint")
+    if isinstance(s.display, SwayDisplay):
+        # A popup of its own: the hint of a button near the form's bottom reaches past the edge.
+        below = (wx + x - 5, wy + HEIGHT, mul_div(60, PPI, DESIGN_PPI), mul_div(40, PPI, DESIGN_PPI))
+        if s.display.capture_screen().count(INFO_BK, below) == 0:
+            raise Failure("the hint of Yellow stops at the form's bottom edge")
+        print("ok   the hint reaches past the form's bottom edge")
     s.move(*REST)
     s.wait_for("the hint goes when the pointer moves on", s.headless(clicks))
 
@@ -816,14 +836,19 @@ def check(harness):
     print("ok   the loss of the display ends KalotTester: %s" % errors)
 
 
-def check_output_move(s):
-    """On Wayland: moved to an output of scale 2, the window is drawn at 2 as the headless
-    rendering at 2 is; back on its own output of scale 1, at 1 again."""
+def headless_at_2(s):
+    """The start-up frame of the headless rendering at scale 2."""
     with tempfile.TemporaryDirectory() as tmp:
         png = os.path.join(tmp, "shot.png")
         run([s.app, "--scale", "2", "--screenshot", png], {k: v for k, v in os.environ.items() if k not in SCALE_VARIABLES})
         with open(png, "rb") as f:
-            headless = rgb_of(f.read(), "png", 2 * WIDTH, 2 * HEIGHT)
+            return rgb_of(f.read(), "png", 2 * WIDTH, 2 * HEIGHT)
+
+
+def check_output_move(s):
+    """On Wayland: moved to an output of scale 2, the window is drawn at 2 as the headless
+    rendering at 2 is; back on its own output of scale 1, at 1 again."""
+    headless = headless_at_2(s)
     second = s.display.add_output(2)
     s.display.move_to_output(s.window, second)
     last = {}
@@ -840,6 +865,33 @@ def check_output_move(s):
     s.display.move_to_output(s.window, s.display.OUTPUT)
     s.display.remove_output(second)
     s.wait_for("back on an output of scale 1, the form is drawn at 1 again", s.headless())
+
+
+def check_scale_change(s):
+    """On Wayland: the output's scale changed to 2 while the program runs, the window is drawn
+    at 2 within a second as the headless rendering at 2 is; back at 1, at 1 again. A keyboard
+    that comes and goes meanwhile changes nothing."""
+    headless = headless_at_2(s)
+    s.display.set_scale(2)
+    # The output is half as large in its units at 2: the window goes back to its middle, where
+    # the whole of it can be read.
+    s.display.swaymsg("[con_id=%d] move position center" % s.window)
+    last = {}
+
+    def drawn_at_2():
+        last["diff"] = s.display.capture(s.window, 2 * WIDTH, 2 * HEIGHT, scale=2).differences(headless)
+        return s.alive() and last["diff"] == 0
+
+    try:
+        poll_until("", drawn_at_2, timeout=SCALE_CHANGE, interval=0.05)
+    except Failure:
+        raise Failure("%g s after the output's scale went to 2, %d pixels differ from the headless rendering at 2"
+                      % (SCALE_CHANGE, last["diff"]))
+    print("ok   the output's scale changed to 2, the form is drawn at 2 within %g s" % SCALE_CHANGE)
+    s.display.flash_keyboard()
+    s.display.set_scale(1)
+    s.wait_for("the output's scale back at 1, the form is drawn at 1 within %g s" % SCALE_CHANGE, s.headless(),
+               timeout=SCALE_CHANGE)
 
 
 def take_keyboard(s, clicks):
@@ -922,9 +974,13 @@ def main():
         try:
             load_layout(args.form, round(float(scale) * DESIGN_PPI))
             harness.start_display()
+            if args.display == "wayland":
+                # A keyboard that came and went before the program starts.
+                harness.display.flash_keyboard()
             harness.start_app()
             if args.display == "wayland" and scale == "1":
                 check_output_move(harness)
+                check_scale_change(harness)
             check(harness)
         except (Failure, subprocess.TimeoutExpired) as e:
             print("FAIL at scale %s: %s\n%s" % (scale, e, harness.report()), file=sys.stderr)

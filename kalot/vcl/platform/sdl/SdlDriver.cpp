@@ -3,6 +3,9 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <string_view>
+
+#include <kalot/vcl/core/SysUtils.h>
 
 #include <kalot/vcl/platform/SdlWindow.h>
 #include <kalot/vcl/platform/sdl/SdlWayland.h>
@@ -24,6 +27,20 @@ bool WaylandReachable() {
 }
 
 }  // namespace
+
+TWindowSystemChoice ChooseWindowSystem() {
+  const auto Set = [](const char* Name) -> const char* {
+    const char* Value = std::getenv(Name);
+    return Value && *Value ? Value : nullptr;
+  };
+  if (const char* Named = Set("KALOT_WINDOW_SYSTEM")) {
+    if (std::string_view(Named) == "wayland") return TWindowSystemChoice::Wayland;
+    if (std::string_view(Named) == "sdl") return TWindowSystemChoice::Sdl;
+    throw EConvertError(std::string("KALOT_WINDOW_SYSTEM is '") + Named + "': use wayland or sdl");
+  }
+  if (Set("SDL_VIDEODRIVER")) return TWindowSystemChoice::Sdl;
+  return Set("WAYLAND_DISPLAY") ? TWindowSystemChoice::WaylandFirst : TWindowSystemChoice::Sdl;
+}
 
 std::string CannotOpenDisplay() {
   const char* X = std::getenv("DISPLAY");
@@ -52,15 +69,14 @@ std::string WindowDrivers() {
   // program would run on the compositor's X server, whose windows the compositor enlarges
   // instead of letting them draw at the output's scale. SDL passes on to the next driver of
   // the list when it cannot connect to the compositor.
-  // A compositor without a seat is passed over: SDL's Wayland driver crashes on one.
+  // A compositor without a seat is passed over: SDL's Wayland driver crashes on one. Outside
+  // a Wayland session the compositor is not asked at all (an X11 start-up never connects).
   const char* Session = std::getenv("WAYLAND_DISPLAY");
-  const bool Wayland = WaylandReachable() && CompositorHasSeat();
-  const bool WaylandFirst = Session && *Session && Wayland;
-  if (WaylandFirst) List = "wayland";
+  if (Session && *Session && WaylandReachable() && CompositorHasSeat()) List = "wayland";
   for (int I = 0; I < SDL_GetNumVideoDrivers(); ++I) {
     const std::string Name = SDL_GetVideoDriver(I) ? SDL_GetVideoDriver(I) : "";
     if (Name.empty() || Name == "offscreen" || Name == "dummy" || Name == "evdev") continue;
-    if (Name == "wayland" && (WaylandFirst || !Wayland)) continue;
+    if (Name == "wayland") continue;
     List += (List.empty() ? "" : ",") + Name;
   }
   return List;

@@ -4,6 +4,12 @@
 
 namespace vcl::sdl {
 
+// Which window system a program gets. KALOT_WINDOW_SYSTEM decides when set ("wayland": ours,
+// "sdl": SDL's; anything else raises EConvertError); else SDL_VIDEODRIVER, when set, asks for
+// SDL; else a Wayland session (WAYLAND_DISPLAY set) tries ours first and SDL after it.
+enum class TWindowSystemChoice { Wayland, WaylandFirst, Sdl };
+TWindowSystemChoice ChooseWindowSystem();
+
 // "cannot open display NAME", naming the display that the environment points at.
 std::string CannotOpenDisplay();
 

@@ -14,6 +14,7 @@
 
 #include <kalot/vcl/platform/ScreenScale.h>
 #include <kalot/vcl/platform/SdlWindow.h>
+#include <kalot/vcl/platform/WaylandWindow.h>
 #include <kalot/vcl/platform/sdl/SdlDriver.h>
 #include <kalot/vcl/platform/sdl/SdlEvents.h>
 #include <kalot/vcl/platform/sdl/SdlPresent.h>
@@ -419,6 +420,17 @@ void TSdlWindow::PresentRect(const TSurface& Surface, const TRect& R) {
 
 }  // namespace
 
-std::unique_ptr<TWindowSystem> CreateSdlWindowSystem(double Scale) { return std::make_unique<TSdlWindowSystem>(Scale); }
+std::unique_ptr<TWindowSystem> CreateSdlWindowSystem(double Scale) {
+  const sdl::TWindowSystemChoice Choice = sdl::ChooseWindowSystem();
+  if (Choice != sdl::TWindowSystemChoice::Sdl) {
+    if (std::unique_ptr<TWindowSystem> Own = CreateWaylandWindowSystem(Scale)) return Own;
+    if (Choice == sdl::TWindowSystemChoice::Wayland) {
+      const char* Display = std::getenv("WAYLAND_DISPLAY");
+      throw EInvalidOperation(std::string("cannot open Wayland display ") +
+                              (Display && *Display ? Display : "wayland-0") + " (KALOT_WINDOW_SYSTEM=wayland)");
+    }
+  }
+  return std::make_unique<TSdlWindowSystem>(Scale);
+}
 
 }  // namespace vcl

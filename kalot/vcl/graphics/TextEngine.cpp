@@ -392,6 +392,13 @@ public:
     return FLines.insert_or_assign(TLayoutKey{Key, std::string(Utf8), Direction}, std::move(Line)).first->second;
   }
 
+  // Forgets everything and reads the font configuration and the installed fonts again.
+  void Reload() {
+    Clear();
+    if (FConfig) FcConfigDestroy(FConfig);
+    FConfig = FcInitLoadConfigAndFonts();
+  }
+
   void Clear() {
     FLines.clear();
     FFaces.clear();
@@ -696,7 +703,7 @@ TCoverage RenderText(const TFontKey& Font, std::string_view Utf8, TTextDirection
 
 std::string MatchedFile(const TFontKey& Font) { return TEngine::Instance().Face(Font).File(); }
 
-void ClearCaches() { TEngine::Instance().Clear(); }
+void ClearCaches() { TEngine::Instance().Reload(); }
 
 }  // namespace text
 

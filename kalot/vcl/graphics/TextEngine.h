@@ -92,7 +92,8 @@ TCoverage RenderText(const TFontKey& Font, std::string_view Utf8, TTextDirection
 // The font file fontconfig chose for the key; empty when no font could be loaded.
 std::string MatchedFile(const TFontKey& Font);
 
-// Drops every cached face, glyph and font match; the next call matches and renders afresh.
+// Drops every cached face, glyph, layout and font match and reads the font configuration
+// (FONTCONFIG_FILE) and the installed fonts again; the next call matches and renders afresh.
 void ClearCaches();
 
 }  // namespace text

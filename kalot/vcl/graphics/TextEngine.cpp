@@ -686,6 +686,28 @@ size_t OffsetAtX(const TLineLayout& Layout, std::string_view Utf8, int X) {
   return Rightmost->RightToLeft ? Rightmost->Begin : Rightmost->End;
 }
 
+std::pair<int, int> CharacterSpan(const TLineLayout& Layout, std::string_view Utf8, size_t Offset) {
+  for (const TClusterBox& Box : Clusters(Layout, Utf8.size())) {
+    if (Offset < Box.Begin || Offset >= Box.End) continue;
+    const long Count = long(std::max<size_t>(1, CountCharacters(Utf8, Box.Begin, Box.End)));
+    const long Index = long(CountCharacters(Utf8, Box.Begin, Offset)), Width = Box.Right - Box.Left;
+    const int From = int(Width * Index / Count), To = int(Width * (Index + 1) / Count);
+    if (Box.RightToLeft) return {Box.Right - To, Box.Right - From};
+    return {Box.Left + From, Box.Left + To};
+  }
+  return {0, 0};
+}
+
+std::optional<size_t> CharacterAtX(const TLineLayout& Layout, std::string_view Utf8, int X) {
+  for (const TClusterBox& Box : Clusters(Layout, Utf8.size())) {
+    if (X < Box.Left || X >= Box.Right) continue;
+    const size_t Count = std::max<size_t>(1, CountCharacters(Utf8, Box.Begin, Box.End));
+    const int Into = Box.RightToLeft ? Box.Right - 1 - X : X - Box.Left;
+    return SkipCharacters(Utf8, Box.Begin, size_t(Into) * Count / size_t(Box.Right - Box.Left));
+  }
+  return std::nullopt;
+}
+
 int TextWidth(const TFontKey& Font, std::string_view Utf8) {
   return ShapedLine(Font, Utf8, TTextDirection::Auto).Layout.Width;
 }

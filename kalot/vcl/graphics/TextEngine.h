@@ -13,8 +13,10 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vcl {
@@ -80,6 +82,10 @@ std::vector<TClusterBox> Clusters(const TLineLayout& Layout, size_t TextSize);
 int CaretX(const TLineLayout& Layout, std::string_view Utf8, size_t Offset);
 // The byte offset of the character boundary nearest to pixel X on the line.
 size_t OffsetAtX(const TLineLayout& Layout, std::string_view Utf8, int X);
+// The pixels [first, second) of the character at byte Offset; empty past the text.
+std::pair<int, int> CharacterSpan(const TLineLayout& Layout, std::string_view Utf8, size_t Offset);
+// The byte offset of the character whose pixels hold X; nothing between or beyond them.
+std::optional<size_t> CharacterAtX(const TLineLayout& Layout, std::string_view Utf8, int X);
 
 // The laid-out line's advance, in pixels.
 int TextWidth(const TFontKey& Font, std::string_view Utf8);

@@ -121,7 +121,8 @@ void TApplication::Dispatch(const TWindowEvent& Event) {
   }
   TForm* Form = FormOf(Event.Window);
   // Keys go to the active form, whichever window the system gave them to.
-  const bool IsKey = Event.Kind == weKeyDown || Event.Kind == weKeyUp || Event.Kind == weText;
+  const bool IsKey =
+      Event.Kind == weKeyDown || Event.Kind == weKeyUp || Event.Kind == weText || Event.Kind == weTextEditing;
   if (IsKey && ModalForm()) Form = ModalForm();
   if (!Form) return;
   if (!AcceptsInput(Form) && Event.Kind != weExpose && Event.Kind != weMouseLeave) {
@@ -158,7 +159,9 @@ void TApplication::Dispatch(const TWindowEvent& Event) {
         break;
       case weClose: Form->Close(); break;
       case weQuit: break;
-      case weTextEditing: break;  // no control shows an input method's composition yet
+      case weTextEditing:
+        if (TWinControl* Target = Form->ActiveControl()) Target->ImeComposition(Event.Text, Event.TextCursor);
+        break;
     }
   } catch (const std::exception& E) {
     ShowMessage(E.what());

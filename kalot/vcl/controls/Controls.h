@@ -241,6 +241,9 @@ public:
   virtual void KeyDown(TKey& Key, TShiftState Shift);
   virtual void KeyPress(char32_t& Key);
   virtual void KeyUp(TKey& Key, TShiftState Shift);
+  // An input method's composition while the focus is here (Text empty when it ends), with its
+  // cursor at byte Cursor of Text; what it commits comes as typed text. Ignored by default.
+  virtual void ImeComposition(const std::string& /*Text*/, int /*Cursor*/) {}
   TKeyEvent OnKeyDown;
   TKeyPressEvent OnKeyPress;
   TKeyEvent OnKeyUp;

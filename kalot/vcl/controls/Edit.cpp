@@ -5,26 +5,37 @@
 //
 //   key                      | moves the caret to           | Shift        | read-only
 //   -------------------------+------------------------------+--------------+--------------
-//   Left, Right              | the character before / after | extends      | same
+//   Left, Right              | the next caret place on the  | extends      | same
+//                            |   screen to the left / right |              |
 //                            |   (without Shift a selection |              |
 //                            |   collapses to that side)    |              |
 //   Home, End                | the start / end of the text  | extends      | same
-//   Backspace, Delete        | deletes the selection, else  | -            | nothing
-//                            |   the character before/after |              |
+//   Backspace                | deletes the selection, else  | -            | nothing
+//                            |   the last character before  |              |
+//                            |   (a whole emoji sequence)   |              |
+//   Delete                   | deletes the selection, else  | -            | nothing
+//                            |   the cluster after          |              |
 //   Ctrl+A                   | selects all                  | -            | same
 //   Ctrl+C, Ctrl+X, Ctrl+V   | copy, cut, paste             | -            | copy only
 //   a character (KeyPress)   | replaces the selection       | -            | nothing
 //
-// The mouse: a left press puts the caret at the nearest character boundary (Shift extends the
+// The caret stops between grapheme clusters (a letter with its marks, an emoji sequence), and
+// its place, the selection and the hit tests come from the line's positioned glyphs, so that
+// they follow the text's bidirectional order: the arrows move on the screen, and a selection
+// of logical text may show in pieces.
+//
+// The mouse: a left press puts the caret at the nearest cluster boundary (Shift extends the
 // selection), moving with the button held extends it, a double click selects the word.
 #include <kalot/vcl/controls/StdCtrls.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include <kalot/vcl/controls/Clipbrd.h>
 #include <kalot/vcl/controls/ExtCtrls.h>
+#include <kalot/vcl/controls/Forms.h>
 #include <kalot/vcl/core/Unicode.h>
 
 namespace vcl {
@@ -49,6 +60,49 @@ size_t PreviousBoundary(const std::string& Text, size_t Pos) {
   --Pos;
   while (Pos > 0 && IsContinuation(Text[Pos])) --Pos;
   return Pos;
+}
+
+// Where the caret may stand: the starts of grapheme clusters, and the end.
+std::vector<size_t> CaretStops(const std::string& Text) {
+  const text::TCharacters Decoded = text::DecodeUtf8(Text);
+  const std::vector<bool> Starts = text::ClusterStarts(Decoded.Chars);
+  std::vector<size_t> Stops;
+  for (size_t I = 0; I < Starts.size(); ++I)
+    if (Starts[I]) Stops.push_back(Decoded.Offsets[I]);
+  Stops.push_back(Text.size());
+  return Stops;
+}
+
+size_t NextCluster(const std::string& Text, size_t Pos) {
+  for (size_t Stop : CaretStops(Text))
+    if (Stop > Pos) return Stop;
+  return Text.size();
+}
+
+size_t PreviousCluster(const std::string& Text, size_t Pos) {
+  size_t Best = 0;
+  for (size_t Stop : CaretStops(Text))
+    if (Stop < Pos) Best = Stop;
+  return Best;
+}
+
+// The nearest caret stop at or before Pos.
+size_t ClusterStart(const std::string& Text, size_t Pos) {
+  size_t Best = 0;
+  for (size_t Stop : CaretStops(Text))
+    if (Stop <= Pos) Best = Stop;
+  return Best;
+}
+
+// Backspace takes back the last character typed (a mark, a vowel sign), except in emoji
+// sequences, which go whole.
+size_t BackspaceStart(const std::string& Text, size_t Pos) {
+  const size_t Cluster = PreviousCluster(Text, Pos);
+  for (size_t I = Cluster; I < Pos;) {
+    const char32_t C = NextCodePoint(Text, I, buReplace);
+    if (C == 0x200D || (C >= 0xFE00 && C <= 0xFE0F) || (C >= 0x1F3FB && C <= 0x1F3FF)) return Cluster;
+  }
+  return PreviousBoundary(Text, Pos);
 }
 
 // Characters in Text[0, Pos).
@@ -194,31 +248,57 @@ void TEdit::Paint() {
   F.FillRect({0, 0, T.Width(), T.Height()});
   F.Font.Assign(Font());
   F.Brush.Style = bsClear;
-  const int TextWidth = F.TextWidth(FText);
-  const int TextTop = (T.Height() - F.TextHeight(FText)) / 2;
-  // Scrolled no further than needed to show the end of the text (and the caret after it
-  // while focused), and so that the caret is in view.
-  const int CaretX = F.TextWidth(std::string_view(FText).substr(0, FCaret));
-  FScroll = std::clamp(FScroll, 0, std::max(0, TextWidth + (Focus ? FCaretWidth : 0) - T.Width()));
-  FScroll = std::clamp(FScroll, CaretX + (Focus ? FCaretWidth : 0) - T.Width(), CaretX);
-  FScroll = std::max(FScroll, 0);
-  F.TextOut(-FScroll, TextTop, FText);
-  if (Focus && FCaret != FAnchor) {
-    const std::string_view Text(FText);
-    const int X1 = F.TextWidth(Text.substr(0, Low())) - FScroll;
-    const std::string_view Selected = Text.substr(Low(), High() - Low());
-    F.Brush.Style = bsSolid;
-    F.Brush.Color = clHighlight;
-    F.FillRect({X1, 0, X1 + F.TextWidth(Selected), T.Height()});
-    F.Font.SetColor(clHighlightText);
-    F.Brush.Style = bsClear;
-    F.TextOut(X1, TextTop, Selected);
+  // An input method's composition shows at the caret, underlined, with its own cursor.
+  const bool Composing = Focus && !FComposition.empty();
+  const std::string Shown = Composing ? FText.substr(0, FCaret) + FComposition + FText.substr(FCaret) : FText;
+  const size_t Caret = Composing ? FCaret + size_t(FCompositionCursor) : FCaret;
+  const text::TLineLayout Layout = F.TextLayout(Shown);
+  const int TextWidth = Layout.Width;
+  const int TextHeight = F.TextHeight(Shown);
+  const int TextTop = (T.Height() - TextHeight) / 2;
+  const int CaretWidth = Focus ? FCaretWidth : 0;
+  const int CaretX = text::CaretX(Layout, Shown, Caret);
+  if (Layout.RightToLeft && TextWidth + CaretWidth <= T.Width()) {
+    // Right-to-left text that fits starts at the right, where it is read from.
+    FTextX = T.Width() - CaretWidth - TextWidth;
+  } else {
+    // Scrolled no further than needed to show the end of the text (and the caret after it
+    // while focused), and so that the caret is in view.
+    int Scroll = -FTextX;
+    Scroll = std::clamp(Scroll, 0, std::max(0, TextWidth + CaretWidth - T.Width()));
+    Scroll = std::clamp(Scroll, CaretX + CaretWidth - T.Width(), CaretX);
+    FTextX = -std::max(Scroll, 0);
   }
-  if (Focus && FCaretShown) {
-    F.Brush.Style = bsSolid;
-    F.Brush.Color = Font().Color();
-    F.FillRect({CaretX - FScroll, TextTop, CaretX - FScroll + FCaretWidth, TextTop + F.TextHeight(FText)});
+  F.TextOut(FTextX, TextTop, Shown);
+  const std::vector<text::TClusterBox> Boxes = text::Clusters(Layout, Shown.size());
+  if (Focus && FCaret != FAnchor && !Composing) {
+    // The selected clusters, wherever the bidirectional order puts them, from the same line
+    // drawn in the highlight colours.
+    TBitmap Selected;
+    Selected.SetSize(T.Width(), T.Height());
+    TCanvas& S = Selected.Canvas();
+    S.Brush.Style = bsSolid;
+    S.Brush.Color = clHighlight;
+    S.FillRect({0, 0, T.Width(), T.Height()});
+    S.Font.Assign(Font());
+    S.Font.SetColor(clHighlightText);
+    S.Brush.Style = bsClear;
+    S.TextOut(FTextX, TextTop, Shown);
+    for (const text::TClusterBox& Box : Boxes) {
+      if (Box.End <= Low() || Box.Begin >= High()) continue;
+      const TRect Piece{FTextX + Box.Left, 0, FTextX + Box.Right, T.Height()};
+      F.CopyRect(Piece, S, Piece);
+    }
   }
+  F.Brush.Style = bsSolid;
+  F.Brush.Color = Font().Color();
+  if (Composing)
+    for (const text::TClusterBox& Box : Boxes)
+      if (Box.Begin >= FCaret && Box.Begin < FCaret + FComposition.size())
+        F.FillRect({FTextX + Box.Left, TextTop + TextHeight - FCaretWidth, FTextX + Box.Right, TextTop + TextHeight});
+  const TRect CaretRect{FTextX + CaretX, TextTop, FTextX + CaretX + FCaretWidth, TextTop + TextHeight};
+  if (Focus && FCaretShown) F.FillRect(CaretRect);
+  if (Focus) PlaceCandidateWindow(CaretRect.Offset(T.Left, T.Top));
   C.CopyRect(T, F, {0, 0, T.Width(), T.Height()});
 }
 
@@ -290,16 +370,16 @@ void TEdit::KeyDown(TKey& Key, TShiftState Shift) {
   const bool Extend = Shift & ssShift;
   const bool Ctrl = (Shift & ssCtrl) && !(Shift & ssAlt);
   switch (Key) {
-    case VK_LEFT: MoveCaret(FCaret != FAnchor && !Extend ? Low() : PreviousBoundary(FText, FCaret), Extend); break;
-    case VK_RIGHT: MoveCaret(FCaret != FAnchor && !Extend ? High() : NextBoundary(FText, FCaret), Extend); break;
+    case VK_LEFT: MoveCaret(FCaret != FAnchor && !Extend ? Low() : VisualNeighbour(-1), Extend); break;
+    case VK_RIGHT: MoveCaret(FCaret != FAnchor && !Extend ? High() : VisualNeighbour(+1), Extend); break;
     case VK_HOME: MoveCaret(0, Extend); break;
     case VK_END: MoveCaret(FText.size(), Extend); break;
     case VK_BACK:
     case VK_DELETE:
       if (FReadOnly) break;
       if (FCaret == FAnchor) {
-        if (Key == VK_BACK) FAnchor = PreviousBoundary(FText, FCaret);
-        else FAnchor = NextBoundary(FText, FCaret);
+        if (Key == VK_BACK) FAnchor = BackspaceStart(FText, FCaret);
+        else FAnchor = NextCluster(FText, FCaret);
       }
       if (FCaret != FAnchor) ReplaceSelection("");
       break;
@@ -321,6 +401,8 @@ void TEdit::KeyDown(TKey& Key, TShiftState Shift) {
 
 void TEdit::KeyPress(char32_t& Key) {
   TWinControl::KeyPress(Key);
+  // Committed text replaces the composition it came from.
+  FComposition.clear();
   // Control characters are the keys' business (KeyDown); 127 is Delete.
   if (FReadOnly || Key < 32 || Key == 127) return;
   if (FMaxLength > 0 && CharacterCount(FText, FText.size()) - SelLength() >= FMaxLength) return;
@@ -331,23 +413,60 @@ void TEdit::KeyPress(char32_t& Key) {
 
 // ---- Mouse ---------------------------------------------------------------------------------
 
-size_t TEdit::PositionAt(int X) {
+text::TLineLayout TEdit::Layout() const {
   TBitmap Measure;
   TCanvas& C = Measure.Canvas();
   C.Font.Assign(Font());
-  const int Target = X - TextRect().Left + FScroll;
-  size_t Best = 0;
-  int BestDistance = std::abs(Target);
-  for (size_t Pos = NextBoundary(FText, 0); Pos <= FText.size();) {
-    const int Distance = std::abs(C.TextWidth(std::string_view(FText).substr(0, Pos)) - Target);
-    if (Distance < BestDistance) {
-      Best = Pos;
-      BestDistance = Distance;
-    }
-    if (Pos == FText.size()) break;
-    Pos = NextBoundary(FText, Pos);
+  return C.TextLayout(FText);
+}
+
+size_t TEdit::PositionAt(int X) const {
+  const size_t Offset = text::OffsetAtX(Layout(), FText, X - TextRect().Left - FTextX);
+  // Within a cluster, the nearer of its ends.
+  const size_t Start = ClusterStart(FText, Offset);
+  if (Start == Offset) return Offset;
+  const size_t End = NextCluster(FText, Start);
+  const text::TLineLayout Line = Layout();
+  const int Target = X - TextRect().Left - FTextX;
+  return std::abs(text::CaretX(Line, FText, Start) - Target) <= std::abs(text::CaretX(Line, FText, End) - Target)
+             ? Start
+             : End;
+}
+
+size_t TEdit::VisualNeighbour(int Direction) const {
+  // The caret stop nearest on the screen in that direction; where two stops share a place
+  // (the ends of adjacent runs), the one logically nearer.
+  const text::TLineLayout Line = Layout();
+  const int Here = text::CaretX(Line, FText, FCaret);
+  size_t Best = FCaret;
+  int BestX = 0;
+  for (size_t Stop : CaretStops(FText)) {
+    const int X = text::CaretX(Line, FText, Stop);
+    if ((X - Here) * Direction <= 0) continue;
+    const bool Nearer = Best == FCaret || (X - BestX) * Direction < 0 ||
+                        (X == BestX && std::abs(long(Stop) - long(FCaret)) < std::abs(long(Best) - long(FCaret)));
+    if (Nearer) Best = Stop, BestX = X;
   }
-  return Best;
+  return Best;  // at the line's visual end the caret stays
+}
+
+TRect TEdit::CharacterExtents(int Index) const {
+  const size_t Offset = OffsetOfCharacter(FText, Index);
+  if (Index < 0 || Offset >= FText.size()) return {};
+  const auto [Left, Right] = text::CharacterSpan(Layout(), FText, Offset);
+  const TRect T = TextRect();
+  TBitmap Measure;
+  Measure.Canvas().Font.Assign(Font());
+  const int Height = Measure.Canvas().TextHeight(FText);
+  const int Top = T.Top + (T.Height() - Height) / 2;
+  return {T.Left + FTextX + Left, Top, T.Left + FTextX + Right, Top + Height};
+}
+
+int TEdit::OffsetAtPoint(int X, int Y) const {
+  const TRect T = TextRect();
+  if (X < T.Left || X >= T.Right || Y < 0 || Y >= Height()) return -1;
+  const std::optional<size_t> Offset = text::CharacterAtX(Layout(), FText, X - T.Left - FTextX);
+  return Offset ? CharacterCount(FText, *Offset) : -1;
 }
 
 void TEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -372,6 +491,23 @@ void TEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
 void TEdit::MouseMove(TShiftState Shift, int X, int Y) {
   if ((Shift & ssLeft) && Focused()) MoveCaret(PositionAt(X), true);
   TWinControl::MouseMove(Shift, X, Y);
+}
+
+// ---- Input methods -------------------------------------------------------------------------
+
+void TEdit::ImeComposition(const std::string& Text, int Cursor) {
+  if (FReadOnly && !Text.empty()) return;
+  FComposition = Text.substr(0, Text.find_first_of("\r\n"));
+  FCompositionCursor = std::clamp(Cursor, 0, int(FComposition.size()));
+  ShowCaretNow();
+  Invalidate();
+}
+
+void TEdit::PlaceCandidateWindow(const TRect& Caret) const {
+  const TForm* Form = GetParentForm(this);
+  if (!Form || !Form->NativeWindow()) return;
+  const TPoint Origin = SurfaceOrigin();
+  Form->NativeWindow()->SetTextInputRect(Caret.Offset(Origin.X, Origin.Y));
 }
 
 // ---- Caret ---------------------------------------------------------------------------------

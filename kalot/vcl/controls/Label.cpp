@@ -1,6 +1,8 @@
 // TLabel and the line breaking of text that it shares with the message form.
 #include <kalot/vcl/controls/StdCtrls.h>
 
+#include <kalot/vcl/graphics/TextRuns.h>
+
 namespace vcl {
 
 namespace {
@@ -165,9 +167,14 @@ void TLabel::Paint() {
   C.Brush.Style = bsClear;
   const int LineHeight = C.TextHeight(FCaption);
   int Y = 0;
+  // Left and right justified mean the reading start and end: a caption that starts in a
+  // right-to-left script lines up at the right.
+  TAlignment Align = FAlignment;
+  if (Align != taCenter && text::ResolveBidi(text::DecodeUtf8(FCaption).Chars, text::TTextDirection::Auto).RightToLeft)
+    Align = Align == taLeftJustify ? taRightJustify : taLeftJustify;
   for (const std::string& Line : WrapText(C, FCaption, Width(), FWordWrap)) {
     const int W = C.TextWidth(Line);
-    const int X = FAlignment == taRightJustify ? Width() - W : FAlignment == taCenter ? (Width() - W) / 2 : 0;
+    const int X = Align == taRightJustify ? Width() - W : Align == taCenter ? (Width() - W) / 2 : 0;
     C.TextOut(X, Y, Line);
     Y += LineHeight;
   }

@@ -65,6 +65,11 @@ public:
   void PasteFromClipboard();
   // Whether the blinking caret is in its visible phase (only while focused).
   bool CaretShown() const { return FCaretShown; }
+  // The box of character Index (counted in characters) as last painted, in client
+  // coordinates; empty past the text. Characters of a ligature share its width.
+  TRect CharacterExtents(int Index) const;
+  // The index of the character drawn at client point (X, Y); -1 where there is none.
+  int OffsetAtPoint(int X, int Y) const;
 
   // Where the text is drawn: the field inside its border of two frames, less a margin (at
   // scale 1 each frame and the margin are one pixel wide).
@@ -77,6 +82,10 @@ public:
   void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseMove(TShiftState Shift, int X, int Y) override;
   bool WantsKey(TKey Key, TShiftState Shift) const override;
+  // Shows the composition at the caret, underlined, with its cursor, until it ends or is
+  // committed; the input method's candidate window is placed at the caret.
+  void ImeComposition(const std::string& Text, int Cursor) override;
+  const std::string& Composition() const { return FComposition; }
   // A single-line text, editable or read-only, with its text and caret.
   void Describe(TAccessibleInfo& Info) const override;
 
@@ -98,9 +107,15 @@ private:
   size_t High() const { return std::max(FCaret, FAnchor); }
   void MoveCaret(size_t Pos, bool Extend);
   void ReplaceSelection(const std::string& Value);
-  // The byte offset of the character boundary nearest to X (client coordinates).
-  size_t PositionAt(int X);
+  // The byte offset of the cluster boundary nearest to X (client coordinates).
+  size_t PositionAt(int X) const;
+  // The caret stop next to the caret on the screen, leftwards (-1) or rightwards (+1).
+  size_t VisualNeighbour(int Direction) const;
+  // The text laid out in the font.
+  text::TLineLayout Layout() const;
   void ShowCaretNow();
+  // Tells the window system where the caret is (client coordinates of the edit).
+  void PlaceCandidateWindow(const TRect& Caret) const;
   void Changed();
   // Tells assistive technology what an edit removed and inserted at byte offset Start.
   void TextReplaced(size_t Start, const std::string& Removed, const std::string& Inserted);
@@ -113,7 +128,9 @@ private:
   int FCaretWidth = 1;
   int FMaxLength = 0;
   size_t FCaret = 0, FAnchor = 0;
-  int FScroll = 0;  // pixels of the text scrolled out at the left
+  std::string FComposition;  // an input method's text, shown at the caret
+  int FCompositionCursor = 0;  // its cursor, a byte offset into it
+  int FTextX = 0;  // where the line starts in the text rectangle (negative: scrolled)
   bool FCaretShown = false;
   std::unique_ptr<TTimer> FCaretTimer;
 };

@@ -162,6 +162,8 @@ std::vector<std::string> TextLines(std::string_view Text) {
 
 int TCanvas::TextWidth(std::string_view Text) { return vcl::text::TextWidth(KeyOf(Font), Text); }
 
+text::TLineLayout TCanvas::TextLayout(std::string_view Text) { return vcl::text::LayOutLine(KeyOf(Font), Text); }
+
 int TCanvas::TextHeight(std::string_view Text) { return vcl::text::TextHeight(KeyOf(Font), Text); }
 
 void TCanvas::TextOut(int X, int Y, std::string_view Text) {

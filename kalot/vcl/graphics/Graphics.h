@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <kalot/vcl/core/Classes.h>
+#include <kalot/vcl/graphics/TextEngine.h>
 
 namespace vcl {
 
@@ -264,6 +265,8 @@ public:
   int TextHeight(std::string_view Text);
   // (X, Y) is the top-left of the text cell. A solid brush fills the cell first.
   void TextOut(int X, int Y, std::string_view Text);
+  // The line's glyphs as TextOut places them, for carets, selections and hit tests.
+  text::TLineLayout TextLayout(std::string_view Text);
 
 protected:
   virtual TBinding Bind() = 0;

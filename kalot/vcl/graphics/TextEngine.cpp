@@ -17,6 +17,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include <hb-ft.h>
+#include <hb.h>
 
 #include <kalot/vcl/core/Unicode.h>
 
@@ -30,13 +32,6 @@ constexpr const char* DefaultFamily = "sans-serif";
 // Families that are not installed fall back to this face first: it has the classic sans
 // metrics (a Height -11 cell of 13 pixels), where the configured sans-serif may be taller.
 constexpr const char* ClassicSansFamily = "Liberation Sans";
-
-// ---- UTF-8 ---------------------------------------------------------------------------------
-
-template <class TVisit>
-void ForEachCodePoint(std::string_view Text, TVisit&& Visit) {
-  for (size_t Pos = 0; Pos < Text.size();) Visit(NextCodePoint(Text, Pos, buReplace));
-}
 
 // ---- Keys ----------------------------------------------------------------------------------
 
@@ -97,15 +92,17 @@ struct TFontSetDeleter {
   void operator()(FcFontSet* Set) const { FcFontSetDestroy(Set); }
 };
 
-// The font that stands in for the family and style where its own font lacks a character: the
-// first in fontconfig's order of preference for the family, the style and that character
-// that really has it. Nothing when no installed font has it. The order depends only on the
-// configuration and the installed fonts, so the choice is the same on every run.
+// The font that stands in for the family and style where its own font lacks a cluster: the
+// first in fontconfig's order of preference for the family, the style and those characters
+// that really has them all. Nothing when no installed font has them. The order depends only
+// on the configuration and the installed fonts, so the choice is the same on every run.
 std::optional<TFontFile> MatchFallbackFont(FcConfig* Config, const std::string& Family, bool Bold, bool Italic,
-                                           char32_t CodePoint) {
+                                           std::u32string_view Cluster) {
   TPatternPtr Pattern = QueryPattern(Family, Bold, Italic);
   std::unique_ptr<FcCharSet, TCharSetDeleter> Wanted(FcCharSetCreate());
-  if (!Config || !Pattern || !Wanted || !FcCharSetAddChar(Wanted.get(), FcChar32(CodePoint))) return std::nullopt;
+  if (!Config || !Pattern || !Wanted) return std::nullopt;
+  for (char32_t C : Cluster)
+    if (!FcCharSetAddChar(Wanted.get(), FcChar32(C))) return std::nullopt;
   FcPatternAddCharSet(Pattern.get(), FC_CHARSET, Wanted.get());
   FcConfigSubstitute(Config, Pattern.get(), FcMatchPattern);
   FcDefaultSubstitute(Pattern.get());
@@ -116,7 +113,7 @@ std::optional<TFontFile> MatchFallbackFont(FcConfig* Config, const std::string& 
     FcCharSet* Has = nullptr;
     FcChar8* Path = nullptr;
     if (FcPatternGetCharSet(Fonts->fonts[I], FC_CHARSET, 0, &Has) != FcResultMatch ||
-        !FcCharSetHasChar(Has, FcChar32(CodePoint)) ||
+        !FcCharSetIsSubset(Wanted.get(), Has) ||
         FcPatternGetString(Fonts->fonts[I], FC_FILE, 0, &Path) != FcResultMatch || !Path)
       continue;
     int Index = 0;
@@ -249,11 +246,9 @@ void CopyCoverage(const FT_Bitmap& Bitmap, TGlyph& Glyph) {
   }
 }
 
-// Loads, hints and renders one glyph. A code point the face lacks renders its missing-glyph
-// box; a glyph that fails to load is empty with no advance.
-TGlyph RenderGlyph(FT_Face Face, char32_t CodePoint) {
+// Loads, hints and renders one glyph; a glyph that fails to load is empty.
+TGlyph RenderGlyph(FT_Face Face, FT_UInt Index) {
   TGlyph Glyph;
-  const FT_UInt Index = FT_Get_Char_Index(Face, FT_ULong(CodePoint));
   if (FT_Load_Glyph(Face, Index, FT_LOAD_DEFAULT) != 0) return Glyph;
   FT_GlyphSlot Slot = Face->glyph;
   Glyph.Advance = int((Slot->advance.x + 32) / 64);  // hinted advances are whole pixels already
@@ -266,16 +261,18 @@ TGlyph RenderGlyph(FT_Face Face, char32_t CodePoint) {
 
 // ---- Faces ---------------------------------------------------------------------------------
 
-// One sized face and the glyphs rendered from it. A face without a font renders nothing.
+// One sized face, its HarfBuzz font and the glyphs rendered from it. A face without a font
+// renders nothing.
 class TFace {
 public:
-  // Renders a character that the face lacks, from another font; nothing when none has it.
-  using TFallback = std::function<std::optional<TGlyph>(char32_t CodePoint)>;
-
   TFace() = default;
-  TFace(FT_Face Face, std::string File, TCellMetrics Metrics)
-      : FFace(Face), FFile(std::move(File)), FMetrics(Metrics) {}
+  TFace(FT_Face Face, std::string File, TCellMetrics Metrics) : FFace(Face), FFile(std::move(File)), FMetrics(Metrics) {
+    // HarfBuzz reads advances through FreeType with the same hinting the glyphs render with.
+    FFont = hb_ft_font_create_referenced(FFace);
+    hb_ft_font_set_load_flags(FFont, FT_LOAD_DEFAULT);
+  }
   ~TFace() {
+    if (FFont) hb_font_destroy(FFont);
     if (FFace) FT_Done_Face(FFace);
   }
   TFace(const TFace&) = delete;
@@ -287,33 +284,23 @@ public:
   const std::string& File() const { return FFile; }
   int Ascent() const { return FMetrics.Ascent; }
   int CellHeight() const { return FMetrics.Ascent + FMetrics.Descent; }
+  hb_font_t* Font() const { return FFont; }
 
-  void SetFallback(TFallback Fallback) { FFallback = std::move(Fallback); }
-
-  // Rendered once per code point; the reference stays valid while the face lives.
-  const TGlyph& Glyph(char32_t CodePoint) {
-    auto It = FGlyphs.find(CodePoint);
-    if (It == FGlyphs.end()) It = FGlyphs.emplace(CodePoint, Render(CodePoint)).first;
+  // Rendered once per glyph id; the reference stays valid while the face lives.
+  const TGlyph& Glyph(uint32_t Index) {
+    auto It = FGlyphs.find(Index);
+    if (It == FGlyphs.end()) It = FGlyphs.emplace(Index, FFace ? RenderGlyph(FFace, Index) : TGlyph{}).first;
     return It->second;
   }
 
   bool HasCharacter(char32_t CodePoint) const { return FFace && FT_Get_Char_Index(FFace, FT_ULong(CodePoint)) != 0; }
 
 private:
-  // A character the face lacks comes from the fallback font, else the face's missing-glyph
-  // box. Control characters are never looked for elsewhere.
-  TGlyph Render(char32_t CodePoint) {
-    if (!FFace) return {};
-    if (CodePoint >= 0x20 && FFallback && !HasCharacter(CodePoint))
-      if (std::optional<TGlyph> Glyph = FFallback(CodePoint)) return std::move(*Glyph);
-    return RenderGlyph(FFace, CodePoint);
-  }
-
-  TFallback FFallback;
   FT_Face FFace = nullptr;
+  hb_font_t* FFont = nullptr;
   std::string FFile;
   TCellMetrics FMetrics;
-  std::unordered_map<char32_t, TGlyph> FGlyphs;
+  std::unordered_map<uint32_t, TGlyph> FGlyphs;
 };
 
 std::unique_ptr<TFace> TFace::Open(FT_Library Library, const TFontFile& File, int Height) {
@@ -326,6 +313,23 @@ std::unique_ptr<TFace> TFace::Open(FT_Library Library, const TFontFile& File, in
   }
   return std::make_unique<TFace>(Face, File.Path, CellMetrics(Face, Height, Extent));
 }
+
+// Whether a character needs a glyph of its own: controls, joiners and variation selectors do
+// not, and a font is not chosen for them.
+bool NeedsGlyph(char32_t C) {
+  return C >= 0x20 && C != 0x200C && C != 0x200D && !(C >= 0xFE00 && C <= 0xFE0F) && !(C >= 0xE0100 && C <= 0xE01EF);
+}
+
+// Whether the face has every character of a cluster that needs a glyph.
+bool HasCluster(const TFace& Face, std::u32string_view Cluster) {
+  return std::all_of(Cluster.begin(), Cluster.end(), [&](char32_t C) { return Face.HasCharacter(C); });
+}
+
+// A laid-out line and the faces its glyphs come from (owned by the engine).
+struct TShapedLine {
+  TLineLayout Layout;
+  std::vector<TFace*> Faces;
+};
 
 // ---- Engine --------------------------------------------------------------------------------
 
@@ -353,14 +357,50 @@ public:
   TFace& Face(const TFontKey& Key) {
     if (!IsNormal(Key)) return Face(Normalised(Key));
     auto It = FFaces.find(Key);
-    if (It == FFaces.end()) {
-      It = FFaces.emplace(Key, OpenFace(Key)).first;
-      It->second->SetFallback([this, Key](char32_t CodePoint) { return FallbackGlyph(Key, CodePoint); });
-    }
+    if (It == FFaces.end()) It = FFaces.emplace(Key, OpenFace(Key)).first;
     return *It->second;
   }
 
+  // The face that stands in for the key's family where its own lacks a cluster, at the key's
+  // height; nothing when no installed font has every character of it.
+  TFace* FallbackFace(const TFontKey& Key, std::u32string_view Cluster) {
+    if (!IsNormal(Key)) return FallbackFace(Normalised(Key), Cluster);
+    TFallbackKey MatchKey{Key.Name, Key.Bold, Key.Italic, std::u32string(Cluster)};
+    auto Match = FFallbackMatches.find(MatchKey);
+    if (Match == FFallbackMatches.end())
+      Match = FFallbackMatches
+                  .emplace(std::move(MatchKey), MatchFallbackFont(FConfig, Key.Name, Key.Bold, Key.Italic, Cluster))
+                  .first;
+    const std::optional<TFontFile>& File = Match->second;
+    if (!File) return nullptr;
+    TFaceFileKey FaceKey{File->Path, File->Index, Key.Height};
+    auto It = FFallbackFaces.find(FaceKey);
+    if (It == FFallbackFaces.end())
+      It = FFallbackFaces.emplace(std::move(FaceKey), TFace::Open(FLibrary, *File, Key.Height)).first;
+    if (!It->second || !HasCluster(*It->second, Cluster)) return nullptr;
+    return It->second.get();
+  }
+
+  // Recent layouts, so that measuring and drawing the same line shape it once.
+  const TShapedLine* CachedLine(const TFontKey& Key, std::string_view Utf8, TTextDirection Direction) {
+    auto It = FLines.find(TLayoutKey{Key, std::string(Utf8), Direction});
+    return It == FLines.end() ? nullptr : &It->second;
+  }
+  const TShapedLine& RememberLine(const TFontKey& Key, std::string_view Utf8, TTextDirection Direction,
+                                  TShapedLine Line) {
+    if (FLines.size() >= MaxCachedLines) FLines.clear();
+    return FLines.insert_or_assign(TLayoutKey{Key, std::string(Utf8), Direction}, std::move(Line)).first->second;
+  }
+
+  // Forgets everything and reads the font configuration and the installed fonts again.
+  void Reload() {
+    Clear();
+    if (FConfig) FcConfigDestroy(FConfig);
+    FConfig = FcInitLoadConfigAndFonts();
+  }
+
   void Clear() {
+    FLines.clear();
     FFaces.clear();
     FFallbackFaces.clear();
     FMatches.clear();
@@ -368,27 +408,11 @@ public:
   }
 
 private:
+  static constexpr size_t MaxCachedLines = 256;
   using TStyleKey = std::tuple<std::string, bool, bool>;  // family, bold, italic
-  using TFallbackKey = std::tuple<std::string, bool, bool, char32_t>;  // the style and the character
+  using TFallbackKey = std::tuple<std::string, bool, bool, std::u32string>;  // the style and the cluster
   using TFaceFileKey = std::tuple<std::string, int, int>;  // path, index, height
-
-  // The character from the font that stands in for the key's family, at the key's height.
-  std::optional<TGlyph> FallbackGlyph(const TFontKey& Key, char32_t CodePoint) {
-    TFallbackKey MatchKey{Key.Name, Key.Bold, Key.Italic, CodePoint};
-    auto Match = FFallbackMatches.find(MatchKey);
-    if (Match == FFallbackMatches.end())
-      Match = FFallbackMatches
-                  .emplace(std::move(MatchKey), MatchFallbackFont(FConfig, Key.Name, Key.Bold, Key.Italic, CodePoint))
-                  .first;
-    const std::optional<TFontFile>& File = Match->second;
-    if (!File) return std::nullopt;
-    TFaceFileKey FaceKey{File->Path, File->Index, Key.Height};
-    auto It = FFallbackFaces.find(FaceKey);
-    if (It == FFallbackFaces.end())
-      It = FFallbackFaces.emplace(std::move(FaceKey), TFace::Open(FLibrary, *File, Key.Height)).first;
-    if (!It->second || !It->second->HasCharacter(CodePoint)) return std::nullopt;
-    return It->second->Glyph(CodePoint);
-  }
+  using TLayoutKey = std::tuple<TFontKey, std::string, TTextDirection>;
 
   const std::optional<TFontFile>& Match(const std::string& Family, bool Bold, bool Italic) {
     TStyleKey StyleKey{Family, Bold, Italic};
@@ -412,12 +436,138 @@ private:
   FcConfig* FConfig = nullptr;
   std::map<TFontKey, std::unique_ptr<TFace>> FFaces;
   std::map<TStyleKey, std::optional<TFontFile>> FMatches;
-  // Faces that stand in for missing characters, without fallbacks of their own.
+  // Faces that stand in for clusters the key's own face lacks.
   std::map<TFaceFileKey, std::unique_ptr<TFace>> FFallbackFaces;
   std::map<TFallbackKey, std::optional<TFontFile>> FFallbackMatches;
+  std::map<TLayoutKey, TShapedLine> FLines;
 };
 
 // ---- Layout --------------------------------------------------------------------------------
+
+// Whole pixels from 1/64 pixels, halves rounding up.
+int Round64(int64_t Value) { return int((Value + 32) >> 6); }
+
+// A stretch of characters [Begin, End) with one level, script and face.
+struct TRun {
+  size_t Begin = 0, End = 0;
+  uint8_t Level = 0;
+  uint32_t Script = 0;
+  uint32_t Font = 0;
+  uint32_t VisualPlace = 0;  // the run's first place in visual order
+};
+
+// The face of each character, chosen per cluster: the key's own face where it has the whole
+// cluster; else the face the text before it uses, where that one has it; else fontconfig's
+// fallback for the cluster. Spaces, digits and punctuation stay in the face of the text
+// before them, so that a run of one script is not split by them.
+std::vector<uint32_t> ChooseFaces(TEngine& Engine, const TFontKey& Key, const TCharacters& Text,
+                                  std::vector<TFace*>& Faces) {
+  const std::u32string_view Chars = Text.Chars;
+  const std::vector<bool> Starts = ClusterStarts(Chars);
+  std::vector<uint32_t> FaceOf(Chars.size(), 0);
+  uint32_t Previous = 0;
+  hb_unicode_funcs_t* Unicode = hb_unicode_funcs_get_default();
+  for (size_t Begin = 0; Begin < Chars.size();) {
+    size_t End = Begin + 1;
+    while (End < Chars.size() && !Starts[End]) ++End;
+    std::u32string Cluster;
+    for (char32_t C : Chars.substr(Begin, End - Begin))
+      if (NeedsGlyph(C)) Cluster.push_back(C);
+    const bool Common = Cluster.empty() || hb_unicode_script(Unicode, Cluster[0]) == HB_SCRIPT_COMMON;
+    uint32_t Chosen = 0;
+    if (Common && HasCluster(*Faces[Previous], Cluster)) Chosen = Previous;
+    else if (HasCluster(*Faces[0], Cluster)) Chosen = 0;
+    else if (HasCluster(*Faces[Previous], Cluster)) Chosen = Previous;
+    else if (TFace* Fallback = Engine.FallbackFace(Key, Cluster)) {
+      const auto Known = std::find(Faces.begin(), Faces.end(), Fallback);
+      Chosen = uint32_t(Known - Faces.begin());
+      if (Known == Faces.end()) Faces.push_back(Fallback);
+    }
+    std::fill(FaceOf.begin() + long(Begin), FaceOf.begin() + long(End), Chosen);
+    Previous = Chosen;
+    Begin = End;
+  }
+  return FaceOf;
+}
+
+// Splits the line where the level, the script or the face changes, in visual order.
+std::vector<TRun> VisualRuns(const TBidiLine& Bidi, const std::vector<uint32_t>& Scripts,
+                             const std::vector<uint32_t>& FaceOf) {
+  std::vector<uint32_t> PlaceOf(Bidi.VisualOrder.size());
+  for (size_t Place = 0; Place < Bidi.VisualOrder.size(); ++Place) PlaceOf[Bidi.VisualOrder[Place]] = uint32_t(Place);
+  std::vector<TRun> Runs;
+  for (size_t I = 0; I < FaceOf.size(); ++I) {
+    if (Runs.empty() || Bidi.Levels[I] != Runs.back().Level || Scripts[I] != Runs.back().Script ||
+        FaceOf[I] != Runs.back().Font)
+      Runs.push_back({I, I, Bidi.Levels[I], Scripts[I], FaceOf[I], PlaceOf[I]});
+    Runs.back().End = I + 1;
+    Runs.back().VisualPlace = std::min(Runs.back().VisualPlace, PlaceOf[I]);
+  }
+  std::sort(Runs.begin(), Runs.end(), [](const TRun& A, const TRun& B) { return A.VisualPlace < B.VisualPlace; });
+  return Runs;
+}
+
+struct TBufferDeleter {
+  void operator()(hb_buffer_t* Buffer) const { hb_buffer_destroy(Buffer); }
+};
+
+// Shapes one run and appends its glyphs at the pen, which it advances.
+void ShapeRun(const TCharacters& Text, const TRun& Run, TFace& Face, hb_buffer_t* Buffer, int64_t& Pen,
+              TLineLayout& Layout) {
+  hb_buffer_clear_contents(Buffer);
+  // The text as decoded once for the whole line, so that invalid bytes read the same
+  // everywhere; HarfBuzz's clusters are then character indices, turned into byte offsets.
+  hb_buffer_add_codepoints(Buffer, reinterpret_cast<const hb_codepoint_t*>(Text.Chars.data()), int(Text.Chars.size()),
+                           unsigned(Run.Begin), int(Run.End - Run.Begin));
+  const bool RightToLeft = (Run.Level & 1) != 0;
+  hb_buffer_set_direction(Buffer, RightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+  hb_buffer_set_script(Buffer, hb_script_t(Run.Script));
+  if (Face.Font()) hb_shape(Face.Font(), Buffer, nullptr, 0);
+  unsigned Count = 0;
+  const hb_glyph_info_t* Infos = hb_buffer_get_glyph_infos(Buffer, &Count);
+  const hb_glyph_position_t* Positions = hb_buffer_get_glyph_positions(Buffer, &Count);
+  for (unsigned I = 0; I < Count && Face.Font(); ++I) {
+    TPositionedGlyph Glyph;
+    Glyph.Glyph = Infos[I].codepoint;
+    Glyph.Font = Run.Font;
+    Glyph.Cluster = Text.Offsets[Infos[I].cluster];
+    Glyph.XAdvance = Positions[I].x_advance;
+    Glyph.XOffset = Positions[I].x_offset;
+    Glyph.YOffset = Positions[I].y_offset;
+    Glyph.X = Round64(Pen + Glyph.XOffset);
+    Glyph.Y = Round64(Glyph.YOffset);
+    Glyph.Left = Round64(Pen);
+    Pen += Glyph.XAdvance;
+    Glyph.Right = Round64(Pen);
+    Glyph.RightToLeft = RightToLeft;
+    Layout.Glyphs.push_back(Glyph);
+  }
+}
+
+TShapedLine Shape(TEngine& Engine, const TFontKey& Key, std::string_view Utf8, TTextDirection Direction) {
+  TShapedLine Line;
+  TLineLayout& Layout = Line.Layout;
+  std::vector<TFace*>& Faces = Line.Faces;
+  Faces.assign(1, &Engine.Face(Key));
+  const TCharacters Text = DecodeUtf8(Utf8);
+  const TBidiLine Bidi = ResolveBidi(Text.Chars, Direction);
+  Layout.RightToLeft = Bidi.RightToLeft;
+  const std::vector<uint32_t> Scripts = ResolveScripts(Text.Chars);
+  const std::vector<uint32_t> FaceOf = ChooseFaces(Engine, Key, Text, Faces);
+  std::unique_ptr<hb_buffer_t, TBufferDeleter> Buffer(hb_buffer_create());
+  int64_t Pen = 0;
+  for (const TRun& Run : VisualRuns(Bidi, Scripts, FaceOf))
+    ShapeRun(Text, Run, *Faces[Run.Font], Buffer.get(), Pen, Layout);
+  for (const TFace* Face : Faces) Layout.Fonts.push_back(Face->File());
+  Layout.Width = Round64(Pen);
+  return Line;
+}
+
+const TShapedLine& ShapedLine(const TFontKey& Key, std::string_view Utf8, TTextDirection Direction) {
+  TEngine& Engine = TEngine::Instance();
+  if (const TShapedLine* Cached = Engine.CachedLine(Key, Utf8, Direction)) return *Cached;
+  return Engine.RememberLine(Key, Utf8, Direction, Shape(Engine, Key, Utf8, Direction));
+}
 
 // A glyph with ink, placed with its bitmap's top-left in cell coordinates.
 struct TPlacedGlyph {
@@ -425,14 +575,12 @@ struct TPlacedGlyph {
   int X = 0, Y = 0;
 };
 
-std::vector<TPlacedGlyph> Layout(TFace& Face, std::string_view Utf8) {
+std::vector<TPlacedGlyph> Place(const TShapedLine& Line, int Ascent) {
   std::vector<TPlacedGlyph> Placed;
-  int Pen = 0;
-  ForEachCodePoint(Utf8, [&](char32_t CodePoint) {
-    const TGlyph& Glyph = Face.Glyph(CodePoint);
-    if (!Glyph.Alpha.empty()) Placed.push_back({&Glyph, Pen + Glyph.Left, Face.Ascent() - Glyph.Top});
-    Pen += Glyph.Advance;
-  });
+  for (const TPositionedGlyph& G : Line.Layout.Glyphs) {
+    const TGlyph& Glyph = Line.Faces[G.Font]->Glyph(G.Glyph);
+    if (!Glyph.Alpha.empty()) Placed.push_back({&Glyph, G.X + Glyph.Left, Ascent - G.Y - Glyph.Top});
+  }
   return Placed;
 }
 
@@ -466,19 +614,110 @@ void Stamp(TCoverage& Mask, const TPlacedGlyph& P) {
 
 }  // namespace
 
+TLineLayout LayOutLine(const TFontKey& Font, std::string_view Utf8, TTextDirection Direction) {
+  return ShapedLine(Font, Utf8, Direction).Layout;
+}
+
+std::vector<TClusterBox> Clusters(const TLineLayout& Layout, size_t TextSize) {
+  std::map<uint32_t, TClusterBox> ByCluster;
+  for (const TPositionedGlyph& G : Layout.Glyphs) {
+    auto [It, New] = ByCluster.try_emplace(G.Cluster, TClusterBox{G.Cluster, 0, G.Left, G.Right, G.RightToLeft});
+    It->second.Left = std::min(It->second.Left, G.Left);
+    It->second.Right = std::max(It->second.Right, G.Right);
+  }
+  std::vector<TClusterBox> Boxes;
+  for (auto& [Cluster, Box] : ByCluster) {
+    if (!Boxes.empty()) Boxes.back().End = Cluster;
+    Boxes.push_back(Box);
+  }
+  if (!Boxes.empty()) Boxes.back().End = uint32_t(TextSize);
+  return Boxes;
+}
+
+namespace {
+
+// The number of characters in bytes [Begin, End).
+size_t CountCharacters(std::string_view Utf8, size_t Begin, size_t End) {
+  size_t Count = 0;
+  for (size_t Pos = Begin; Pos < End && Pos < Utf8.size(); ++Count) NextCodePoint(Utf8, Pos, buReplace);
+  return Count;
+}
+
+// The byte offset of the character Index characters after Begin.
+size_t SkipCharacters(std::string_view Utf8, size_t Begin, size_t Index) {
+  size_t Pos = Begin;
+  for (; Index > 0 && Pos < Utf8.size(); --Index) NextCodePoint(Utf8, Pos, buReplace);
+  return Pos;
+}
+
+}  // namespace
+
+int CaretX(const TLineLayout& Layout, std::string_view Utf8, size_t Offset) {
+  const std::vector<TClusterBox> Boxes = Clusters(Layout, Utf8.size());
+  if (Boxes.empty()) return Layout.RightToLeft ? Layout.Width : 0;
+  for (const TClusterBox& Box : Boxes) {
+    if (Offset < Box.Begin || Offset >= Box.End) continue;
+    const size_t Count = std::max<size_t>(1, CountCharacters(Utf8, Box.Begin, Box.End));
+    const int Into = int((Box.Right - Box.Left) * CountCharacters(Utf8, Box.Begin, Offset) / Count);
+    return Box.RightToLeft ? Box.Right - Into : Box.Left + Into;
+  }
+  const TClusterBox& Last = Offset < Boxes.front().Begin ? Boxes.front() : Boxes.back();
+  const bool Before = Offset < Last.Begin;
+  return Last.RightToLeft != Before ? Last.Left : Last.Right;
+}
+
+size_t OffsetAtX(const TLineLayout& Layout, std::string_view Utf8, int X) {
+  const std::vector<TClusterBox> Boxes = Clusters(Layout, Utf8.size());
+  if (Boxes.empty()) return 0;
+  const TClusterBox* Leftmost = &Boxes.front();
+  const TClusterBox* Rightmost = &Boxes.front();
+  for (const TClusterBox& Box : Boxes) {
+    if (Box.Left < Leftmost->Left) Leftmost = &Box;
+    if (Box.Right > Rightmost->Right) Rightmost = &Box;
+    if (X < Box.Left || X >= Box.Right) continue;
+    const size_t Count = std::max<size_t>(1, CountCharacters(Utf8, Box.Begin, Box.End));
+    const int Width = Box.Right - Box.Left;
+    const int Into = Box.RightToLeft ? Box.Right - X : X - Box.Left;
+    // Characters of a ligature share its width; the nearer edge of the character wins.
+    const size_t Index = std::min(Count, size_t((2 * size_t(Into) * Count + size_t(Width)) / (2 * size_t(Width))));
+    return SkipCharacters(Utf8, Box.Begin, Index);
+  }
+  if (X < Leftmost->Left) return Leftmost->RightToLeft ? Leftmost->End : Leftmost->Begin;
+  return Rightmost->RightToLeft ? Rightmost->Begin : Rightmost->End;
+}
+
+std::pair<int, int> CharacterSpan(const TLineLayout& Layout, std::string_view Utf8, size_t Offset) {
+  for (const TClusterBox& Box : Clusters(Layout, Utf8.size())) {
+    if (Offset < Box.Begin || Offset >= Box.End) continue;
+    const long Count = long(std::max<size_t>(1, CountCharacters(Utf8, Box.Begin, Box.End)));
+    const long Index = long(CountCharacters(Utf8, Box.Begin, Offset)), Width = Box.Right - Box.Left;
+    const int From = int(Width * Index / Count), To = int(Width * (Index + 1) / Count);
+    if (Box.RightToLeft) return {Box.Right - To, Box.Right - From};
+    return {Box.Left + From, Box.Left + To};
+  }
+  return {0, 0};
+}
+
+std::optional<size_t> CharacterAtX(const TLineLayout& Layout, std::string_view Utf8, int X) {
+  for (const TClusterBox& Box : Clusters(Layout, Utf8.size())) {
+    if (X < Box.Left || X >= Box.Right) continue;
+    const size_t Count = std::max<size_t>(1, CountCharacters(Utf8, Box.Begin, Box.End));
+    const int Into = Box.RightToLeft ? Box.Right - 1 - X : X - Box.Left;
+    return SkipCharacters(Utf8, Box.Begin, size_t(Into) * Count / size_t(Box.Right - Box.Left));
+  }
+  return std::nullopt;
+}
+
 int TextWidth(const TFontKey& Font, std::string_view Utf8) {
-  TFace& Face = TEngine::Instance().Face(Font);
-  int Width = 0;
-  ForEachCodePoint(Utf8, [&](char32_t CodePoint) { Width += Face.Glyph(CodePoint).Advance; });
-  return Width;
+  return ShapedLine(Font, Utf8, TTextDirection::Auto).Layout.Width;
 }
 
 int TextHeight(const TFontKey& Font, std::string_view /*Utf8*/) { return TEngine::Instance().Face(Font).CellHeight(); }
 
 int Ascent(const TFontKey& Font) { return TEngine::Instance().Face(Font).Ascent(); }
 
-TCoverage RenderText(const TFontKey& Font, std::string_view Utf8) {
-  const std::vector<TPlacedGlyph> Placed = Layout(TEngine::Instance().Face(Font), Utf8);
+TCoverage RenderText(const TFontKey& Font, std::string_view Utf8, TTextDirection Direction) {
+  const std::vector<TPlacedGlyph> Placed = Place(ShapedLine(Font, Utf8, Direction), Ascent(Font));
   TCoverage Mask = EmptyMask(Placed);
   for (const TPlacedGlyph& P : Placed) Stamp(Mask, P);
   return Mask;
@@ -486,7 +725,7 @@ TCoverage RenderText(const TFontKey& Font, std::string_view Utf8) {
 
 std::string MatchedFile(const TFontKey& Font) { return TEngine::Instance().Face(Font).File(); }
 
-void ClearCaches() { TEngine::Instance().Clear(); }
+void ClearCaches() { TEngine::Instance().Reload(); }
 
 }  // namespace text
 

@@ -78,6 +78,14 @@ void TMemoryWindowSystem::PostText(const std::string& Text) {
   PostEvent(E);
 }
 
+void TMemoryWindowSystem::PostTextEditing(const std::string& Text, int Cursor) {
+  TWindowEvent E;
+  E.Kind = weTextEditing;
+  E.Text = Text;
+  E.TextCursor = Cursor;
+  PostEvent(E);
+}
+
 void TMemoryWindowSystem::PostKey(TKey Key, TShiftState Shift, const std::string& Text) {
   PostKeyDown(Key, Shift);
   if (!Text.empty()) PostText(Text);

@@ -38,6 +38,9 @@ public:
   // What the last Present showed, and how many presents there were.
   const TSurface& Screen() const { return FScreen; }
   int PresentCount() const { return FPresentCount; }
+  // Where the program last put the caret for an input method's candidate window.
+  void SetTextInputRect(const TRect& R) override { FTextInputRect = R; }
+  const TRect& TextInputRect() const { return FTextInputRect; }
 
 private:
   TMemoryWindowSystem& FSystem;
@@ -45,6 +48,7 @@ private:
   bool FShown = false;
   TSurface FScreen;
   int FPresentCount = 0;
+  TRect FTextInputRect;
 };
 
 // Events are posted by the caller; the clock only moves when told to, or by the time a
@@ -77,6 +81,8 @@ public:
   void PostKeyUp(TKey Key, TShiftState Shift = 0);
   // Text as an input method delivers it: no keys, only the text.
   void PostText(const std::string& Text);
+  // An input method's composition (empty when it ends), its cursor at byte Cursor of Text.
+  void PostTextEditing(const std::string& Text, int Cursor);
   // An event at (X, Y) of a window's client area as the window systems report it: a press
   // carries the flag of the button that it holds down in Shift.
   void PostEvent(TWindowEventKind Kind, int X = 0, int Y = 0, TMouseButton Button = mbLeft,

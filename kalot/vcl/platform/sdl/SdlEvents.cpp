@@ -81,6 +81,18 @@ std::optional<TWindowEvent> TSdlEventTranslator::Translate(const SDL_Event& E) {
       Event.Kind = weText;
       Event.Text = E.text.text;
       return Event;
+    case SDL_TEXTEDITING: {
+      if (!(Event.Window = FFindWindow(E.edit.windowID))) return std::nullopt;
+      Event.Kind = weTextEditing;
+      Event.Text = E.edit.text;
+      // SDL counts the cursor in characters; the seam in bytes.
+      size_t Pos = 0;
+      for (int I = 0; I < E.edit.start && Pos < Event.Text.size(); ++I) do
+          ++Pos;
+        while (Pos < Event.Text.size() && (static_cast<unsigned char>(Event.Text[Pos]) & 0xC0) == 0x80);
+      Event.TextCursor = int(Pos);
+      return Event;
+    }
     default: return std::nullopt;
   }
 }

@@ -73,6 +73,12 @@ public:
     SDL_GetWindowPosition(FHandle, &P.X, &P.Y);
     return P;
   }
+  // The candidate window goes beside the caret; SDL takes window units, the rectangle is in
+  // pixels.
+  void SetTextInputRect(const TRect& R) override {
+    SDL_Rect Units{int(R.Left / FRatio), int(R.Top / FRatio), int(R.Width() / FRatio), int(R.Height() / FRatio)};
+    SDL_SetTextInputRect(&Units);
+  }
   SDL_Window* Handle() const { return FHandle; }
   // The density of the screen the window was last known on.
   int PixelsPerInch() const { return FPixelsPerInch; }

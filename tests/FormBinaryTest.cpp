@@ -657,6 +657,7 @@ TEST_F(FormBinary, ALenientReadSkipsWhatTheClassesLackAndReportsIt) {
       "  object S2: TSample\n"
       "    Color = clRed\n"
       "    Anchors = [akLeft]\n"
+      "    Peer = Inner\n"
       "  end\n"
       "end\n";
   TMemoryStream In = StreamOf(std::vector<uint8_t>(Text.begin(), Text.end())), Binary;
@@ -677,7 +678,8 @@ TEST_F(FormBinary, ALenientReadSkipsWhatTheClassesLackAndReportsIt) {
                                                                      {K::skIdentifier, "smSometimes"},
                                                                      {K::skIdentifier, "fsWavy"},
                                                                      {K::skInheritedComponent, "Gone"},
-                                                                     {K::skProperty, "TSample.Anchors"}}));
+                                                                     {K::skProperty, "TSample.Anchors"},
+                                                                     {K::skReference, "Inner"}}));
   ASSERT_EQ(Form.ComponentCount(), 2);
   ASSERT_NE(Form.First, nullptr);
   ASSERT_NE(Form.Second, nullptr);
@@ -685,6 +687,7 @@ TEST_F(FormBinary, ALenientReadSkipsWhatTheClassesLackAndReportsIt) {
   EXPECT_EQ(Form.First->Color(), clBlack);
   EXPECT_EQ(Form.First->Mode(), smOff);
   EXPECT_EQ(Form.Second->Color(), clRed);
+  EXPECT_EQ(Form.Second->Peer(), nullptr);
   EXPECT_EQ(Form.Name(), "Form1");
 
   Binary.SetPosition(0);

@@ -60,8 +60,9 @@ constexpr const char* Usage =
     "into OUT (.png or .bmp); a component of a class it does not know is drawn as a labelled\n"
     "box, and the classes are named on standard error. Non-visual components are drawn as\n"
     "small boxes with their names at their places. Properties that a known class does not\n"
-    "publish, identifiers it does not know and inherited components missing from the form's\n"
-    "ancestors are skipped and counted on standard error; --strict refuses them instead.\n"
+    "publish, identifiers it does not know, inherited components missing from the form's\n"
+    "ancestors and references to components not read are skipped and counted on standard\n"
+    "error; --strict refuses them instead.\n"
     "--ancestor names a form that FORM inherits from, read into it first (repeat it for each,\n"
     "the base first).\n"
     "--help shows this help, --version the version.\n";
@@ -160,7 +161,8 @@ public:
   // One line on standard error for each kind that was skipped.
   void Report(const std::string& In) const {
     static const char* const Kinds[] = {"properties not published", "identifiers not known",
-                                        "inherited components missing from the ancestors"};
+                                        "inherited components missing from the ancestors",
+                                        "references to components not read"};
     for (size_t Kind = 0; Kind < std::size(FNames); ++Kind) {
       if (FNames[Kind].empty()) continue;
       std::string Line;
@@ -171,7 +173,7 @@ public:
   }
 
 private:
-  std::vector<std::pair<std::string, int>> FNames[3];
+  std::vector<std::pair<std::string, int>> FNames[4];
 };
 
 // The form drawn as the program shows it, without a window: read at the screen's density

@@ -96,7 +96,8 @@ public:
   enum TSkipKind {
     skProperty,  // a property its class does not publish: "TForm.OldCreateOrder"
     skIdentifier,  // a value's identifier the property does not know: "crHandPoint"
-    skInheritedComponent  // an inherited component not in the root, with all it holds: "Bevel2"
+    skInheritedComponent,  // an inherited component not in the root, with all it holds: "Bevel2"
+    skReference  // a reference to a component that is not there, left unset: "Edit1"
   };
   using TSkipEvent = std::function<void(TSkipKind Kind, const std::string& What)>;
   // With an OnSkip handler the reader is lenient, for previews of forms written for a richer

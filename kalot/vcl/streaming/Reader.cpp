@@ -646,6 +646,10 @@ void TReader::Finish() {
   std::vector<TComponent*> Targets;
   for (const TFixup& F : FRead->Fixups) {
     TComponent* C = SameText(FRead->Root->Name(), F.Name) ? FRead->Root : FRead->Root->FindComponent(F.Name);
+    if (!C && Skipped(skReference, F.Name)) {
+      Targets.push_back(nullptr);
+      continue;
+    }
     if (!C) {
       FRead->ComponentPath = F.ComponentPath;
       FRead->PropName = F.PropName;
@@ -655,7 +659,7 @@ void TReader::Finish() {
     Targets.push_back(C);
   }
   for (size_t I = 0; I < FRead->Fixups.size(); ++I)
-    FRead->Fixups[I].Prop->SetComponent(*FRead->Fixups[I].Target, Targets[I]);
+    if (Targets[I]) FRead->Fixups[I].Prop->SetComponent(*FRead->Fixups[I].Target, Targets[I]);
 
   FRead->PropName.clear();
   for (int I = 0; I < FRead->Root->ComponentCount(); ++I) {

@@ -31,10 +31,13 @@ std::vector<uint8_t> Converted(const std::vector<uint8_t>& Input, TConvert&& Con
 }
 
 inline std::vector<uint8_t> ToText(const std::vector<uint8_t>& Binary, std::string_view Encoding = {},
-                                   vcl::TTextFormSyntax Syntax = vcl::tfStandard) {
+                                   vcl::TTextFormSyntax Syntax = vcl::tfStandard,
+                                   vcl::TTextCharacters Characters = vcl::tcCodes) {
   return Converted(
       Binary,
-      [Encoding, Syntax](vcl::TStream& In, vcl::TStream& Out) { vcl::ObjectBinaryToText(In, Out, Encoding, Syntax); },
+      [Encoding, Syntax, Characters](vcl::TStream& In, vcl::TStream& Out) {
+        vcl::ObjectBinaryToText(In, Out, Encoding, Syntax, Characters);
+      },
       "binary written from text does not convert to text:");
 }
 
@@ -68,12 +71,15 @@ inline void CheckValuesKept(const std::vector<uint8_t>& Text, std::string_view E
   CheckRoundTrip(Binary);
 }
 
-// Any binary form the converter accepted, whose standard text is Text (written in Encoding):
-// the text reads back to a form of the same characters and values (strings may change kind,
-// identifiers spelled as value words become those values), written as the same text.
-inline void CheckCharactersKept(const std::vector<uint8_t>& Text, std::string_view Encoding) {
+// Any binary form the converter accepted, whose standard text is Text (written in Encoding
+// with Characters): the text reads back to a form of the same characters and values (strings
+// may change kind, identifiers spelled as value words become those values), written as the
+// same text. Text with codes is 7-bit in its strings.
+inline void CheckCharactersKept(const std::vector<uint8_t>& Text, std::string_view Encoding,
+                                vcl::TTextCharacters Characters = vcl::tcCodes) {
   const std::vector<uint8_t> Binary = ToBinary(Text, Encoding);
-  if (ToText(Binary, Encoding) != Text) Fail("binary -> standard text -> binary changed a character or a value");
+  if (ToText(Binary, Encoding, vcl::tfStandard, Characters) != Text)
+    Fail("binary -> standard text -> binary changed a character or a value");
   CheckRoundTrip(Binary);
 }
 

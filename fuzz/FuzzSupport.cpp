@@ -23,8 +23,13 @@ void PrepareFormClasses() {
 
 void ReadForm(vcl::TMemoryStream& Binary) {
   PrepareFormClasses();
-  vcl::TReader Reader(Binary);
-  Accepted([&] { std::unique_ptr<vcl::TComponent> Root(Reader.ReadRootComponent(nullptr)); });
+  const int64_t Start = Binary.Position();
+  for (const bool Lenient : {false, true}) {
+    Binary.SetPosition(Start);
+    vcl::TReader Reader(Binary);
+    if (Lenient) Reader.SetOnSkip([](vcl::TReader::TSkipKind, const std::string&) {});
+    Accepted([&] { std::unique_ptr<vcl::TComponent> Root(Reader.ReadRootComponent(nullptr)); });
+  }
 }
 
 }  // namespace fuzz

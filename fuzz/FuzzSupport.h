@@ -35,7 +35,7 @@ bool Accepted(TRead&& Read) {
 // application an in-memory window system; once per process.
 void PrepareFormClasses();
 
-// Reads a binary form into real components and frees them.
+// Reads a binary form into real components and frees them, strictly and leniently.
 void ReadForm(vcl::TMemoryStream& Binary);
 
 }  // namespace fuzz

@@ -357,9 +357,9 @@ TEST(FirstProgramsMistakes, FormFileFaultsAreNamedWhereTheyAreWithTheNameMeant) 
   } Cases[] = {
       {"  object Ok: TButton\n    Captoin = 'OK'\n  end\n", "Property Captoin does not exist: did you mean Caption?"},
       {"  object Ok: TButton\n    Fnot.Color = clRed\n  end\n",
-       "Property Fnot.Color does not exist: did you mean Font?"},
+       "Property Fnot.Color does not exist: did you mean Font.Color?"},
       {"  object Ok: TButton\n    Font.Colr = clRed\n  end\n",
-       "Property Font.Colr does not exist: did you mean Color?"},
+       "Property Font.Colr does not exist: did you mean Font.Color?"},
       {"  object Ok: TButton\n    Caption = 'OK'\n  end\n  object D: TKalotButon\n  end\n",
        "Class TKalotButon not found: did you mean TKalotButton?"},
       {"  object G: TGadget\n  end\n", "vcl::RegisterClass<TGadget>()"},
@@ -370,7 +370,14 @@ TEST(FirstProgramsMistakes, FormFileFaultsAreNamedWhereTheyAreWithTheNameMeant) 
        "Field Ok of TProbeForm cannot hold a TKalotButton (at line 3, column 3, component Ok)"},
       // The file ends inside the form: the 'end' at column 1 was the form's, so Ok lacks its own.
       {"  object Ok: TButton\n    Caption = 'OK'\n    object Two: TButton\n    end\n",
-       "Object Ok: TButton has no 'end' before the file ends at line 2, column 3"},
+       "The file ends inside object Ok: TButton (line 2, column 3), which has no 'end' at line 7, column 1"},
+      // What other formats write, answered with what this one takes.
+      {"  Color = #808000\n",
+       "Colours are written $00BBGGRR in a form: #808000 is $00008080; #N is the code of a "
+       "character in a string at line 2, column 11"},
+      {"  // the main form\n", "Comments are not part of the form format: remove what '//' starts at line 2, column 3"},
+      {"  Caption = \"Hi\"\n",
+       "Strings are written in single quotes in a form: 'text', with '' for a quote inside it at line 2, column 13"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Body);

@@ -632,6 +632,90 @@ TEST_F(FormBinary, ReadErrorsKeepTheirTypeAndCarryThePlace) {
   EXPECT_EQ(LiveSamples, 0);
 }
 
+// A lenient reader skips the properties, identifiers and inherited components that the
+// classes and the root lack, reports each with its kind, and reads everything else; the
+// strict reader refuses the first of them.
+TEST_F(FormBinary, ALenientReadSkipsWhatTheClassesLackAndReportsIt) {
+  const std::string Text =
+      "object Form1: TSampleForm\n"
+      "  OldCreateOrder = False\n"
+      "  object S1: TSample\n"
+      "    Anchors = [akLeft, akTop]\n"
+      "    Font.Nmae = 'Arial'\n"
+      "    Count.Low = 1\n"
+      "    Color = clSkyBlue\n"
+      "    Mode = smSometimes\n"
+      "    Font.Style = [fsBold, fsWavy]\n"
+      "    Count = 3\n"
+      "  end\n"
+      "  inherited Gone: TSample\n"
+      "    Count = 1\n"
+      "    object Inner: TSample\n"
+      "      Count = 2\n"
+      "    end\n"
+      "  end\n"
+      "  object S2: TSample\n"
+      "    Color = clRed\n"
+      "    Anchors = [akLeft]\n"
+      "    Peer = Inner\n"
+      "  end\n"
+      "end\n";
+  TMemoryStream In = StreamOf(std::vector<uint8_t>(Text.begin(), Text.end())), Binary;
+  ObjectTextToBinary(In, Binary);
+  Binary.SetPosition(0);
+  std::vector<std::pair<TReader::TSkipKind, std::string>> Skipped;
+  TReader R(Binary);
+  R.SetOnSkip([&Skipped](TReader::TSkipKind Kind, const std::string& What) { Skipped.emplace_back(Kind, What); });
+  TSampleForm Form(nullptr);
+  R.ReadRootComponent(&Form);
+  using K = TReader;
+  EXPECT_EQ(Skipped,
+            (std::vector<std::pair<TReader::TSkipKind, std::string>>{{K::skProperty, "TSampleForm.OldCreateOrder"},
+                                                                     {K::skProperty, "TSample.Anchors"},
+                                                                     {K::skProperty, "TSample.Font.Nmae"},
+                                                                     {K::skProperty, "TSample.Count.Low"},
+                                                                     {K::skIdentifier, "clSkyBlue"},
+                                                                     {K::skIdentifier, "smSometimes"},
+                                                                     {K::skIdentifier, "fsWavy"},
+                                                                     {K::skInheritedComponent, "Gone"},
+                                                                     {K::skProperty, "TSample.Anchors"},
+                                                                     {K::skReference, "Inner"}}));
+  ASSERT_EQ(Form.ComponentCount(), 2);
+  ASSERT_NE(Form.First, nullptr);
+  ASSERT_NE(Form.Second, nullptr);
+  EXPECT_EQ(Form.First->Count(), 3);
+  EXPECT_EQ(Form.First->Color(), clBlack);
+  EXPECT_EQ(Form.First->Mode(), smOff);
+  EXPECT_EQ(Form.Second->Color(), clRed);
+  EXPECT_EQ(Form.Second->Peer(), nullptr);
+  EXPECT_EQ(Form.Name(), "Form1");
+
+  Binary.SetPosition(0);
+  TSampleForm Strict(nullptr);
+  try {
+    TReader(Binary).ReadRootComponent(&Strict);
+    ADD_FAILURE() << "no error";
+  } catch (const EReadError& E) {
+    EXPECT_NE(std::string(E.what()).find("Property OldCreateOrder does not exist"), std::string::npos) << E.what();
+  }
+  EXPECT_EQ(Strict.ComponentCount(), 0);
+}
+
+// Forms name classes by name alone: another class under a registered name is refused, the
+// same class registered again is not.
+TEST_F(FormBinary, AnotherClassUnderARegisteredNameIsRefused) {
+  static const TClassInfo Twin{"tsample", &TComponent::StaticClassInfo()};
+  try {
+    RegisterClass(Twin, [](TComponent* Owner) -> TComponent* { return new TComponent(Owner); });
+    ADD_FAILURE() << "registered";
+  } catch (const EInvalidOperation& E) {
+    EXPECT_NE(std::string(E.what()).find("another class of the name TSample is registered already"), std::string::npos)
+        << E.what();
+  }
+  EXPECT_EQ(FindClass("TSample"), &TSample::StaticClassInfo());
+  EXPECT_NO_THROW(RegisterClass<TSample>());
+}
+
 // Extended reals are stored by their fields (significand with its integer bit, sign and
 // biased exponent), the same whatever format the host's long double has. The values are
 // written by their bits, so that each one is the same number in an x87 extended real and in a

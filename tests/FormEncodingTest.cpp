@@ -3,6 +3,7 @@
 // script, reals as people write them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <filesystem>
@@ -25,9 +26,9 @@ using namespace vcl;
 namespace {
 
 std::string ToText(const std::vector<uint8_t>& Binary, std::string_view Encoding = {},
-                   TTextFormSyntax Syntax = tfStandard) {
+                   TTextFormSyntax Syntax = tfStandard, TTextCharacters Characters = tcCodes) {
   TMemoryStream In = StreamOf(Binary), Out;
-  ObjectBinaryToText(In, Out, Encoding, Syntax);
+  ObjectBinaryToText(In, Out, Encoding, Syntax, Characters);
   return std::string(Out.Bytes().begin(), Out.Bytes().end());
 }
 
@@ -57,8 +58,9 @@ TFormBytes WideString(const std::u16string& Units) {
 }
 
 // The text of a binary form's value P.
-std::string TextOfValue(const TFormBytes& Value, std::string_view Encoding = {}, TTextFormSyntax Syntax = tfStandard) {
-  const std::string Text = ToText(FormWith(Value), Encoding, Syntax);
+std::string TextOfValue(const TFormBytes& Value, std::string_view Encoding = {}, TTextFormSyntax Syntax = tfStandard,
+                        TTextCharacters Characters = tcCodes) {
+  const std::string Text = ToText(FormWith(Value), Encoding, Syntax, Characters);
   const size_t Start = Text.find("P = ") + 4;
   return Text.substr(Start, Text.find("\nend") - Start);
 }
@@ -92,7 +94,8 @@ TEST(FormEncoding, ExactTextKeepsEveryByteOfEightBitStringsAndTheirKind) {
                                    "B"),
                         {}, tfExact),
             "'A'#201#141#233'B'");
-  EXPECT_EQ(TextOfValue(ByteString("\xCF\xF0\xE8"), "cp1251", tfExact), "'\xCF\xF0\xE8'");
+  EXPECT_EQ(TextOfValue(ByteString("\xCF\xF0\xE8"), "cp1251", tfExact), "#207#240#232");
+  EXPECT_EQ(TextOfValue(ByteString("\xCF\xF0\xE8"), "cp1251", tfExact, tcCharacters), "'\xCF\xF0\xE8'");
 }
 
 // How each kind of string is written in exact text: as people read it, in a cast where the
@@ -119,45 +122,55 @@ TEST(FormEncoding, EachKindOfStringIsWrittenToReadBackAsItselfInExactText) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Text);
-    EXPECT_EQ(TextOfValue(C.Value, {}, tfExact), C.Text);
-    EXPECT_EQ(ToBinary(ToText(FormWith(C.Value), {}, tfExact), {}, tfExact), FormWith(C.Value));
+    EXPECT_EQ(TextOfValue(C.Value, {}, tfExact, tcCharacters), C.Text);
+    EXPECT_EQ(ToBinary(ToText(FormWith(C.Value), {}, tfExact, tcCharacters), {}, tfExact), FormWith(C.Value));
+    const std::string Codes = ToText(FormWith(C.Value), {}, tfExact);
+    EXPECT_TRUE(std::all_of(Codes.begin(), Codes.end(), [](char B) { return B >= 0; })) << Codes;
+    EXPECT_EQ(ToBinary(Codes, {}, tfExact), FormWith(C.Value));
   }
 }
 
 // Standard text holds characters only: an 8-bit string's bytes as the characters of the code
 // page, every kind of string alike, Null for the null value and for an identifier of that
-// name. It reads back to the same characters, wide where they are not ASCII.
+// name. By default every character outside ASCII is its #N code, so that the text is 7-bit
+// whatever its encoding; on request the characters are written themselves where the text's
+// encoding holds them. Both read back to the same characters, wide where they are not ASCII.
 TEST(FormEncoding, StandardTextWritesCharactersThatReadBackTheSame) {
   const struct {
     TFormBytes Value;
     const char* Encoding;
-    std::string Text;
+    std::string Codes, Characters;
   } Cases[] = {
       {ByteString("Gr\xFC\xDF"
                   "e \x80"),
-       "",
+       "", "'Gr'#252#223'e '#8364",
        "'Gr\xC3\xBC\xC3\x9F"
        "e \xE2\x82\xAC'"},
-      {ByteString("\xCF\xF0\xE8"), "cp1251", "'\xCF\xF0\xE8'"},
-      {ByteString("a\x81\tb"), "", "'a'#129#9'b'"},
-      {WideString(u"abc"), "", "'abc'"},
-      {WideString(u"a\u0085\u041F"), "", "'a'#133'\xD0\x9F'"},
-      {WideString(u"\u00FC\u041F"), "cp1252", "'\xFC'#1055"},
-      {WideString(u"\xD800x"), "", "#55296'x'"},
-      {WideString(u"\U0001FFFE"), "", "#55359#57342"},
-      {Utf8String("\xD0\x9F\xD1\x80\xD0\xBE"), "", "'\xD0\x9F\xD1\x80\xD0\xBE'"},
-      {Utf8String("\xD0\x9F\xD1\x80\xD0\xBE"), "cp1251", "'\xCF\xF0\xEE'"},
-      {Utf8String("x\xFF"), "", "'x\xC3\xBF'"},
-      {TFormBytes()({vaIdent}).Str("Null"), "", "Null"},
-      {TFormBytes()({vaNull}), "", "Null"},
+      {ByteString("\xCF\xF0\xE8"), "cp1251", "#1055#1088#1080", "'\xCF\xF0\xE8'"},
+      {ByteString("a\x81\tb"), "", "'a'#129#9'b'", "'a'#129#9'b'"},
+      {WideString(u"abc"), "", "'abc'", "'abc'"},
+      {WideString(u"a\u0085\u041F"), "", "'a'#133#1055", "'a'#133'\xD0\x9F'"},
+      {WideString(u"\u00FC\u041F"), "cp1252", "#252#1055", "'\xFC'#1055"},
+      {WideString(u"\xD800x"), "", "#55296'x'", "#55296'x'"},
+      {WideString(u"\U0001FFFE"), "", "#55359#57342", "#55359#57342"},
+      {WideString(u"\U0001F600"), "", "#55357#56832", "'\xF0\x9F\x98\x80'"},
+      {Utf8String("\xD0\x9F\xD1\x80\xD0\xBE"), "", "#1055#1088#1086", "'\xD0\x9F\xD1\x80\xD0\xBE'"},
+      {Utf8String("\xD0\x9F\xD1\x80\xD0\xBE"), "cp1251", "#1055#1088#1086", "'\xCF\xF0\xEE'"},
+      {Utf8String("x\xFF"), "", "'x'#255", "'x\xC3\xBF'"},
+      {TFormBytes()({vaIdent}).Str("Null"), "", "Null", "Null"},
+      {TFormBytes()({vaNull}), "", "Null", "Null"},
   };
   for (const auto& C : Cases) {
-    SCOPED_TRACE(C.Text);
-    EXPECT_EQ(TextOfValue(C.Value, C.Encoding), C.Text);
-    const std::vector<uint8_t> Back = ToBinary(ToText(FormWith(C.Value), C.Encoding), C.Encoding);
+    SCOPED_TRACE(C.Characters);
+    EXPECT_EQ(TextOfValue(C.Value, C.Encoding), C.Codes);
+    EXPECT_EQ(TextOfValue(C.Value, C.Encoding, tfStandard, tcCharacters), C.Characters);
     const TCodePage& Page = *C.Encoding ? CodePage(C.Encoding) : DefaultCodePage();
-    if (C.Value.V[0] != vaIdent && C.Value.V[0] != vaNull) {
-      EXPECT_EQ(CharactersOf(Back, Page), CharactersOf(FormWith(C.Value), Page));
+    for (const TTextCharacters Characters : {tcCodes, tcCharacters}) {
+      const std::vector<uint8_t> Back =
+          ToBinary(ToText(FormWith(C.Value), C.Encoding, tfStandard, Characters), C.Encoding);
+      if (C.Value.V[0] != vaIdent && C.Value.V[0] != vaNull) {
+        EXPECT_EQ(CharactersOf(Back, Page), CharactersOf(FormWith(C.Value), Page));
+      }
     }
   }
   // A form of every kind of string writes none of the exact syntax.
@@ -174,7 +187,7 @@ TEST(FormEncoding, StandardTextWritesCharactersThatReadBackTheSame) {
                                         .Str("D")({vaIdent})
                                         .Str("Null")({0, 0})
                                         .V;
-  const std::string Text = ToText(Form);
+  const std::string Text = ToText(Form, {}, tfStandard, tcCharacters);
   EXPECT_EQ(Text, "object F: TX\n  A = '\xC3\x84\xC3\xA9'\n  B = '\xD0\x9F'\n  C = 'abc'\n  D = Null\nend\n");
   for (const char* Extended : {"UTF8String(", "WideString(", "&"}) EXPECT_EQ(Text.find(Extended), std::string::npos);
 }
@@ -245,11 +258,13 @@ TEST(FormEncoding, RandomStringsOfEveryKindRoundTrip) {
     std::vector<uint8_t> Back;
     ASSERT_NO_THROW(Back = ToBinary(Text = ToText(Form, Encoding, tfExact), Encoding, tfExact)) << I << " " << Text;
     ASSERT_EQ(Back, Form) << I << " (" << Encoding << ") " << Text;
-    // Standard text: the same characters, and the same text again.
-    ASSERT_NO_THROW(Back = ToBinary(Text = ToText(Form, Encoding), Encoding)) << I << " " << Text;
+    // Standard text, with codes or characters: the same characters, and the same text again.
+    const TTextCharacters Characters = I % 2 ? tcCharacters : tcCodes;
+    ASSERT_NO_THROW(Back = ToBinary(Text = ToText(Form, Encoding, tfStandard, Characters), Encoding))
+        << I << " " << Text;
     const TCodePage& Page = *Encoding ? CodePage(Encoding) : DefaultCodePage();
     ASSERT_EQ(CharactersOf(Back, Page), CharactersOf(Form, Page)) << I << " (" << Encoding << ") " << Text;
-    ASSERT_EQ(ToText(Back, Encoding), Text) << I << " (" << Encoding << ")";
+    ASSERT_EQ(ToText(Back, Encoding, tfStandard, Characters), Text) << I << " (" << Encoding << ")";
   }
 }
 

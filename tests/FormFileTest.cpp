@@ -198,4 +198,23 @@ TEST_F(FormFile, TheNamedCodePageReadsCyrillicCaptions) {
   EXPECT_EQ(Western.Caption(), "\xC3\x8F\xC3\xB0\xC3\xA8\xC3\xAC\xC3\xA5\xC3\xB0");  // Ïðèìåð
 }
 
+// A file read as the format and syntax given: the other format is refused saying which it is;
+// the exact syntax reads #128 as a byte of an 8-bit string (the euro sign in Windows-1252),
+// the standard one as the character U+0080.
+TEST_F(FormFile, TheFormatAndSyntaxGivenAreTheOnesRead) {
+  TDialForm Form(nullptr);
+  const std::string Path = Put("codes.dfm", "object DialForm: TDialForm\n  Caption = 'x'#128\nend\n");
+  ReadFormFile(Path, &Form, {}, tfExact, sofText);
+  EXPECT_EQ(Form.Caption(), "x\xE2\x82\xAC");
+  ReadFormFile(Path, &Form, {}, tfStandard, sofUnknown);
+  EXPECT_EQ(Form.Caption(), "x\xC2\x80");
+  try {
+    ReadFormFile(Path, &Form, {}, tfStandard, sofBinary);
+    ADD_FAILURE() << "read";
+  } catch (const EReadError& E) {
+    EXPECT_NE(std::string(E.what()).find("Not a binary form: it is a text form"), std::string::npos) << E.what();
+    EXPECT_NE(std::string(E.what()).find(Path), std::string::npos) << E.what();
+  }
+}
+
 }  // namespace

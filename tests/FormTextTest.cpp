@@ -13,9 +13,10 @@ using namespace vcl;
 
 namespace {
 
-std::string ToText(const std::vector<uint8_t>& Binary, TTextFormSyntax Syntax = tfStandard) {
+std::string ToText(const std::vector<uint8_t>& Binary, TTextFormSyntax Syntax = tfStandard,
+                   TTextCharacters Characters = tcCodes) {
   TMemoryStream In = StreamOf(Binary), Out;
-  ObjectBinaryToText(In, Out, {}, Syntax);
+  ObjectBinaryToText(In, Out, {}, Syntax, Characters);
   return std::string(Out.Bytes().begin(), Out.Bytes().end());
 }
 
@@ -103,8 +104,12 @@ std::string AllValuesText() {
 TEST(FormText, TextToBinaryToTextIsLosslessForEveryValueType) {
   const std::string Text = AllValuesText();
   const std::vector<uint8_t> Binary = ToBinary(Text, tfExact);
-  EXPECT_EQ(ToText(Binary, tfExact), Text);
-  EXPECT_EQ(ToBinary(ToText(Binary, tfExact), tfExact), Binary);
+  EXPECT_EQ(ToText(Binary, tfExact, tcCharacters), Text);
+  // With codes for the characters outside ASCII, in a cast where they would read as bytes.
+  const std::string Codes = ToText(Binary, tfExact);
+  EXPECT_NE(Codes.find("  Wide = WideString('Gr'#252#223'e')\n"), std::string::npos) << Codes;
+  EXPECT_NE(Codes.find("  Emoji = #55357#56832#56832\n"), std::string::npos) << Codes;
+  EXPECT_EQ(ToBinary(Codes, tfExact), Binary);
 }
 
 // The binary that text values become, assembled by hand.
@@ -142,12 +147,16 @@ TEST(FormText, MalformedTextNamesLineAndColumn) {
   };
   std::string Deep;
   for (int I = 0; I < 70; ++I) Deep += "object A: TX\n";
+  std::string Accents;  // 127 characters of two bytes each in UTF-8
+  for (int I = 0; I < 127; ++I) Accents += "\xC3\xA1";
+  const std::string B254(254, 'b'), C256(256, 'c');
   const std::vector<TCase> Cases = {
       {"object F: TX\n  A = 'abc\nend\n", "Unterminated string", "line 2, column 11"},
       {"object F: TX\n  A 5\nend\n", "'=' expected but 5 found", "line 2, column 5"},
       {"object F: TX\n  A = {ABC}\nend\n", "Odd number of hexadecimal digits", "line 2, column 11"},
       {"object F: TX\n  A = {AB\n  XY}\nend\n", "Invalid binary value", "line 3, column 3"},
-      {"object F: TX\n  A = 1\n", "Object F: TX has no 'end' before the file ends", "line 1, column 1"},
+      {"object F: TX\n  A = 1\n", "The file ends inside object F: TX (line 1, column 1), which has no 'end'",
+       "line 3, column 1"},
       {"object F: TX\nend\nextra", "end of file expected but extra found", "line 3, column 1"},
       {"object F: TX\n  A = @\nend\n", "Invalid property value: '@'", "line 2, column 7"},
       {"object F: TX\n  A = 99999999999999999999\nend\n", "Number out of range", "line 2, column 7"},
@@ -160,6 +169,20 @@ TEST(FormText, MalformedTextNamesLineAndColumn) {
       {"object F: TX\n  A = [x y]\nend\n", "']' expected but y found", "line 2, column 10"},
       {"object F: TX\n  A = 12ab\nend\n", "Invalid number", "line 2, column 7"},
       {Deep, "Objects nested too deeply: at most 64 levels", "line 66, column 1"},
+      // Names by the bytes the binary form stores them in: a class name's length byte from F0
+      // on would read as the prefix of an inherited component.
+      {"object X: T" + Accents + "\nend\n", "Class name too long for a binary form: 255 bytes in UTF-8, at most 239",
+       "line 1, column 11"},
+      {"object T" + Accents + "\nend\n", "Class name too long for a binary form: 255 bytes in UTF-8, at most 239",
+       "line 1, column 8"},
+      {"object " + C256 + ": TX\nend\n", "Name too long for a binary form: 256 bytes in UTF-8, at most 255",
+       "line 1, column 8"},
+      {"object F: TX\n  A." + B254 + " = 1\nend\n",
+       "Property name too long for a binary form: 256 bytes in UTF-8, at most 255", "line 2, column 3"},
+      {"object F: TX\n  A = " + C256 + "\nend\n",
+       "Identifier too long for a binary form: 256 bytes in UTF-8, at most 255", "line 2, column 7"},
+      {"object F: TX\n  A = [x, " + C256 + "]\nend\n",
+       "Identifier too long for a binary form: 256 bytes in UTF-8, at most 255", "line 2, column 11"},
       {"object F: TX\n  A = (1\n    null 2)\nend\n",
        "Null cannot be an item of a list: its value type ends the list in the binary form", "line 3, column 5"},
       {"object F: TX\n  A = 1E300s\nend\n", "Number out of range for a single", "line 2, column 7"},
@@ -177,6 +200,15 @@ TEST(FormText, MalformedTextNamesLineAndColumn) {
       EXPECT_EQ(std::string(E.what()), C.What + " at " + C.Where);
     }
   }
+}
+
+// The longest names the binary form holds read back from it.
+TEST(FormText, NamesUpToTheirLimitsReadBack) {
+  std::string Class = "T";
+  for (int I = 0; I < 119; ++I) Class += "\xC3\xA1";  // 239 bytes
+  const std::string Form = "object " + std::string(255, 'n') + ": " + Class + "\n  " + std::string(255, 'p') + " = " +
+                           std::string(255, 'i') + "\nend\n";
+  EXPECT_EQ(ToText(ToBinary(Form)), Form);
 }
 
 // Values at the edges of what the binary form holds, and names the text format reserves:

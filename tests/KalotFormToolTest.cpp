@@ -389,7 +389,7 @@ TEST_F(KalotFormTool, FailuresExitWithOneLineNamingFilePlaceComponentAndProperty
        "to-binary --build-images IN OUT",
        {"line 3, column 16", "component B1", "property ImageOut"}},
       {Head + "    Caption = 'x\n  end\nend\n", "to-text IN OUT", {"Unterminated string", "line 3, column 17"}},
-      {Head + "    Caption = 'x'\n", "dump IN", {"Object B1: TKalotButton has no 'end'", "line 2, column 3"}},
+      {Head + "    Caption = 'x'\n", "dump IN", {"object B1: TKalotButton (line 2, column 3), which has no 'end'"}},
       {"bin:" + Head + "    Caption = 'x'\n  end\nend\n",
        "to-text IN OUT",
        {"Unexpected end of data", "byte ", "component B1"}},
@@ -434,6 +434,9 @@ TEST_F(KalotFormTool, UsageErrorsSayWhatIsWrongThenShowTheUsage) {
       {"render --scale 9 a b.png", "--scale: '9' is not a scale from 1 to 8"},
       {"render --exact a b.png", "--exact is an option of to-text and to-binary only"},
       {"to-text --scale 2 a b", "--scale is an option of render only"},
+      {"to-binary --utf8 a b", "--utf8 is an option of to-text only"},
+      {"dump --strict a", "--strict is an option of render only"},
+      {"to-text --ancestor a b c", "--ancestor is an option of render only"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Args);
@@ -468,12 +471,23 @@ TEST_F(KalotFormTool, EncodingsAndTheResourceHeader) {
   EXPECT_EQ(Resource.substr(Header.size() + 4, 4), "TPF0");
   ASSERT_EQ(Run("to-binary " + Path("ru.res") + " " + Path("ru.bin")), 0) << Err;
   EXPECT_EQ(Get("ru.bin"), Resource.substr(Header.size() + 4));
-  ASSERT_EQ(Run("to-text --encoding cp1251 " + Path("ru.res") + " " + Path("back.txt")), 0) << Err;
+  // The text: 7-bit, the characters as codes, unless asked for the characters themselves.
+  ASSERT_EQ(Run("to-text --encoding cp1251 " + Path("ru.res") + " " + Path("codes.txt")), 0) << Err;
+  EXPECT_NE(Get("codes.txt").find("Caption = #1055#1088#1080\n"), std::string::npos) << Get("codes.txt");
+  ASSERT_EQ(Run("to-text --utf8 --encoding cp1251 " + Path("ru.res") + " " + Path("back.txt")), 0) << Err;
   EXPECT_EQ(Get("back.txt"), Text);
   // UTF-8 text: standard, the bytes as Windows-1252 characters unless told otherwise; exact,
   // the bytes as codes, read back by the exact option only.
-  ASSERT_EQ(Run("to-text " + Path("ru.bin") + " " + Path("utf8.txt")), 0) << Err;
+  ASSERT_EQ(Run("to-text --utf8 " + Path("ru.bin") + " " + Path("utf8.txt")), 0) << Err;
   EXPECT_NE(Get("utf8.txt").find("Caption = '\xC3\x8F\xC3\xB0\xC3\xA8'"), std::string::npos) << Get("utf8.txt");
+  ASSERT_EQ(Run("to-text " + Path("ru.bin") + " " + Path("latin.txt")), 0) << Err;
+  EXPECT_NE(Get("latin.txt").find("Caption = #207#240#232\n"), std::string::npos) << Get("latin.txt");
+  // Both read back to the same characters.
+  for (const std::string Back : {"codes", "back"}) {
+    ASSERT_EQ(Run("to-binary --encoding cp1251 " + Path(Back + ".txt") + " " + Path(Back + ".bin")), 0) << Err;
+    ASSERT_EQ(Run("to-text --encoding cp1251 " + Path(Back + ".bin") + " " + Path(Back + ".again")), 0) << Err;
+    EXPECT_EQ(Get(Back + ".again"), Get("codes.txt"));
+  }
   ASSERT_EQ(Run("to-text --exact " + Path("ru.bin") + " " + Path("exact.txt")), 0) << Err;
   EXPECT_NE(Get("exact.txt").find("Caption = #207#240#232"), std::string::npos) << Get("exact.txt");
   ASSERT_EQ(Run("to-binary --exact " + Path("exact.txt") + " " + Path("exact.bin")), 0) << Err;
@@ -581,6 +595,128 @@ TEST_F(KalotFormTool, RenderDrawsUnknownClassesAsPlaceholders) {
   EXPECT_EQ(Run("render " + Path("bad.txt") + " " + Path("bad.bmp")), 1);
   EXPECT_NE(Err.find("line 27, column 11"), std::string::npos) << Err;
   EXPECT_NE(Err.find("component Panel1, property Top"), std::string::npos) << Err;
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of standard error.
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> Result;
+  std::istringstream In(Text);
+  for (std::string Line; std::getline(In, Line);) Result.push_back(Line);
+  return Result;
+}
+
+// What designers store besides what the classes publish: render skips it, says what it
+// skipped in at most three lines, and draws the form at its client size, with its non-visual
+// components (a known class that is no control, and an unknown one stored without a size)
+// as small framed boxes at their places. A placeholder takes Visible.
+TEST_F(KalotFormTool, RenderDrawsWhatItCanReadAndSaysWhatItSkipped) {
+  const std::string Form =
+      "object Form1: TForm1\n"
+      "  ClientHeight = 120\n  ClientWidth = 200\n"
+      "  Color = clPlaid\n"
+      "  ExplicitLeft = 4\n"
+      "  OnClick = FormClick\n"
+      "  object Panel1: TPanel\n"
+      "    Left = 10\n    Top = 10\n    Width = 80\n    Height = 40\n"
+      "    ExplicitLeft = 10\n"
+      "  end\n"
+      "  object Hidden: TGroupBox\n"
+      "    Left = 10\n    Top = 60\n    Width = 80\n    Height = 40\n    Visible = False\n    Caption = 'x'\n"
+      "  end\n"
+      "  object Timer1: TTimer\n"
+      "    Interval = 500\n    Left = 120\n    Top = 16\n"
+      "  end\n"
+      "  object Query1: TQuery\n"
+      "    SQL.Strings = ('select 1')\n    Left = 120\n    Top = 64\n"
+      "  end\n"
+      "end\n";
+  Put("form.txt", Form);
+  for (const int Scale : {1, 2}) {
+    SCOPED_TRACE(Scale);
+    ASSERT_EQ(Run("render --scale " + std::to_string(Scale) + " " + Path("form.txt") + " " + Path("form.bmp")), 0)
+        << Err;
+    const std::string Prefix = "kalot-form: " + Path("form.txt") + ": ";
+    const std::vector<std::string> Said = Lines(Err);
+    ASSERT_LE(Said.size(), 3u) << Err;
+    for (const std::string& Line : Said) EXPECT_TRUE(Line.starts_with(Prefix)) << Line;
+    EXPECT_NE(Err.find(Prefix + "classes not known, drawn as boxes: TGroupBox, TQuery\n"), std::string::npos) << Err;
+    EXPECT_NE(Err.find("TForm1.ExplicitLeft (1), "), std::string::npos) << Err;
+    EXPECT_NE(Err.find("TPanel.ExplicitLeft (1)"), std::string::npos) << Err;
+    EXPECT_NE(Err.find(Prefix + "identifiers not known, skipped: clPlaid (1)\n"), std::string::npos) << Err;
+
+    TBitmap Shot;
+    Shot.LoadFromFile(Path("form.bmp"));
+    ASSERT_EQ(Shot.Width(), 200 * Scale);
+    ASSERT_EQ(Shot.Height(), 120 * Scale);
+    const TSurface& S = Shot.Surface();
+    for (const auto& [Left, Top] : {std::pair{120, 16}, std::pair{120, 64}}) {
+      EXPECT_EQ(S.Pixel(Left * Scale, Top * Scale), 0x808080u) << Left << ", " << Top;  // the frame
+      EXPECT_EQ(S.Pixel(Left * Scale - 1, Top * Scale), 0xC0C0C0u);  // the form around it
+    }
+    EXPECT_EQ(S.Pixel(12 * Scale, 62 * Scale), 0xC0C0C0u);  // the hidden box is not drawn
+    EXPECT_EQ(S.Pixel(10 * Scale, 10 * Scale), 0xFFFFFFu);  // the panel's raised bevel
+  }
+  EXPECT_EQ(Run("render --strict " + Path("form.txt") + " " + Path("strict.bmp")), 1);
+  EXPECT_NE(Err.find("found clPlaid (at line 4, column 11"), std::string::npos) << Err;
+  EXPECT_FALSE(fs::exists(Path("strict.bmp")));
+}
+
+// An inherited form draws without its ancestor, the inherited components skipped and named;
+// with --ancestor it draws them too. --strict refuses the inherited components it lacks,
+// naming the form they were looked for in.
+TEST_F(KalotFormTool, RenderDrawsInheritedFormsWithOrWithoutTheirAncestors) {
+  Put("base.txt",
+      "object BaseForm: TBaseForm\n"
+      "  ClientHeight = 100\n  ClientWidth = 160\n"
+      "  object Bevel2: TBevel\n    Left = 8\n    Top = 8\n    Width = 60\n    Height = 30\n  end\n"
+      "  object Panel1: TPanel\n    Left = 80\n    Top = 8\n    Width = 60\n    Height = 30\n  end\n"
+      "end\n");
+  Put("child.txt",
+      "inherited ChildForm: TChildForm\n"
+      "  inherited Bevel2: TBevel\n    Top = 50\n  end\n"
+      "  inherited Panel1: TPanel\n"
+      "    object Edit1: TMemo\n      Left = 2\n      Top = 2\n      Width = 40\n      Height = 20\n    end\n"
+      "  end\n"
+      "end\n");
+  const std::string Prefix = "kalot-form: " + Path("child.txt") + ": ";
+  ASSERT_EQ(Run("render " + Path("child.txt") + " " + Path("alone.bmp")), 0) << Err;
+  EXPECT_EQ(Err, Prefix + "inherited components missing from the ancestors, skipped: Bevel2 (1), Panel1 (1)\n");
+
+  ASSERT_EQ(Run("render --ancestor " + Path("base.txt") + " " + Path("child.txt") + " " + Path("whole.bmp")), 0) << Err;
+  EXPECT_EQ(Err, Prefix + "classes not known, drawn as boxes: TBevel, TMemo\n");
+  TBitmap Shot;
+  Shot.LoadFromFile(Path("whole.bmp"));
+  ASSERT_EQ(Shot.Width(), 160);
+  const TSurface& S = Shot.Surface();
+  EXPECT_EQ(S.Pixel(80, 8), 0xFFFFFFu);  // the ancestor's panel
+  EXPECT_EQ(S.Pixel(82, 10), 0x808080u);  // the box inside it
+  EXPECT_EQ(S.Pixel(8, 50), 0x808080u);  // the bevel where the child moved it
+  EXPECT_EQ(S.Pixel(8, 8), 0xC0C0C0u);
+
+  EXPECT_EQ(Run("render --strict " + Path("child.txt") + " " + Path("strict.bmp")), 1);
+  EXPECT_NE(Err.find("Inherited component Bevel2 not found in ChildForm (a TChildForm)"), std::string::npos) << Err;
+  EXPECT_EQ(Run("render --ancestor " + Path("none.txt") + " " + Path("child.txt") + " " + Path("x.bmp")), 1);
+  EXPECT_NE(Err.find("ancestor " + Path("none.txt") + ": "), std::string::npos) << Err;
+}
+
+}  // namespace
+
+namespace {
+
+// The class reference in docs/ is the one kalot-form writes from the classes' tables.
+TEST_F(KalotFormTool, TheClassReferenceInTheDocsIsUpToDate) {
+  ASSERT_EQ(Run("classes " + Path("CLASSES.md")), 0) << Err;
+  const std::string Written = Get("CLASSES.md");
+  for (const char* Part : {"\n## TKalotButton\n", "\n## TForm\n", "| `Font.Name` | String |", "| `Left` | Integer"})
+    EXPECT_NE(Written.find(Part), std::string::npos) << Part;
+  std::ifstream Stored(std::string(KALOT_SOURCE_DIR) + "/docs/CLASSES.md", std::ios::binary);
+  const std::string Docs{std::istreambuf_iterator<char>(Stored), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(Written == Docs) << "docs/CLASSES.md is out of date: regenerate it with "
+                                  "build/release/tools/kalot-form classes docs/CLASSES.md";
 }
 
 }  // namespace

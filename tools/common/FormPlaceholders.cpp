@@ -18,8 +18,8 @@ constexpr std::array<std::string_view, 5> PlaceholderProperties{"Left", "Top", "
 
 class TPlaceholderCopy {
 public:
-  TPlaceholderCopy(const std::vector<uint8_t>& Binary, const TPositionText& PositionText)
-      : FIn(Binary), FPositionText(PositionText) {
+  TPlaceholderCopy(const std::vector<uint8_t>& Binary, const TPositionText& PositionText, const TComponent* Ancestor)
+      : FIn(Binary), FPositionText(PositionText), FAncestor(Ancestor) {
     FStream.SetBytes(Binary);
   }
 
@@ -27,35 +27,50 @@ public:
     TReader R(FStream);
     R.SetPositionText(FPositionText);
     R.ReadSignature();
-    CopyComponent(R, true);
+    CopyComponent(R, true, false);
     CopyUpTo(int64_t(FIn.size()));
-    for (const std::string& Name : FResult.UnknownClasses) RegisterPlaceholder(Name);
+    for (const std::string& Name : FResult.UnknownClasses)
+      if (!FindClass(Name)) RegisterPlaceholder(Name);
     return std::move(FResult);
   }
 
 private:
-  void CopyComponent(TReader& R, bool Root) {
+  // Lost: inside an inherited component that the ancestor lacks, which a reader skips.
+  void CopyComponent(TReader& R, bool Root, bool Lost) {
     TFilerFlags Flags;
     int ChildPos;
     R.ReadPrefix(Flags, ChildPos);
     const std::string ClassName = R.ReadStr();
-    R.ReadStr();
-    const bool Unknown = !Root && !FindClass(ClassName);
-    if (Unknown && std::find(FResult.UnknownClasses.begin(), FResult.UnknownClasses.end(), ClassName) ==
-                       FResult.UnknownClasses.end())
+    const std::string Name = R.ReadStr();
+    const bool Inherited = !Root && (Flags & ffInherited);
+    Lost = Lost || (Inherited && !(FAncestor && FAncestor->FindComponent(Name)));
+    const TClassInfo* Info = FindClass(ClassName);
+    const bool Unknown = !Root && (!Info || Info->InheritsFrom(TPlaceholder::BaseClassInfo()));
+    const bool NonControl = !Root && !Unknown && !Info->InheritsFrom(TControl::StaticClassInfo());
+    if (Unknown && !Lost &&
+        std::find(FResult.UnknownClasses.begin(), FResult.UnknownClasses.end(), ClassName) ==
+            FResult.UnknownClasses.end())
       FResult.UnknownClasses.push_back(ClassName);
+    TNonVisualPlace Place{Name};
+    bool Sized = false;
     while (!R.EndOfList()) {
       const int64_t Start = R.Position();
-      const std::string Name = R.ReadStr();
-      R.SkipValue();
+      const std::string Prop = R.ReadStr();
+      const bool IsLeft = SameText(Prop, "Left"), IsTop = SameText(Prop, "Top");
+      if ((IsLeft || IsTop) && IsIntegerValue(R.NextValue())) (IsLeft ? Place.Left : Place.Top) = int(R.ReadInteger());
+      else R.SkipValue();
+      Sized = Sized || SameText(Prop, "Width") || SameText(Prop, "Height");
       const bool Kept = std::any_of(PlaceholderProperties.begin(), PlaceholderProperties.end(),
-                                    [&Name](std::string_view P) { return SameText(P, Name); });
-      if (Unknown && !Kept) Drop(Start, R.Position());
+                                    [&Prop](std::string_view P) { return SameText(P, Prop); });
+      if ((Unknown && !Kept) || (NonControl && (IsLeft || IsTop) && !Info->FindProp(Prop))) Drop(Start, R.Position());
     }
     R.ReadListEnd();
-    while (!R.EndOfList()) CopyComponent(R, false);
+    if (!Lost && !Inherited && (NonControl || (Unknown && !Sized))) FResult.NonVisual.push_back(Place);
+    while (!R.EndOfList()) CopyComponent(R, false, Lost);
     R.ReadListEnd();
   }
+
+  static bool IsIntegerValue(TValueType T) { return T == vaInt8 || T == vaInt16 || T == vaInt32; }
 
   // The original's bytes up to Until, from where the last run ended.
   void CopyUpTo(int64_t Until) {
@@ -73,29 +88,58 @@ private:
   static void RegisterPlaceholder(const std::string& ClassName) {
     // The registry keeps the class information for the life of the program.
     static std::deque<TClassInfo> Infos;
-    const TClassInfo& Info = Infos.emplace_back(ClassName, &TWinControl::StaticClassInfo());
+    const TClassInfo& Info = Infos.emplace_back(ClassName, &TPlaceholder::BaseClassInfo());
     RegisterClass(Info, [&Info](TComponent* Owner) -> TComponent* { return new TPlaceholder(Owner, Info); });
   }
 
   const std::vector<uint8_t>& FIn;
   const TPositionText& FPositionText;
+  const TComponent* FAncestor;
   TMemoryStream FStream;
   TPlaceholderForm FResult;
   int64_t FCopied = 0;  // the original's bytes before this are copied or left out
 };
 
-}  // namespace
-
-void TPlaceholder::Paint() {
-  TCanvas& C = Canvas();
-  TRect R = ClientRect();
+// A framed box on the window's face, the text in its top left corner.
+void PaintBox(TWinControl& Control, const std::string& Text) {
+  TCanvas& C = Control.Canvas();
+  TRect R = Control.ClientRect();
   Frame3D(C, R, clBtnShadow, clBtnShadow, 1);
   C.Brush.Style = bsSolid;
   C.Brush.Color = clWindow;
   C.FillRect(R);
-  C.Font.Assign(Font());
+  C.Font.Assign(Control.Font());
   C.Brush.Style = bsClear;
-  C.TextOut(R.Left + 2, R.Top + 1, Name().empty() ? ClassName() : Name() + ": " + ClassName());
+  C.TextOut(R.Left + 2, R.Top + 1, Text);
+}
+
+}  // namespace
+
+const TClassInfo& TPlaceholder::BaseClassInfo() {
+  static const TClassInfo Info{"TPlaceholder",
+                               &TWinControl::StaticClassInfo(),
+                               {props::Boolean<TControl>("Visible", &TControl::Visible, &TControl::SetVisible, true)}};
+  return Info;
+}
+
+void TPlaceholder::Paint() { PaintBox(*this, Name().empty() ? ClassName() : Name() + ": " + ClassName()); }
+
+TNonVisualMarker::TNonVisualMarker(TWinControl& Parent, const std::string& Name, int Left, int Top)
+    : TWinControl(&Parent), FLabel(Name) {
+  // Sized to the name in the design font: the form brings it to its own scale.
+  TBitmap Measure;
+  Measure.Canvas().Font.Assign(TFont());
+  SetBounds(Left, Top, std::max(28, Measure.Canvas().TextWidth(FLabel) + 6), Measure.Canvas().TextHeight(FLabel) + 4);
+  SetParent(&Parent);
+}
+
+void TNonVisualMarker::Paint() { PaintBox(*this, FLabel); }
+
+void ShowNonVisual(const TPlaceholderForm& Form, TWinControl& Root) {
+  for (const TNonVisualPlace& Each : Form.NonVisual) {
+    if (auto* P = dynamic_cast<TPlaceholder*>(Root.FindComponent(Each.Name))) P->SetVisible(false);
+    new TNonVisualMarker(Root, Each.Name, Each.Left, Each.Top);
+  }
 }
 
 int64_t TPlaceholderForm::OriginalOffset(int64_t Offset) const {
@@ -106,8 +150,9 @@ int64_t TPlaceholderForm::OriginalOffset(int64_t Offset) const {
   return It->second + (Offset - It->first);
 }
 
-TPlaceholderForm WithPlaceholders(const std::vector<uint8_t>& Binary, const TPositionText& PositionText) {
-  return TPlaceholderCopy(Binary, PositionText).Copy();
+TPlaceholderForm WithPlaceholders(const std::vector<uint8_t>& Binary, const TPositionText& PositionText,
+                                  const TComponent* Ancestor) {
+  return TPlaceholderCopy(Binary, PositionText, Ancestor).Copy();
 }
 
 }  // namespace kalot::programs

@@ -17,7 +17,7 @@ std::vector<TRegisteredClass>& Registry() {
   return Classes;
 }
 
-const TRegisteredClass* FindRegistered(std::string_view ClassName) {
+TRegisteredClass* FindRegistered(std::string_view ClassName) {
   for (auto& R : Registry())
     if (SameText(R.Class->ClassName, ClassName)) return &R;
   return nullptr;
@@ -25,18 +25,29 @@ const TRegisteredClass* FindRegistered(std::string_view ClassName) {
 
 }  // namespace
 
+// A class registered again gets the new factory; another class under a registered name is
+// refused, as forms name classes by name alone.
 void RegisterClass(const TClassInfo& Class, TComponentFactory Factory) {
-  for (auto& R : Registry())
-    if (R.Class == &Class) {
-      R.Factory = std::move(Factory);
-      return;
-    }
+  if (TRegisteredClass* R = FindRegistered(Class.ClassName)) {
+    if (R->Class != &Class)
+      throw EInvalidOperation("Class " + Class.ClassName + " cannot be registered: another class of the name " +
+                              R->Class->ClassName +
+                              " is registered already, and forms name classes by name alone; rename one of them");
+    R->Factory = std::move(Factory);
+    return;
+  }
   Registry().push_back({&Class, std::move(Factory)});
 }
 
 const TClassInfo* FindClass(std::string_view ClassName) {
   const TRegisteredClass* R = FindRegistered(ClassName);
   return R ? R->Class : nullptr;
+}
+
+std::vector<const TClassInfo*> RegisteredClasses() {
+  std::vector<const TClassInfo*> Classes;
+  for (const TRegisteredClass& R : Registry()) Classes.push_back(R.Class);
+  return Classes;
 }
 
 TComponent* CreateComponent(std::string_view ClassName, TComponent* Owner) {

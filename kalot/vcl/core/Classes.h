@@ -194,6 +194,9 @@ private:
 // ---- Class registry ------------------------------------------------------------------------
 
 using TComponentFactory = std::function<TComponent*(TComponent* Owner)>;
+// Registers a class under its name (case-insensitive); the same class again takes the new
+// factory. Another class under a name already registered raises EInvalidOperation: forms
+// name classes by name alone.
 void RegisterClass(const TClassInfo& Class, TComponentFactory Factory);
 template <class T>
 void RegisterClass() {
@@ -207,6 +210,8 @@ struct TClassRegistration {
   TClassRegistration() { RegisterClass<T>(); }
 };
 const TClassInfo* FindClass(std::string_view ClassName);  // nullptr when unknown
+// Every registered class, in the order registered.
+std::vector<const TClassInfo*> RegisteredClasses();
 // Raises EClassNotFound for a class that nothing registered, with the closest registered name
 // or the call that registers it.
 TComponent* CreateComponent(std::string_view ClassName, TComponent* Owner);

@@ -128,21 +128,21 @@ std::u32string WideChars(std::u16string_view Units) {
   return Chars;
 }
 
-// A wide string in exact text: printable characters quoted (outside ASCII only in Unicode
-// text), every other unit as #N, a lone surrogate too.
-TPieces WidePieces(std::u16string_view Units, const TCodePage* CodePage) {
-  return CharPieces(WideChars(Units), [CodePage](char32_t C) { return C < 0x80 || !CodePage; });
+// A wide string in exact text: printable characters quoted (outside ASCII only when
+// QuoteNonAscii), every other unit as #N, a lone surrogate too.
+TPieces WidePieces(std::u16string_view Units, bool QuoteNonAscii) {
+  return CharPieces(WideChars(Units), [QuoteNonAscii](char32_t C) { return C < 0x80 || QuoteNonAscii; });
 }
 
 // A UTF-8 string: its printable characters quoted as for a wide string, every other byte
 // (invalid UTF-8 too) as #N.
-TPieces Utf8Pieces(std::string_view Bytes, const TCodePage* CodePage) {
+TPieces Utf8Pieces(std::string_view Bytes, bool QuoteNonAscii) {
   TPieces P;
   for (size_t I = 0; I < Bytes.size();) {
     const size_t Start = I;
     const char32_t C = NextCodePoint(Bytes, I, buReplace);
     const bool Valid = C != 0xFFFD || Bytes.substr(Start, 3) == "\xEF\xBF\xBD";
-    if (Valid && textsyntax::IsPrintable(C) && (C < 0x80 || !CodePage)) {
+    if (Valid && textsyntax::IsPrintable(C) && (C < 0x80 || QuoteNonAscii)) {
       P.push_back({C, false});
     } else {
       if (!Valid) I = Start + 1;
@@ -170,8 +170,13 @@ std::u32string CodePageChars(std::string_view Bytes, const TCodePage& CodePage) 
 class TBinaryToText {
 public:
   // CodePage is the text's (nullptr for UTF-8), StringCodePage the one 8-bit strings stand in.
-  TBinaryToText(TStream& Input, const TCodePage* CodePage, const TCodePage& StringCodePage, TTextFormSyntax Syntax)
-      : R(Input), FCodePage(CodePage), FStringCodePage(StringCodePage), FSyntax(Syntax) {}
+  TBinaryToText(TStream& Input, const TCodePage* CodePage, const TCodePage& StringCodePage, TTextFormSyntax Syntax,
+                TTextCharacters Characters)
+      : R(Input),
+        FCodePage(CodePage),
+        FStringCodePage(StringCodePage),
+        FSyntax(Syntax),
+        FCharacters(Characters == tcCharacters) {}
 
   std::string Convert() {
     try {
@@ -262,13 +267,15 @@ private:
       case vaCurrency: Text += std::to_string(static_cast<int64_t>(R.ReadFloatData(T))) + "c"; return;
       case vaString:
       case vaLString:
-        if (FSyntax == tfExact) return WriteString(BytePieces(R.ReadByteStringData(T), FCodePage));
+        if (FSyntax == tfExact)
+          return WriteString(BytePieces(R.ReadByteStringData(T), FCharacters ? FCodePage : nullptr));
         return WriteString(StandardPieces(CodePageChars(R.ReadByteStringData(T), FStringCodePage)));
       case vaWString:
-        if (FSyntax == tfExact) return WriteCastString(vaWString, WidePieces(R.ReadWideStringData(), FCodePage));
+        if (FSyntax == tfExact) return WriteCastString(vaWString, WidePieces(R.ReadWideStringData(), QuoteNonAscii()));
         return WriteString(StandardPieces(WideChars(R.ReadWideStringData())));
       case vaUTF8String:
-        if (FSyntax == tfExact) return WriteCastString(vaUTF8String, Utf8Pieces(R.ReadByteStringData(T), FCodePage));
+        if (FSyntax == tfExact)
+          return WriteCastString(vaUTF8String, Utf8Pieces(R.ReadByteStringData(T), QuoteNonAscii()));
         return WriteString(StandardPieces(Utf8Chars(R.ReadByteStringData(T))));
       case vaBinary: WriteBinary(R.ReadBinaryData()); return;
       case vaSet: {
@@ -321,11 +328,15 @@ private:
     return RealText(Value, KeepPoint);
   }
 
-  // Standard text: the printable characters that the text's encoding holds quoted, so that
-  // the text reads back to the same characters, whatever kind of string they come from.
+  // Standard text: the printable ASCII characters quoted, and with FCharacters those that
+  // the text's encoding holds, so that the text reads back to the same characters, whatever
+  // kind of string they come from.
   TPieces StandardPieces(std::u32string_view Chars) const {
-    return CharPieces(Chars, [this](char32_t C) { return C < 0x80 || !FCodePage || FCodePage->Encode(C); });
+    return CharPieces(Chars,
+                      [this](char32_t C) { return C < 0x80 || (FCharacters && (!FCodePage || FCodePage->Encode(C))); });
   }
+  // Exact text quotes wide and UTF-8 characters outside ASCII in Unicode text only.
+  bool QuoteNonAscii() const { return FCharacters && !FCodePage; }
 
   // Exact text: a wide or UTF-8 string, in a cast where its characters alone would read back
   // as another kind; a UTF-8 string always.
@@ -388,6 +399,7 @@ private:
   const TCodePage* FCodePage;  // of the text written; nullptr for UTF-8
   const TCodePage& FStringCodePage;
   TTextFormSyntax FSyntax;
+  bool FCharacters;  // characters outside ASCII quoted where the text can hold them
   std::string Text;
   int Nesting = 0;
   std::vector<std::string> Path;
@@ -397,11 +409,12 @@ private:
 
 }  // namespace
 
-void ObjectBinaryToText(TStream& Input, TStream& Output, std::string_view Encoding, TTextFormSyntax Syntax) {
+void ObjectBinaryToText(TStream& Input, TStream& Output, std::string_view Encoding, TTextFormSyntax Syntax,
+                        TTextCharacters Characters) {
   const TCodePage* CodePage = EncodingCodePage(Encoding);
   const TCodePage& StringCodePage = CodePage ? *CodePage : DefaultCodePage();
   const int64_t Start = Input.Position();
-  std::string Text = TBinaryToText(Input, CodePage, StringCodePage, Syntax).Convert();
+  std::string Text = TBinaryToText(Input, CodePage, StringCodePage, Syntax, Characters).Convert();
   if (CodePage) {
     std::optional<std::string> Encoded = CodePage->FromUtf8(Text);
     if (!Encoded) throw EConvertError("The form holds names that " + CodePage->Name() + " cannot write");
@@ -410,7 +423,7 @@ void ObjectBinaryToText(TStream& Input, TStream& Output, std::string_view Encodi
     // back the same.
     if (InvalidUtf8At(*Encoded) == std::string::npos && !IsAscii(*Encoded)) {
       Input.SetPosition(Start);
-      Encoded = TBinaryToText(Input, nullptr, StringCodePage, Syntax).Convert();
+      Encoded = TBinaryToText(Input, nullptr, StringCodePage, Syntax, Characters).Convert();
     }
     Text = std::move(*Encoded);
   }

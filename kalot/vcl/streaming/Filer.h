@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,6 +50,11 @@ std::string ValueTypeName(uint8_t Value);
 enum TFilerFlag : uint8_t { ffInherited = 1, ffChildPos = 2, ffInline = 4 };
 using TFilerFlags = uint8_t;
 
+// The bytes a name takes at most in a binary form (names are stored in UTF-8 behind a length
+// byte); a class name less, as a length byte from F0 on would read as the filer flags prefix.
+constexpr size_t MaxNameBytes = 255;
+constexpr size_t MaxClassNameBytes = 0xEF;
+
 // How deep components, lists and collections may nest in a form.
 constexpr int MaxFormNesting = 64;
 
@@ -85,6 +91,19 @@ public:
   void SetCodePage(const TCodePage* CodePage) { FCodePage = CodePage; }
   // How a stream offset is named in messages; "byte N" by default.
   void SetPositionText(std::function<std::string(int64_t Offset)> Describe) { FPositionText = std::move(Describe); }
+
+  // What a lenient reader passes over instead of failing.
+  enum TSkipKind {
+    skProperty,  // a property its class does not publish: "TForm.OldCreateOrder"
+    skIdentifier,  // a value's identifier the property does not know: "crHandPoint"
+    skInheritedComponent,  // an inherited component not in the root, with all it holds: "Bevel2"
+    skReference  // a reference to a component that is not there, left unset: "Edit1"
+  };
+  using TSkipEvent = std::function<void(TSkipKind Kind, const std::string& What)>;
+  // With an OnSkip handler the reader is lenient, for previews of forms written for a richer
+  // class library: what the kinds above name is skipped and reported to the handler, and the
+  // rest of the form is read as usual. Without one (the default) each is an EReadError.
+  void SetOnSkip(TSkipEvent OnSkip) { FOnSkip = std::move(OnSkip); }
 
   void DefineBinaryProperty(const std::string& Name, TStreamProc ReadData, TStreamProc WriteData,
                             bool HasData) override;
@@ -126,10 +145,13 @@ private:
   class TItemScope;
   void ReadComponent(TComponent* Parent, int Depth);
   TComponent* ReadComponentHeader(TComponent* Parent, int Depth);
+  void SkipComponentBody(int Depth);
   void ReadProperty(TComponent& Instance);
+  // In a lenient read: reports What and returns true; otherwise false.
+  bool Skipped(TSkipKind Kind, const std::string& What) const;
   void ReadPropValue(TComponent& Instance, TPersistent& Target, const TPropInfo& Prop, const std::string& Path);
-  int64_t ReadIntegerValue(TValueType T, const TPropInfo& Prop);
-  int64_t ReadEnumValue(TValueType T, const TPropInfo& Prop);
+  std::optional<int64_t> ReadIntegerValue(TValueType T, const TPropInfo& Prop);
+  std::optional<int64_t> ReadEnumValue(TValueType T, const TPropInfo& Prop);
   int64_t ReadSetValue(TValueType T, const TPropInfo& Prop);
   long double ReadRealValue(TValueType T, const TPropInfo& Prop);
   void ReadReference(TValueType T, TPersistent& Target, const TPropInfo& Prop, const std::string& Path);
@@ -139,7 +161,8 @@ private:
   const TSetter& Setter(const TSetter& Set, const std::string& Path) const;
   // "<Expected> expected for <the property>, found <Found>".
   [[noreturn]] void Unexpected(const std::string& Expected, const std::string& Found) const;
-  // A property name that Target does not have, with the closest one it has.
+  // A property name that Target does not have (a part of the stored name, viewed in place),
+  // with the closest one it has.
   [[noreturn]] void NoSuchProperty(const TPersistent& Target, std::string_view Name) const;
   // The same with what Prop takes and a description of the value of type Found.
   [[noreturn]] void InvalidValue(TValueType Found, const TPropInfo& Prop);
@@ -155,6 +178,7 @@ private:
   bool FKeepUnboundMethods = false;
   const TCodePage* FCodePage = nullptr;
   std::function<std::string(int64_t)> FPositionText;
+  TSkipEvent FOnSkip;
 
   // Everything one ReadRootComponent works with: it lives for the duration of the read.
   struct TReadState {
@@ -195,7 +219,8 @@ public:
   void WriteValue(TValueType Value);
   void WriteListBegin() { WriteValue(vaList); }
   void WriteListEnd() { WriteValue(vaNull); }
-  void WriteStr(std::string_view Value);  // a short string; EWriteError beyond 255 bytes
+  void WriteStr(std::string_view Value);  // a short string; EWriteError beyond MaxNameBytes
+  void WriteClassName(std::string_view Value);  // the same; EWriteError beyond MaxClassNameBytes
   // The smallest of vaInt8, vaInt16, vaInt32, vaInt64 that holds the value.
   void WriteInteger(int64_t Value);
   // vaFalse, vaTrue, vaNil, vaNull for those names (any case), vaIdent otherwise.

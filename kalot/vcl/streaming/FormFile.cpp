@@ -106,7 +106,8 @@ std::string TFormFile::PositionText(int64_t Offset) const {
   return FromText ? TextPositionOf(Map, Offset) : "byte " + std::to_string(HeaderSize + Offset);
 }
 
-TFormFile LoadFormFile(const std::string& FileName, std::string_view Encoding, TTextFormSyntax Syntax) {
+TFormFile LoadFormFile(const std::string& FileName, std::string_view Encoding, TTextFormSyntax Syntax,
+                       TStreamOriginalFormat Format) {
   namespace fs = std::filesystem;
   std::error_code Error;
   const fs::file_status Status = fs::status(FileName, Error);
@@ -115,7 +116,14 @@ TFormFile LoadFormFile(const std::string& FileName, std::string_view Encoding, T
   TMemoryStream Input;
   Input.LoadFromFile(FileName);
   TFormFile Form;
-  switch (TestStreamFormat(Input)) {
+  const TStreamOriginalFormat Found = TestStreamFormat(Input);
+  if (Format != sofUnknown && Found != Format)
+    throw EReadError(std::string("Not a ") + (Format == sofText ? "text" : "binary") + " form: " +
+                     (Found == sofText     ? "it is a text form"
+                      : Found == sofBinary ? "it is a binary form"
+                      : Format == sofText  ? "no 'object' at the start"
+                                           : "no TPF0 signature at the start"));
+  switch (Found) {
     case sofBinary: {
       Form.HeaderSize = ResourceHeaderSize(Input);
       const std::vector<uint8_t>& All = Input.Bytes();
@@ -136,10 +144,22 @@ TFormFile LoadFormFile(const std::string& FileName, std::string_view Encoding, T
   return Form;
 }
 
-void ReadFormFile(const std::string& FileName, TComponent* Root, std::string_view Encoding) {
+TComponent* ReadFormBinary(const std::vector<uint8_t>& Binary, TComponent* Root, const TFormReading& How) {
+  TMemoryStream Stream;
+  Stream.SetBytes(Binary);
+  TReader Reader(Stream);
+  Reader.SetCodePage(EncodingCodePage(How.Encoding));
+  if (How.PositionText) Reader.SetPositionText(How.PositionText);
+  Reader.SetKeepUnboundMethods(How.KeepUnboundMethods);
+  Reader.SetOnSkip(How.OnSkip);
+  return Reader.ReadRootComponent(Root);
+}
+
+void ReadFormFile(const std::string& FileName, TComponent* Root, std::string_view Encoding, TTextFormSyntax Syntax,
+                  TStreamOriginalFormat Format) {
   TFormFile Form;
   try {
-    Form = LoadFormFile(FileName, Encoding);
+    Form = LoadFormFile(FileName, Encoding, Syntax, Format);
   } catch (const EFOpenError&) {
     throw;  // names the file already
   } catch (const EParserError& E) {
@@ -148,12 +168,10 @@ void ReadFormFile(const std::string& FileName, TComponent* Root, std::string_vie
     E.SetContext({FileName, "", ""});
     throw;
   }
-  TMemoryStream Binary;
-  Binary.SetBytes(Form.Binary);
-  TReader Reader(Binary);
-  Reader.SetCodePage(EncodingCodePage(Encoding));
-  Reader.SetPositionText([&](int64_t Offset) { return FileName + ", " + Form.PositionText(Offset); });
-  Reader.ReadRootComponent(Root);
+  TFormReading How;
+  How.Encoding = Encoding;
+  How.PositionText = [&](int64_t Offset) { return FileName + ", " + Form.PositionText(Offset); };
+  ReadFormBinary(Form.Binary, Root, How);
 }
 
 }  // namespace vcl

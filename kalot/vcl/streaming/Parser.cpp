@@ -205,6 +205,7 @@ void TParser::LexQuotedRun() {
 // #N or #$H: one character by its code.
 void TParser::LexCharCode() {
   const size_t Start = FPos++;
+  if (FString.empty()) RefuseWebColour(Start);
   const bool Hex = At(FPos) == '$';
   if (Hex) ++FPos;
   const uint32_t Base = Hex ? 16 : 10;
@@ -270,8 +271,30 @@ void TParser::LexNumber() {
   }
 }
 
-// Any other character, whole, however many bytes it takes.
+// A value written #rrggbb, as web pages write colours, alone: a colour was meant, which
+// forms store as $00BBGGRR.
+void TParser::RefuseWebColour(size_t Hash) const {
+  constexpr size_t Digits = 6;
+  for (size_t I = 1; I <= Digits; ++I)
+    if (HexValue(At(Hash + I)) < 0) return;
+  const char After = At(Hash + 1 + Digits);
+  if (IsIdentChar(CharAt(Hash + 1 + Digits)) || After == '\'' || After == '#') return;
+  const std::string Web = FSource.substr(Hash + 1, Digits);
+  std::string Stored = "$00";
+  for (size_t Pair = Digits; Pair > 0; Pair -= 2) Stored += Web.substr(Pair - 2, 2);
+  for (char& C : Stored) C = UpperCaseChar(C);
+  ErrorAt("Colours are written $00BBGGRR in a form: #" + Web + " is " + Stored +
+              "; #N is the code of a character in a string",
+          Hash);
+}
+
+// Any other character, whole, however many bytes it takes. Comments and double quotes,
+// which other formats have, are refused saying what this one takes.
 void TParser::LexSymbol() {
+  if (At(FPos) == '/' && At(FPos + 1) == '/')
+    ErrorAt("Comments are not part of the form format: remove what '//' starts", FPos);
+  if (At(FPos) == '"')
+    ErrorAt("Strings are written in single quotes in a form: 'text', with '' for a quote inside it", FPos);
   size_t Length;
   CharAt(FPos, &Length);
   FText = FSource.substr(FPos, Length);

@@ -86,6 +86,8 @@ private:
   void LexHexInteger();
   void LexNumber();
   void LexSymbol();
+  // Refuses a lone #rrggbb at Hash, naming the colour it means.
+  void RefuseWebColour(size_t Hash) const;
   // The position past the digits from Pos.
   size_t SkipDigits(size_t Pos) const;
 

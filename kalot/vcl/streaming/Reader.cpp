@@ -327,11 +327,42 @@ TComponent* TReader::ReadRootComponent(TComponent* Root) {
 
 void TReader::ReadComponent(TComponent* Parent, int Depth) {
   TComponent* C = ReadComponentHeader(Parent, Depth);
-  while (!EndOfList()) ReadProperty(*C);
-  ReadListEnd();
-  while (!EndOfList()) ReadComponent(C, Depth + 1);
-  ReadListEnd();
+  if (!C) {
+    SkipComponentBody(Depth);
+  } else {
+    while (!EndOfList()) ReadProperty(*C);
+    ReadListEnd();
+    while (!EndOfList()) ReadComponent(C, Depth + 1);
+    ReadListEnd();
+  }
   FRead->ComponentPath.pop_back();
+}
+
+// The properties and the components inside a component whose header has been read, passed
+// over by syntax.
+void TReader::SkipComponentBody(int Depth) {
+  if (Depth > MaxFormNesting)
+    Error("Components nested too deeply: at most " + std::to_string(MaxFormNesting) + " levels");
+  while (!EndOfList()) {
+    ReadStr();
+    SkipValue();
+  }
+  ReadListEnd();
+  while (!EndOfList()) {
+    TFilerFlags Flags;
+    int ChildPos;
+    ReadPrefix(Flags, ChildPos);
+    ReadStr();
+    ReadStr();
+    SkipComponentBody(Depth + 1);
+  }
+  ReadListEnd();
+}
+
+bool TReader::Skipped(TSkipKind Kind, const std::string& What) const {
+  if (!FOnSkip) return false;
+  FOnSkip(Kind, What);
+  return true;
 }
 
 // The component a header names: the root, an inherited one found by name, or a new one; it
@@ -358,7 +389,11 @@ TComponent* TReader::ReadComponentHeader(TComponent* Parent, int Depth) {
     C = FRead->Root;
   } else if (Flags & ffInherited) {
     C = FRead->Root->FindComponent(Name);
-    if (!C) Error("Inherited component " + Name + " not found in " + FRead->Root->Name());
+    if (!C && Skipped(skInheritedComponent, Name)) return nullptr;
+    if (!C)
+      Error("Inherited component " + Name + " not found in " +
+            (FRead->Root->Name().empty() ? "the root" : FRead->Root->Name()) + " (a " + FRead->Root->ClassName() +
+            "): a form that inherits is read into a root that holds the components of its ancestor");
     if (!SameText(C->ClassName(), ClassName))
       Error("Inherited component " + Name + " is a " + C->ClassName() + ", not a " + ClassName);
   } else {
@@ -372,7 +407,7 @@ TComponent* TReader::ReadComponentHeader(TComponent* Parent, int Depth) {
     C->SetLoading(true);
     FRead->Loaded.push_back(C);
   }
-  if (!(Flags & ffInherited)) C->SetName(Name);
+  if (!Parent || !(Flags & ffInherited)) C->SetName(Name);
   if (Parent) C->SetParentComponent(Parent);
   FRead->Starts.emplace_back(C, Start);
   return C;
@@ -388,6 +423,7 @@ void TReader::ReadProperty(TComponent& Instance) {
   for (size_t Dot = Rest.find('.'); Dot != std::string_view::npos; Dot = Rest.find('.')) {
     const TPropInfo* P = Target->ClassInfo().FindProp(Rest.substr(0, Dot));
     TPersistent* Inner = P && P->Kind == tkClass && P->GetObject ? P->GetObject(*Target) : nullptr;
+    if (!Inner && Skipped(skProperty, Instance.ClassName() + "." + FRead->PropName)) return SkipValue();
     if (!Inner) NoSuchProperty(*Target, Rest.substr(0, Dot));
     Target = Inner;
     Rest = Rest.substr(Dot + 1);
@@ -399,6 +435,7 @@ void TReader::ReadProperty(TComponent& Instance) {
     Target->DefineProperties(*this);
     if (!FRead->DefinedName.empty()) {
       FRead->DefinedName.clear();
+      if (Skipped(skProperty, Instance.ClassName() + "." + FRead->PropName)) return SkipValue();
       NoSuchProperty(*Target, Rest);
     }
   }
@@ -409,7 +446,11 @@ void TReader::NoSuchProperty(const TPersistent& Target, std::string_view Name) c
   std::vector<std::string> Known;
   for (const TPropInfo* P : Target.ClassInfo().AllProps()) Known.push_back(P->Name);
   const std::string Closest = ClosestName(Name, Known);
-  Error("Property " + FRead->PropName + " does not exist" + (Closest.empty() ? "" : ": did you mean " + Closest + "?"));
+  // Name is a part of the dotted name read: the suggestion is the whole name with it mended.
+  const std::string& Path = FRead->PropName;
+  const size_t At = size_t(Name.data() - Path.data());
+  const std::string Mended = Path.substr(0, At) + Closest + Path.substr(At + Name.size());
+  Error("Property " + Path + " does not exist" + (Closest.empty() ? "" : ": did you mean " + Mended + "?"));
 }
 
 // The setter of a property, checked: a property without one is read-only.
@@ -426,12 +467,14 @@ void TReader::ReadPropValue(TComponent& Instance, TPersistent& Target, const TPr
   switch (Prop.Kind) {
     case tkInteger:
     case tkInt64: {
-      const int64_t V = ReadIntegerValue(T, Prop);
-      return Setter(Prop.SetOrd, Path)(Target, V);
+      const std::optional<int64_t> V = ReadIntegerValue(T, Prop);
+      if (V) Setter(Prop.SetOrd, Path)(Target, *V);
+      return;
     }
     case tkEnumeration: {
-      const int64_t V = ReadEnumValue(T, Prop);
-      return Setter(Prop.SetOrd, Path)(Target, V);
+      const std::optional<int64_t> V = ReadEnumValue(T, Prop);
+      if (V) Setter(Prop.SetOrd, Path)(Target, *V);
+      return;
     }
     case tkSet: {
       const int64_t V = ReadSetValue(T, Prop);
@@ -452,8 +495,9 @@ void TReader::ReadPropValue(TComponent& Instance, TPersistent& Target, const TPr
   }
 }
 
-// An integer of any width, or an identifier the property names values with (a colour name).
-int64_t TReader::ReadIntegerValue(TValueType T, const TPropInfo& Prop) {
+// An integer of any width, or an identifier the property names values with (a colour name);
+// nothing for an identifier that a lenient read skips.
+std::optional<int64_t> TReader::ReadIntegerValue(TValueType T, const TPropInfo& Prop) {
   if (IsIntegerType(T)) {
     const int64_t V = ReadIntegerData(T);
     if (Prop.Kind == tkInteger && (V < INT32_MIN || V > int64_t(UINT32_MAX)))
@@ -463,17 +507,17 @@ int64_t TReader::ReadIntegerValue(TValueType T, const TPropInfo& Prop) {
   if (T != vaIdent || !Prop.Idents) InvalidValue(T, Prop);
   const std::string Ident = ReadStr();
   const std::optional<int64_t> V = Prop.Idents->FromIdent(Ident);
-  if (!V) Unexpected(Expects(Prop), Ident);
-  return *V;
+  if (!V && !Skipped(skIdentifier, Ident)) Unexpected(Expects(Prop), Ident);
+  return V;
 }
 
 // An identifier of the enumeration; Booleans are stored as vaFalse and vaTrue.
-int64_t TReader::ReadEnumValue(TValueType T, const TPropInfo& Prop) {
+std::optional<int64_t> TReader::ReadEnumValue(TValueType T, const TPropInfo& Prop) {
   if (T != vaIdent && T != vaFalse && T != vaTrue) InvalidValue(T, Prop);
   const std::string Ident = T == vaIdent ? ReadStr() : T == vaTrue ? "True" : "False";
   const std::optional<int64_t> V = Prop.Enum ? Prop.Enum->ValueOf(Ident) : std::nullopt;
-  if (!V) Unexpected(Expects(Prop), Ident);
-  return *V;
+  if (!V && !Skipped(skIdentifier, Ident)) Unexpected(Expects(Prop), Ident);
+  return V;
 }
 
 // The names of a set's elements, as bits of the enumeration's ordinals.
@@ -482,6 +526,7 @@ int64_t TReader::ReadSetValue(TValueType T, const TPropInfo& Prop) {
   uint64_t Bits = 0;
   for (const std::string& Element : ReadSetData()) {
     const std::optional<int64_t> V = Prop.Enum->ValueOf(Element);
+    if ((!V || *V >= 64) && Skipped(skIdentifier, Element)) continue;
     if (!V || *V >= 64) Unexpected(Expects(Prop), "the element " + Element);
     Bits |= uint64_t(1) << *V;
   }
@@ -601,6 +646,10 @@ void TReader::Finish() {
   std::vector<TComponent*> Targets;
   for (const TFixup& F : FRead->Fixups) {
     TComponent* C = SameText(FRead->Root->Name(), F.Name) ? FRead->Root : FRead->Root->FindComponent(F.Name);
+    if (!C && Skipped(skReference, F.Name)) {
+      Targets.push_back(nullptr);
+      continue;
+    }
     if (!C) {
       FRead->ComponentPath = F.ComponentPath;
       FRead->PropName = F.PropName;
@@ -610,7 +659,7 @@ void TReader::Finish() {
     Targets.push_back(C);
   }
   for (size_t I = 0; I < FRead->Fixups.size(); ++I)
-    FRead->Fixups[I].Prop->SetComponent(*FRead->Fixups[I].Target, Targets[I]);
+    if (Targets[I]) FRead->Fixups[I].Prop->SetComponent(*FRead->Fixups[I].Target, Targets[I]);
 
   FRead->PropName.clear();
   for (int I = 0; I < FRead->Root->ComponentCount(); ++I) {

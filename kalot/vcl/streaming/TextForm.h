@@ -36,6 +36,9 @@
 // That is the standard syntax, which every reader of the format knows. This library writes
 // it by default: an 8-bit string as the characters its bytes stand for in a code page, a
 // UTF-8 string as its characters, the null value and an identifier named Null alike as Null.
+// Characters outside ASCII are written as #N codes by default, as form designers write them,
+// so that every reader reads the same characters whatever encoding it takes the text in;
+// tcCharacters writes them themselves where the text's encoding holds them.
 // Read back, it gives the same characters; a string may come back as another kind, and an
 // identifier named True, False or nil as that value. It writes '&' only where no standard
 // text would read back at all: before a name spelled as a word of the format (end, object,
@@ -69,6 +72,11 @@ enum TStreamOriginalFormat { sofUnknown, sofBinary, sofText };
 // The syntax of the text form that a conversion writes or reads (see above).
 enum TTextFormSyntax : uint8_t { tfStandard, tfExact };
 
+// How text written from a binary form holds the characters of its strings outside ASCII: as
+// #N codes (7-bit text), or as the characters themselves in the text's encoding (readable
+// diffs). Both read back to the same characters.
+enum TTextCharacters : uint8_t { tcCodes, tcCharacters };
+
 // What a stream holds, judged by its first bytes; its position is left as it was. A binary
 // form behind a resource header counts as binary.
 TStreamOriginalFormat TestStreamFormat(TStream& Stream);
@@ -76,10 +84,11 @@ TStreamOriginalFormat TestStreamFormat(TStream& Stream);
 // Binary form to text; EReadError naming the byte offset, component and property on bad data.
 // Encoding chooses the text's encoding: UTF-8 when empty, else a code page, which is also the
 // one an 8-bit string's bytes stand for (Windows-1252 when empty; EConvertError when a name
-// has no bytes in it). The exact syntax writes an 8-bit string's bytes as they are: as the
-// code page's characters in its text, as #N codes outside ASCII in UTF-8 text.
+// has no bytes in it). The exact syntax writes an 8-bit string's bytes as they are: as #N
+// codes outside ASCII, or with tcCharacters as the code page's characters in its text.
+// Characters chooses how characters outside ASCII are written (see above).
 void ObjectBinaryToText(TStream& Input, TStream& Output, std::string_view Encoding = {},
-                        TTextFormSyntax Syntax = tfStandard);
+                        TTextFormSyntax Syntax = tfStandard, TTextCharacters Characters = tcCodes);
 
 // Where the items of a converted binary form came from in the text, offsets increasing.
 struct TTextPosition {

@@ -34,12 +34,20 @@ private:
   }
   bool AtObject() const { return P.Token() == toIdent && !P.TokenEscaped() && textsyntax::IsObjectWord(P.TokenText()); }
   bool AtEnd() const { return P.Token() == toIdent && !P.TokenEscaped() && textsyntax::IsEndWord(P.TokenText()); }
-  std::string Short(std::string S) {
-    if (S.size() > 255) P.Error("Name longer than 255 characters");
+  // A name that the binary form holds, What it names for the message, at its place.
+  std::string Short(std::string S, const char* What, int Line, int Column, size_t Limit = MaxNameBytes) const {
+    if (S.size() > Limit)
+      P.Error(std::string(What) + " too long for a binary form: " + std::to_string(S.size()) +
+                  " bytes in UTF-8, at most " + std::to_string(Limit),
+              Line, Column);
     return S;
   }
-  std::string DottedIdent() {
+  std::string Short(std::string S, const char* What, size_t Limit = MaxNameBytes) const {
+    return Short(std::move(S), What, P.Line(), P.Column(), Limit);
+  }
+  std::string DottedIdent(const char* What) {
     P.CheckToken(toIdent);
+    const int Line = P.Line(), Column = P.Column();
     std::string S = P.TokenText();
     P.NextToken();
     while (P.IsSymbol('.')) {
@@ -48,7 +56,7 @@ private:
       S += "." + P.TokenText();
       P.NextToken();
     }
-    return Short(S);
+    return Short(S, What, Line, Column);
   }
 
   void ConvertObject(int Depth) {
@@ -60,15 +68,16 @@ private:
     TFilerFlags Flags = textsyntax::ObjectWordFlags(P.TokenText());
     P.NextToken();
     P.CheckToken(toIdent);
-    std::string Name = Short(P.TokenText()), ClassName;
+    const int NameLine = P.Line(), NameColumn = P.Column();
+    std::string Name = Short(P.TokenText(), "Name"), ClassName;
     P.NextToken();
     if (P.IsSymbol(':')) {
       P.NextToken();
       P.CheckToken(toIdent);
-      ClassName = Short(P.TokenText());
+      ClassName = Short(P.TokenText(), "Class name", MaxClassNameBytes);
       P.NextToken();
     } else {
-      ClassName = std::move(Name);
+      ClassName = Short(std::move(Name), "Class name", NameLine, NameColumn, MaxClassNameBytes);
       Name.clear();
     }
     int ChildPos = 0;
@@ -83,7 +92,7 @@ private:
       P.NextToken();
     }
     W.WritePrefix(Flags, ChildPos);
-    W.WriteStr(ClassName);
+    W.WriteClassName(ClassName);
     W.WriteStr(Name);
     FOpen.push_back({Name.empty() ? ClassName : Name + ": " + ClassName, Line, Column});
     while (!AtEnd() && !AtObject()) {
@@ -104,16 +113,18 @@ private:
     P.NextToken();
   }
 
-  // The file ends inside an object: named is the one whose 'end' is most likely missing.
+  // The file ends inside an object, named at the end of the file with the object whose 'end'
+  // is most likely missing.
   [[noreturn]] void MissingEnd() const {
     const TOpenObject& O = FUnclosed ? *FUnclosed : FOpen.back();
-    P.Error("Object " + O.Title + " has no 'end' before the file ends", O.Line, O.Column);
+    P.Error("The file ends inside object " + O.Title + " (line " + std::to_string(O.Line) + ", column " +
+            std::to_string(O.Column) + "), which has no 'end'");
   }
 
   void ConvertProperty(int Depth) {
     Mark();
     if (P.Token() != toIdent) P.Expected("Property name");
-    const std::string Name = DottedIdent();
+    const std::string Name = DottedIdent("Property name");
     W.WriteStr(Name);
     P.CheckSymbol('=');
     P.NextToken();
@@ -224,7 +235,7 @@ private:
   void ConvertIdent(bool InList) {
     const int Line = P.Line(), Column = P.Column();
     const bool Escaped = P.TokenEscaped();
-    const std::string Ident = DottedIdent();
+    const std::string Ident = DottedIdent("Identifier");
     if (Escaped) {
       W.WriteValue(vaIdent);
       W.WriteStr(Ident);
@@ -244,7 +255,7 @@ private:
     P.NextToken();
     while (!P.IsSymbol(']')) {
       P.CheckToken(toIdent);
-      Names.push_back(Short(P.TokenText()));
+      Names.push_back(Short(P.TokenText(), "Identifier"));
       P.NextToken();
       if (!P.IsSymbol(',')) break;
       P.NextToken();

@@ -59,10 +59,19 @@ void TWriter::WriteValue(TValueType Value) {
 }
 
 void TWriter::WriteStr(std::string_view Value) {
-  if (Value.size() > 255) throw EWriteError("Name too long for a form: " + std::string(Value.substr(0, 40)) + "...");
+  if (Value.size() > MaxNameBytes)
+    throw EWriteError("Name too long for a form: " + std::string(Value.substr(0, 40)) + "... takes " +
+                      std::to_string(Value.size()) + " bytes in UTF-8, at most " + std::to_string(MaxNameBytes));
   const uint8_t L = uint8_t(Value.size());
   WriteBytes(&L, 1);
   WriteBytes(Value.data(), int64_t(Value.size()));
+}
+
+void TWriter::WriteClassName(std::string_view Value) {
+  if (Value.size() > MaxClassNameBytes)
+    throw EWriteError("Class name too long for a form: " + std::string(Value.substr(0, 40)) + "... takes " +
+                      std::to_string(Value.size()) + " bytes in UTF-8, at most " + std::to_string(MaxClassNameBytes));
+  WriteStr(Value);
 }
 
 void TWriter::WriteInteger(int64_t Value) {
@@ -169,7 +178,7 @@ void TWriter::WriteComponent(TComponent& Component) {
   if (Depth > MaxFormNesting)
     throw EWriteError("Components nested too deeply at " + Component.Name() + ": at most " +
                       std::to_string(MaxFormNesting) + " levels");
-  WriteStr(Component.ClassName());
+  WriteClassName(Component.ClassName());
   WriteStr(Component.Name());
   WriteProperties(Component, Component, "", 0);
   WriteListEnd();

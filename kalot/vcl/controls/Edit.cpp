@@ -84,7 +84,10 @@ const TClassInfo& TEdit::StaticClassInfo() {
   static const TClassInfo Info{
       "TEdit",
       &TWinControl::StaticClassInfo(),
-      {Integer<E>("Color", &E::Color, &E::SetColor, int32_t(clWindow), &ColorIdentMap()),
+      {Enumeration<E>("Align", AlignInfo(), &E::Align, &E::SetAlign, alNone),
+       Ordinal<E>("Anchors", tkSet, &E::Anchors, &E::SetAnchors, DefaultAnchors, &AnchorsInfo()),
+       Integer<E>("Color", &E::Color, &E::SetColor, int32_t(clWindow), &ColorIdentMap()),
+       Object<E>("Constraints", static_cast<TSizeConstraints& (E::*)()>(&E::Constraints)),
        Boolean<E>("Enabled", &E::Enabled, &E::SetEnabled, true),
        Object<E>("Font", static_cast<TFont& (E::*)()>(&E::Font)).StoredWhen(&TWinControl::IsFontStored),
        Boolean<E>("ParentFont", &E::ParentFont, &E::SetParentFont, true),
@@ -92,6 +95,7 @@ const TClassInfo& TEdit::StaticClassInfo() {
        Boolean<E>("ReadOnly", &E::ReadOnly, &E::SetReadOnly, false),
        Boolean<E>("ShowHint", &E::ShowHint, &E::SetShowHint).StoredWhen(&TControl::IsShowHintStored),
        Integer<E>("MaxLength", &E::MaxLength, &E::SetMaxLength, 0),
+       String<E>("PasswordChar", &E::PasswordChar, &E::SetPasswordChar),
        Integer<E>("TabOrder", &E::TabOrder, &E::SetTabOrder), Boolean<E>("TabStop", &E::TabStop, &E::SetTabStop, true),
        String<E>("Text", &E::Text, &E::SetText), Boolean<E>("Visible", &E::Visible, &E::SetVisible, true),
        Event<E>("OnChange", &E::OnChange)}};
@@ -134,8 +138,26 @@ void TEdit::Describe(TAccessibleInfo& Info) const {
   Info.Role = arText;
   Info.States |= AccessibleState(FReadOnly ? asReadOnly : asEditable) | AccessibleState(asSingleLine);
   Info.HasText = true;
-  Info.Text = FText;
+  Info.Text = ShownText();
   Info.Caret = CharacterCount(FText, FCaret);
+}
+
+void TEdit::SetPasswordChar(const std::string& Value) {
+  const std::string First = FirstCharacters(Value, 1);
+  if (First == FPasswordChar) return;
+  FPasswordChar = First;
+  Invalidate();
+}
+
+std::string TEdit::ShownText() const {
+  if (FPasswordChar.empty()) return FText;
+  std::string Shown;
+  for (int I = CharacterCount(FText, FText.size()); I > 0; --I) Shown += FPasswordChar;
+  return Shown;
+}
+
+size_t TEdit::ShownOffset(size_t Pos) const {
+  return FPasswordChar.empty() ? Pos : size_t(CharacterCount(FText, Pos)) * FPasswordChar.size();
 }
 
 bool TEdit::EditText(int Start, int End, std::string Value) {
@@ -156,7 +178,7 @@ bool TEdit::EditText(int Start, int End, std::string Value) {
 void TEdit::Changed() {
   Invalidate();
   ShowCaretNow();
-  if (OnChange) OnChange(this);
+  FireEvent(OnChange, this);
 }
 
 TRect TEdit::TextRect() const {
@@ -185,6 +207,8 @@ void TEdit::Paint() {
   const TRect T = TextRect();
   const bool Focus = Focused();
   if ((FText.empty() && !Focus) || T.IsEmpty()) return;
+  const std::string Shown = ShownText();
+  const size_t Caret = ShownOffset(FCaret), SelLow = ShownOffset(Low()), SelHigh = ShownOffset(High());
   // The text goes through a bitmap of the text rectangle, which clips it there.
   TBitmap Field;
   Field.SetSize(T.Width(), T.Height());
@@ -194,19 +218,19 @@ void TEdit::Paint() {
   F.FillRect({0, 0, T.Width(), T.Height()});
   F.Font.Assign(Font());
   F.Brush.Style = bsClear;
-  const int TextWidth = F.TextWidth(FText);
-  const int TextTop = (T.Height() - F.TextHeight(FText)) / 2;
+  const int TextWidth = F.TextWidth(Shown);
+  const int TextTop = (T.Height() - F.TextHeight(Shown)) / 2;
   // Scrolled no further than needed to show the end of the text (and the caret after it
   // while focused), and so that the caret is in view.
-  const int CaretX = F.TextWidth(std::string_view(FText).substr(0, FCaret));
+  const int CaretX = F.TextWidth(std::string_view(Shown).substr(0, Caret));
   FScroll = std::clamp(FScroll, 0, std::max(0, TextWidth + (Focus ? FCaretWidth : 0) - T.Width()));
   FScroll = std::clamp(FScroll, CaretX + (Focus ? FCaretWidth : 0) - T.Width(), CaretX);
   FScroll = std::max(FScroll, 0);
-  F.TextOut(-FScroll, TextTop, FText);
+  F.TextOut(-FScroll, TextTop, Shown);
   if (Focus && FCaret != FAnchor) {
-    const std::string_view Text(FText);
-    const int X1 = F.TextWidth(Text.substr(0, Low())) - FScroll;
-    const std::string_view Selected = Text.substr(Low(), High() - Low());
+    const std::string_view Text(Shown);
+    const int X1 = F.TextWidth(Text.substr(0, SelLow)) - FScroll;
+    const std::string_view Selected = Text.substr(SelLow, SelHigh - SelLow);
     F.Brush.Style = bsSolid;
     F.Brush.Color = clHighlight;
     F.FillRect({X1, 0, X1 + F.TextWidth(Selected), T.Height()});
@@ -217,7 +241,7 @@ void TEdit::Paint() {
   if (Focus && FCaretShown) {
     F.Brush.Style = bsSolid;
     F.Brush.Color = Font().Color();
-    F.FillRect({CaretX - FScroll, TextTop, CaretX - FScroll + FCaretWidth, TextTop + F.TextHeight(FText)});
+    F.FillRect({CaretX - FScroll, TextTop, CaretX - FScroll + FCaretWidth, TextTop + F.TextHeight(Shown)});
   }
   C.CopyRect(T, F, {0, 0, T.Width(), T.Height()});
 }
@@ -267,11 +291,11 @@ void TEdit::ReplaceSelection(const std::string& Value) {
 // ---- Clipboard -----------------------------------------------------------------------------
 
 void TEdit::CopyToClipboard() {
-  if (FCaret != FAnchor) Clipboard().SetAsText(SelText());
+  if (FCaret != FAnchor && FPasswordChar.empty()) Clipboard().SetAsText(SelText());
 }
 
 void TEdit::CutToClipboard() {
-  if (FReadOnly || FCaret == FAnchor) return;
+  if (FReadOnly || FCaret == FAnchor || !FPasswordChar.empty()) return;
   CopyToClipboard();
   ReplaceSelection("");
 }
@@ -338,8 +362,9 @@ size_t TEdit::PositionAt(int X) {
   const int Target = X - TextRect().Left + FScroll;
   size_t Best = 0;
   int BestDistance = std::abs(Target);
+  const std::string Shown = ShownText();
   for (size_t Pos = NextBoundary(FText, 0); Pos <= FText.size();) {
-    const int Distance = std::abs(C.TextWidth(std::string_view(FText).substr(0, Pos)) - Target);
+    const int Distance = std::abs(C.TextWidth(std::string_view(Shown).substr(0, ShownOffset(Pos))) - Target);
     if (Distance < BestDistance) {
       Best = Pos;
       BestDistance = Distance;

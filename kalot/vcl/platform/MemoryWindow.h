@@ -31,6 +31,7 @@ public:
   }
   void Present(const TSurface& Surface) override;
   void BringToFront() override;
+  void SetCursor(TCursor Cursor) override { FCursor = Cursor; }
 
   // As created, with Left and Top where the window opened (centred on its owner if asked).
   const TWindowParams& Params() const { return FParams; }
@@ -38,6 +39,8 @@ public:
   // What the last Present showed, and how many presents there were.
   const TSurface& Screen() const { return FScreen; }
   int PresentCount() const { return FPresentCount; }
+  // The pointer's shape last asked for.
+  TCursor Cursor() const { return FCursor; }
 
 private:
   TMemoryWindowSystem& FSystem;
@@ -45,6 +48,7 @@ private:
   bool FShown = false;
   TSurface FScreen;
   int FPresentCount = 0;
+  TCursor FCursor = crDefault;
 };
 
 // Events are posted by the caller; the clock only moves when told to, or by the time a

@@ -109,7 +109,7 @@ void TKalotButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int 
     SetPressed(true);
     if ((Shift & ssDouble) && OnDblClick) {
       ShowPainted();
-      OnDblClick(this);
+      FireEvent(OnDblClick, this);
       if (!Guard.Alive()) return;
     }
   }
@@ -134,7 +134,7 @@ bool TKalotButton::ReleaseInside() {
   if (OnClick) {
     const TLivenessGuard Guard(*this);
     ShowPainted();
-    OnClick(this);
+    FireEvent(OnClick, this);
     if (!Guard.Alive()) return false;
   }
   if (FGroupIndex == 0) {

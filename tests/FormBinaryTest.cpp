@@ -643,7 +643,7 @@ TEST_F(FormBinary, ALenientReadSkipsWhatTheClassesLackAndReportsIt) {
       "    Anchors = [akLeft, akTop]\n"
       "    Font.Nmae = 'Arial'\n"
       "    Count.Low = 1\n"
-      "    Color = clSkyBlue\n"
+      "    Color = clPlaid\n"
       "    Mode = smSometimes\n"
       "    Font.Style = [fsBold, fsWavy]\n"
       "    Count = 3\n"
@@ -674,7 +674,7 @@ TEST_F(FormBinary, ALenientReadSkipsWhatTheClassesLackAndReportsIt) {
                                                                      {K::skProperty, "TSample.Anchors"},
                                                                      {K::skProperty, "TSample.Font.Nmae"},
                                                                      {K::skProperty, "TSample.Count.Low"},
-                                                                     {K::skIdentifier, "clSkyBlue"},
+                                                                     {K::skIdentifier, "clPlaid"},
                                                                      {K::skIdentifier, "smSometimes"},
                                                                      {K::skIdentifier, "fsWavy"},
                                                                      {K::skInheritedComponent, "Gone"},

@@ -109,7 +109,7 @@ std::vector<TKalotLook> GalleryLooks() {
       else if (Option == "--border-color") L.BorderColor = StringToColor(Value);
       else if (Option == "--caption") L.Caption = Value;
       else if (Option == "--font-color") L.Font.SetColor(StringToColor(Value));
-      else if (Option == "--font-style") L.Font.SetStyle(Value == "bold" ? FontStyle(fsBold) : 0);
+      else if (Option == "--font-style") L.Font.SetStyle(Value == "bold" ? FontStyle(fsBold) : TFontStyles());
       else if (Option == "--font-height") L.Font.SetHeight(std::stoi(Value));
       else ADD_FAILURE() << "an option the gallery test does not know: " << Option;
     }

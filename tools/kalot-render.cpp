@@ -97,7 +97,7 @@ TBorderStyle ParseBorder(std::string_view Option, std::string_view Text) {
 }
 
 TFontStyles ParseFontStyle(std::string_view Option, std::string_view Text) {
-  TFontStyles Style = 0;
+  TFontStyles Style;
   while (!Text.empty()) {
     const size_t Comma = Text.find(',');
     const std::string_view Item = Text.substr(0, Comma);

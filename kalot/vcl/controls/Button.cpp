@@ -40,7 +40,10 @@ const TClassInfo& TButton::StaticClassInfo() {
   static const TClassInfo Info{
       "TButton",
       &TWinControl::StaticClassInfo(),
-      {Boolean<B>("Cancel", &B::Cancel, &B::SetCancel, false), String<B>("Caption", &B::Caption, &B::SetCaption),
+      {Enumeration<B>("Align", AlignInfo(), &B::Align, &B::SetAlign, alNone),
+       Ordinal<B>("Anchors", tkSet, &B::Anchors, &B::SetAnchors, DefaultAnchors, &AnchorsInfo()),
+       Boolean<B>("Cancel", &B::Cancel, &B::SetCancel, false), String<B>("Caption", &B::Caption, &B::SetCaption),
+       Object<B>("Constraints", static_cast<TSizeConstraints& (B::*)()>(&B::Constraints)),
        Boolean<B>("Default", &B::Default, &B::SetDefault, false),
        Boolean<B>("Enabled", &B::Enabled, &B::SetEnabled, true),
        Object<B>("Font", static_cast<TFont& (B::*)()>(&B::Font)).StoredWhen(&TWinControl::IsFontStored),
@@ -96,7 +99,7 @@ void TButton::Click() {
     if (TForm* Form = GetParentForm(this)) Form->SetModalResult(FModalResult);
   if (OnClick) {
     ShowPainted();
-    OnClick(this);
+    FireEvent(OnClick, this);
   }
 }
 

@@ -9,13 +9,40 @@ const TEnumInfo& AlignInfo() {
   return Info;
 }
 
+const TEnumInfo& AnchorsInfo() {
+  static const TEnumInfo Info{{"akLeft", "akTop", "akRight", "akBottom"}};
+  return Info;
+}
+
+namespace {
+
+struct TCursorName {
+  TCursor Value;
+  const char* Name;
+};
+
+constexpr TCursorName CursorNames[] = {
+    {crDefault, "crDefault"},     {crNone, "crNone"},           {crArrow, "crArrow"},
+    {crCross, "crCross"},         {crIBeam, "crIBeam"},         {crSizeNESW, "crSizeNESW"},
+    {crSizeNS, "crSizeNS"},       {crSizeNWSE, "crSizeNWSE"},   {crSizeWE, "crSizeWE"},
+    {crUpArrow, "crUpArrow"},     {crHourGlass, "crHourGlass"}, {crDrag, "crDrag"},
+    {crNoDrop, "crNoDrop"},       {crHSplit, "crHSplit"},       {crVSplit, "crVSplit"},
+    {crMultiDrag, "crMultiDrag"}, {crSQLWait, "crSQLWait"},     {crNo, "crNo"},
+    {crAppStart, "crAppStart"},   {crHelp, "crHelp"},           {crHandPoint, "crHandPoint"},
+    {crSizeAll, "crSizeAll"},
+};
+
+}  // namespace
+
 const TIdentMap& CursorIdentMap() {
   static const TIdentMap Map{[](int64_t V) -> std::optional<std::string> {
-                               if (V == crDefault) return "crDefault";
+                               for (const TCursorName& C : CursorNames)
+                                 if (C.Value == V) return std::string(C.Name);
                                return std::nullopt;
                              },
                              [](std::string_view N) -> std::optional<int64_t> {
-                               if (N == "crDefault") return crDefault;
+                               for (const TCursorName& C : CursorNames)
+                                 if (SameText(C.Name, N)) return C.Value;
                                return std::nullopt;
                              }};
   return Map;
@@ -64,6 +91,48 @@ std::string ControlTitle(const TControl& C) {
 
 TLivenessGuard::TLivenessGuard(const TControl& Control) : FToken(Control.FLivenessToken) {}
 
+// ---- TSizeConstraints ----------------------------------------------------------------------
+
+const TClassInfo& TSizeConstraints::StaticClassInfo() {
+  using namespace vcl::props;
+  using C = TSizeConstraints;
+  static const TClassInfo Info{"TSizeConstraints",
+                               &TPersistent::StaticClassInfo(),
+                               {Integer<C>("MaxHeight", &C::MaxHeight, &C::SetMaxHeight, 0),
+                                Integer<C>("MaxWidth", &C::MaxWidth, &C::SetMaxWidth, 0),
+                                Integer<C>("MinHeight", &C::MinHeight, &C::SetMinHeight, 0),
+                                Integer<C>("MinWidth", &C::MinWidth, &C::SetMinWidth, 0)}};
+  return Info;
+}
+
+void TSizeConstraints::Assign(const TPersistent& Source) {
+  const auto* S = dynamic_cast<const TSizeConstraints*>(&Source);
+  if (!S) return TPersistent::Assign(Source);
+  FMinWidth = S->FMinWidth;
+  FMinHeight = S->FMinHeight;
+  FMaxWidth = S->FMaxWidth;
+  FMaxHeight = S->FMaxHeight;
+  FireEvent(OnChange, this);
+}
+
+int TSizeConstraints::Constrain(int Size, int Min, int Max) {
+  if (Max > 0 && Size > Max) Size = Max;
+  if (Min > 0 && Size < Min) Size = Min;
+  return Size;
+}
+
+void TSizeConstraints::SetLimit(int& Field, int Value) {
+  Value = std::clamp(Value, 0, MaxControlSize);
+  if (Value == Field) return;
+  Field = Value;
+  FireEvent(OnChange, this);
+}
+
+void TSizeConstraints::Scale(int M, int D) {
+  for (int* Limit : {&FMinWidth, &FMinHeight, &FMaxWidth, &FMaxHeight})
+    *Limit = std::clamp(MulDiv(*Limit, M, D), 0, MaxControlSize);
+}
+
 // ---- TControl ------------------------------------------------------------------------------
 
 const TClassInfo& TControl::StaticClassInfo() {
@@ -84,7 +153,12 @@ const TClassInfo& TControl::StaticClassInfo() {
   return Info;
 }
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner), FCanvas(std::make_unique<TControlCanvas>(*this)) {}
+TControl::TControl(TComponent* AOwner)
+    : TComponent(AOwner),
+      FConstraints(std::make_unique<TSizeConstraints>()),
+      FCanvas(std::make_unique<TControlCanvas>(*this)) {
+  FConstraints->OnChange = [this](TObject*) { SetBounds(FLeft, FTop, FWidth, FHeight); };
+}
 
 TControl::~TControl() {
   if (FParent) {
@@ -117,6 +191,8 @@ void TControl::SetParentComponent(TComponent* Value) {
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  AWidth = FConstraints->ConstrainWidth(AWidth);
+  AHeight = FConstraints->ConstrainHeight(AHeight);
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
   const auto Outside = [](int V, int Low, int High) { return V < Low || V > High; };
   if (Outside(ALeft, -MaxControlPosition, MaxControlPosition) || Outside(ATop, -MaxControlPosition, MaxControlPosition))
@@ -137,7 +213,21 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 void TControl::ChangeScale(int M, int D) {
   FInDesignUnits = false;
   if (M == D) return;
+  FConstraints->Scale(M, D);
   SetBounds(MulDiv(FLeft, M, D), MulDiv(FTop, M, D), MulDiv(FWidth, M, D), MulDiv(FHeight, M, D));
+  ScaleFont(M, D);
+}
+
+void TControl::ScaleFont(int M, int D) {
+  if (TFont* Font = OwnFont()) Font->SetHeight(MulDiv(Font->Height(), M, D));
+}
+
+void TControl::SetDesignBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  int M = 1, D = 1;
+  const TWinControl* Window = TopWindow();
+  if (!InDesignUnits() && Window && Window->DesignScale(M, D))
+    SetBounds(MulDiv(ALeft, M, D), MulDiv(ATop, M, D), MulDiv(AWidth, M, D), MulDiv(AHeight, M, D));
+  else SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
 void TControl::SetEnabled(bool Value) {
@@ -219,21 +309,31 @@ TWinControl* TControl::TopWindow() const {
 }
 
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Button == mbLeft) FClickPending = true;
   if (!OnMouseDown) return;
   ShowPainted();
-  OnMouseDown(this, Button, Shift, X, Y);
+  FireEvent(OnMouseDown, this, Button, Shift, X, Y);
 }
 
 void TControl::MouseMove(TShiftState Shift, int X, int Y) {
   if (!OnMouseMove) return;
   ShowPainted();
-  OnMouseMove(this, Shift, X, Y);
+  FireEvent(OnMouseMove, this, Shift, X, Y);
 }
 
 void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (Button == mbLeft) {
+    const bool Click = FClickPending && ContainsPoint(X, Y);
+    FClickPending = false;
+    if (Click) {
+      const TLivenessGuard Guard(*this);
+      Clicked();
+      if (!Guard.Alive()) return;
+    }
+  }
   if (!OnMouseUp) return;
   ShowPainted();
-  OnMouseUp(this, Button, Shift, X, Y);
+  FireEvent(OnMouseUp, this, Button, Shift, X, Y);
 }
 
 // ---- TGraphicControl -----------------------------------------------------------------------
@@ -296,10 +396,15 @@ void TWinControl::FontChanged() {
     if (C->IsWindowed()) {
       auto* W = static_cast<TWinControl*>(C);
       if (W->FParentFont) W->TakeParentFont();
+    } else {
+      C->ParentFontChanged();
     }
 }
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+  AWidth = Constraints().ConstrainWidth(AWidth);
+  AHeight = Constraints().ConstrainHeight(AHeight);
+  const int OldWidth = Width(), OldHeight = Height();
   const bool Resized = AWidth != Width() || AHeight != Height();
   if (!Parent() && Resized && (AWidth > MaxWindowSize || AHeight > MaxWindowSize))
     throw EInvalidOperation(ControlTitle(*this) + " cannot be a window of " + std::to_string(AWidth) + " by " +
@@ -307,24 +412,39 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
                             " by " + std::to_string(MaxWindowSize));
   TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
   if (!Parent() && Resized) FUpdateRect = ClientRect();
+  if (Resized && !FScaling && !IsLoading()) AnchorControls(OldWidth, OldHeight);
   if (Resized) AlignControls();
+}
+
+void TWinControl::AnchorControls(int OldWidth, int OldHeight) {
+  // Along one direction: the new position and size of a control from its anchors there.
+  const auto Follow = [](TAnchors A, TAnchorKind Near, TAnchorKind Far, int Delta, int& Pos, int& Size) {
+    const bool N = A & AnchorSet(Near), F = A & AnchorSet(Far);
+    if (N && F) Size = std::max(Size + Delta, 0);
+    else if (F) Pos += Delta;
+    else if (!N) Pos += Delta / 2;
+  };
+  const int DX = Width() - OldWidth, DY = Height() - OldHeight;
+  for (TControl* C : std::vector<TControl*>(FControls)) {
+    if (C->Align() != alNone || C->Anchors() == DefaultAnchors) continue;
+    int L = C->Left(), T = C->Top(), W = C->Width(), H = C->Height();
+    Follow(C->Anchors(), akLeft, akRight, DX, L, W);
+    Follow(C->Anchors(), akTop, akBottom, DY, T, H);
+    C->SetBounds(L, T, W, H);
+  }
 }
 
 void TWinControl::ChangeScale(int M, int D) {
   if (M == D) return;
+  const TScaling Scaling(*this);
   // The children go first: once this control has its new size, those that it aligns are
   // placed by that size and must not be scaled again.
   ScaleControls(M, D);
-  ScaleFont(M, D);
   TControl::ChangeScale(M, D);
 }
 
 void TWinControl::ScaleControls(int M, int D) {
   for (TControl* C : FControls) C->ChangeScale(M, D);
-}
-
-void TWinControl::ScaleFont(int M, int D) {
-  if (!FParentFont) FFont->SetHeight(MulDiv(FFont->Height(), M, D));
 }
 
 // As the class library aligns: the top edge first, then the bottom, left and right ones, each
@@ -489,6 +609,9 @@ void TWinControl::DispatchMouseDown(TMouseButton Button, TShiftState Shift, int 
 
 void TWinControl::DispatchMouseMove(TShiftState Shift, int X, int Y) {
   TControl* Target = FCapture ? FCapture : ControlAtPos(X, Y);
+  TCursor Shape = crDefault;
+  for (const TControl* C = Target; C && Shape == crDefault; C = C->Parent()) Shape = C->Cursor();
+  PointerShape(Shape);
   const TPoint P = RelativeTo(Target, X, Y);
   Target->MouseMove(Shift, P.X, P.Y);
 }

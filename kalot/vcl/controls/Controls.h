@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <kalot/vcl/core/Classes.h>
@@ -18,6 +19,13 @@ class TWinControl;
 
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
+// The edges of its parent a control keeps its distance to when the parent is resized: with
+// both akLeft and akRight it stretches, with neither it keeps its place relative to the centre.
+enum TAnchorKind : uint8_t { akLeft, akTop, akRight, akBottom };
+using TAnchors = uint8_t;  // bit (1 << TAnchorKind)
+constexpr TAnchors AnchorSet(TAnchorKind Kind) { return TAnchors(1u << Kind); }
+constexpr TAnchors DefaultAnchors = AnchorSet(akLeft) | AnchorSet(akTop);
+
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 // Key events: setting Key to 0 keeps the key (or character) from whoever would get it next.
@@ -25,6 +33,7 @@ using TKeyEvent = std::function<void(TObject* Sender, TKey& Key, TShiftState Shi
 using TKeyPressEvent = std::function<void(TObject* Sender, char32_t& Key)>;
 
 const TEnumInfo& AlignInfo();
+const TEnumInfo& AnchorsInfo();
 const TIdentMap& CursorIdentMap();
 
 // The positions and sizes a control accepts; others raise EInvalidOperation naming the control.
@@ -37,6 +46,42 @@ constexpr int MaxWindowSize = 8192;
 
 class TControl;
 class TControlCanvas;
+
+// Calls an event handler through a copy of it, so that the handler may free the object that
+// holds the event (a control freed in its own OnClick) without destroying the running handler.
+template <class TEvent, class... TArgs>
+void FireEvent(const TEvent& Event, TArgs&&... Args) {
+  if (!Event) return;
+  const TEvent Handler = Event;
+  Handler(std::forward<TArgs>(Args)...);
+}
+
+// The smallest and largest size a control may take; 0 for no limit.
+class TSizeConstraints : public TPersistent {
+  KALOT_DECLARE_CLASS_INFO(TSizeConstraints)
+public:
+  int MinWidth() const { return FMinWidth; }
+  void SetMinWidth(int Value) { SetLimit(FMinWidth, Value); }
+  int MinHeight() const { return FMinHeight; }
+  void SetMinHeight(int Value) { SetLimit(FMinHeight, Value); }
+  int MaxWidth() const { return FMaxWidth; }
+  void SetMaxWidth(int Value) { SetLimit(FMaxWidth, Value); }
+  int MaxHeight() const { return FMaxHeight; }
+  void SetMaxHeight(int Value) { SetLimit(FMaxHeight, Value); }
+  void Assign(const TPersistent& Source) override;
+  // Width and Height brought within the limits.
+  int ConstrainWidth(int Width) const { return Constrain(Width, FMinWidth, FMaxWidth); }
+  int ConstrainHeight(int Height) const { return Constrain(Height, FMinHeight, FMaxHeight); }
+  // The limits scaled by M / D, as the control's size is.
+  void Scale(int M, int D);
+  // Called after a change of a limit, so that the control takes it.
+  TNotifyEvent OnChange;
+
+private:
+  static int Constrain(int Size, int Min, int Max);
+  void SetLimit(int& Field, int Value);
+  int FMinWidth = 0, FMinHeight = 0, FMaxWidth = 0, FMaxHeight = 0;
+};
 
 // Tells whether a control still exists after code that may have freed it has run, such as an
 // event handler: a handler may free the control that called it, or the form that owns it.
@@ -82,6 +127,10 @@ public:
   // Whether the control's measures are still those the program gave it, in the design's
   // units: true until it is first scaled (ChangeScale), when its form is or after.
   bool InDesignUnits() const { return FInDesignUnits; }
+  // Moves and resizes the control by measures in the design's units (96 dpi): scaled to its
+  // form's density when the form has been scaled, as they are otherwise. For code that places
+  // a control after its form is shown.
+  void SetDesignBounds(int ALeft, int ATop, int AWidth, int AHeight);
 
   bool Enabled() const { return FEnabled; }
   virtual void SetEnabled(bool Value);
@@ -89,6 +138,14 @@ public:
   void SetVisible(bool Value);
   TAlign Align() const { return FAlign; }
   void SetAlign(TAlign Value);
+  // The edges of the parent the control follows when the parent is resized (not while the form
+  // scales or loads).
+  TAnchors Anchors() const { return FAnchors; }
+  void SetAnchors(TAnchors Value) { FAnchors = Value; }
+  // Limits of the control's size, applied by SetBounds.
+  TSizeConstraints& Constraints() { return *FConstraints; }
+  const TSizeConstraints& Constraints() const { return *FConstraints; }
+  // The pointer's shape over the control; crDefault shows the parent's.
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value) { FCursor = Value; }
   const std::string& Hint() const { return FHint; }
@@ -118,7 +175,8 @@ public:
   // anything that may block, such as an event handler.
   void ShowPainted();
 
-  // Mouse input, X and Y relative to the control; the base fires the matching event.
+  // Mouse input, X and Y relative to the control; the base fires the matching event, and a
+  // left press and release inside the control make a click (Clicked).
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   virtual void MouseMove(TShiftState Shift, int X, int Y);
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -164,6 +222,15 @@ protected:
   }
   // For Describe: the name is Caption unless AccessibleName is set.
   void DescribeCaption(TAccessibleInfo& Info, const std::string& Caption) const;
+  // A left press and release inside the control; the controls with an OnClick fire it.
+  virtual void Clicked() {}
+  // The font the control draws with when it is its own (not its parent's), which scales with
+  // the control; null for a control without one.
+  virtual TFont* OwnFont() { return nullptr; }
+  // Scales OwnFont's height by M / D.
+  void ScaleFont(int M, int D);
+  // The parent's font changed; a control that draws with it takes the change.
+  virtual void ParentFontChanged() {}
 
 private:
   friend class TLivenessGuard;
@@ -172,7 +239,10 @@ private:
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
   bool FEnabled = true, FVisible = true, FShowHint = false, FParentShowHint = true;
   bool FInDesignUnits = true;
+  bool FClickPending = false;  // a left press on the control awaits its release
   TAlign FAlign = alNone;
+  TAnchors FAnchors = DefaultAnchors;
+  std::unique_ptr<TSizeConstraints> FConstraints;
   TCursor FCursor = crDefault;
   std::string FHint;
   std::string FAccessibleName, FAccessibleDescription;
@@ -289,10 +359,32 @@ protected:
   void PaintControls();
   void InsertControl(TControl* Control);
   void RemoveControl(TControl* Control);
-  // ChangeScale on every child, and on the font when it is the control's own.
+  // ChangeScale on every child; meanwhile the children keep their anchors' distances.
   void ScaleControls(int M, int D);
-  void ScaleFont(int M, int D);
+  TFont* OwnFont() override { return FParentFont ? nullptr : FFont.get(); }
   virtual void AlignControls();
+  // The children anchored to the right or bottom edge, or to neither edge of a direction, follow
+  // a change of this control's size from OldWidth by OldHeight.
+  void AnchorControls(int OldWidth, int OldHeight);
+  // The pointer moved over a control whose shape is Cursor (the window's: the top window is
+  // told); the base does nothing.
+  virtual void PointerShape(TCursor /*Cursor*/) {}
+  // Marks the control as scaling while it lives: its size changes then without moving
+  // anchored children, which scale themselves.
+  class TScaling {
+  public:
+    explicit TScaling(TWinControl& Control) : FControl(Control), FWas(Control.FScaling) { Control.FScaling = true; }
+    ~TScaling() { FControl.FScaling = FWas; }
+    TScaling(const TScaling&) = delete;
+    TScaling& operator=(const TScaling&) = delete;
+
+  private:
+    TWinControl& FControl;
+    bool FWas;
+  };
+  // The ratio of this window's density to its design's, when it has been scaled to another;
+  // false otherwise (the base: never).
+  virtual bool DesignScale(int& /*M*/, int& /*D*/) const { return false; }
   // Puts the changed area of the surface on the screen as it is; a window that shows it
   // clears ChangedRect.
   virtual void PresentChangedRect() {}
@@ -310,6 +402,7 @@ private:
   std::unique_ptr<TFont> FFont;
   bool FParentFont = true;
   bool FTakingParentFont = false;
+  bool FScaling = false;
   int FTabOrder = -1;
   bool FTabStop = false;
   // The surface's area: the control's size, whether or not the surface has been sized to it.

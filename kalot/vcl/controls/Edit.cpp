@@ -138,7 +138,10 @@ const TClassInfo& TEdit::StaticClassInfo() {
   static const TClassInfo Info{
       "TEdit",
       &TWinControl::StaticClassInfo(),
-      {Integer<E>("Color", &E::Color, &E::SetColor, int32_t(clWindow), &ColorIdentMap()),
+      {Enumeration<E>("Align", AlignInfo(), &E::Align, &E::SetAlign, alNone),
+       Ordinal<E>("Anchors", tkSet, &E::Anchors, &E::SetAnchors, DefaultAnchors, &AnchorsInfo()),
+       Integer<E>("Color", &E::Color, &E::SetColor, int32_t(clWindow), &ColorIdentMap()),
+       Object<E>("Constraints", static_cast<TSizeConstraints& (E::*)()>(&E::Constraints)),
        Boolean<E>("Enabled", &E::Enabled, &E::SetEnabled, true),
        Object<E>("Font", static_cast<TFont& (E::*)()>(&E::Font)).StoredWhen(&TWinControl::IsFontStored),
        Boolean<E>("ParentFont", &E::ParentFont, &E::SetParentFont, true),
@@ -146,6 +149,7 @@ const TClassInfo& TEdit::StaticClassInfo() {
        Boolean<E>("ReadOnly", &E::ReadOnly, &E::SetReadOnly, false),
        Boolean<E>("ShowHint", &E::ShowHint, &E::SetShowHint).StoredWhen(&TControl::IsShowHintStored),
        Integer<E>("MaxLength", &E::MaxLength, &E::SetMaxLength, 0),
+       String<E>("PasswordChar", &E::PasswordChar, &E::SetPasswordChar),
        Integer<E>("TabOrder", &E::TabOrder, &E::SetTabOrder), Boolean<E>("TabStop", &E::TabStop, &E::SetTabStop, true),
        String<E>("Text", &E::Text, &E::SetText), Boolean<E>("Visible", &E::Visible, &E::SetVisible, true),
        Event<E>("OnChange", &E::OnChange)}};
@@ -188,8 +192,26 @@ void TEdit::Describe(TAccessibleInfo& Info) const {
   Info.Role = arText;
   Info.States |= AccessibleState(FReadOnly ? asReadOnly : asEditable) | AccessibleState(asSingleLine);
   Info.HasText = true;
-  Info.Text = FText;
+  Info.Text = ShownText();
   Info.Caret = CharacterCount(FText, FCaret);
+}
+
+void TEdit::SetPasswordChar(const std::string& Value) {
+  const std::string First = FirstCharacters(Value, 1);
+  if (First == FPasswordChar) return;
+  FPasswordChar = First;
+  Invalidate();
+}
+
+std::string TEdit::ShownText() const {
+  if (FPasswordChar.empty()) return FText;
+  std::string Shown;
+  for (int I = CharacterCount(FText, FText.size()); I > 0; --I) Shown += FPasswordChar;
+  return Shown;
+}
+
+size_t TEdit::ShownOffset(size_t Pos) const {
+  return FPasswordChar.empty() ? Pos : size_t(CharacterCount(FText, Pos)) * FPasswordChar.size();
 }
 
 bool TEdit::EditText(int Start, int End, std::string Value) {
@@ -210,7 +232,7 @@ bool TEdit::EditText(int Start, int End, std::string Value) {
 void TEdit::Changed() {
   Invalidate();
   ShowCaretNow();
-  if (OnChange) OnChange(this);
+  FireEvent(OnChange, this);
 }
 
 TRect TEdit::TextRect() const {
@@ -249,9 +271,11 @@ void TEdit::Paint() {
   F.Font.Assign(Font());
   F.Brush.Style = bsClear;
   // An input method's composition shows at the caret, underlined, with its own cursor.
-  const bool Composing = Focus && !FComposition.empty();
-  const std::string Shown = Composing ? FText.substr(0, FCaret) + FComposition + FText.substr(FCaret) : FText;
-  const size_t Caret = Composing ? FCaret + size_t(FCompositionCursor) : FCaret;
+  // A password field shows its marks and no composition.
+  const bool Composing = Focus && !FComposition.empty() && FPasswordChar.empty();
+  const std::string Shown = Composing ? FText.substr(0, FCaret) + FComposition + FText.substr(FCaret) : ShownText();
+  const size_t Caret = Composing ? FCaret + size_t(FCompositionCursor) : ShownOffset(FCaret);
+  const size_t SelLow = ShownOffset(Low()), SelHigh = ShownOffset(High());
   const text::TLineLayout Layout = F.TextLayout(Shown);
   const int TextWidth = Layout.Width;
   const int TextHeight = F.TextHeight(Shown);
@@ -285,7 +309,7 @@ void TEdit::Paint() {
     S.Brush.Style = bsClear;
     S.TextOut(FTextX, TextTop, Shown);
     for (const text::TClusterBox& Box : Boxes) {
-      if (Box.End <= Low() || Box.Begin >= High()) continue;
+      if (Box.End <= SelLow || Box.Begin >= SelHigh) continue;
       const TRect Piece{FTextX + Box.Left, 0, FTextX + Box.Right, T.Height()};
       F.CopyRect(Piece, S, Piece);
     }
@@ -347,11 +371,11 @@ void TEdit::ReplaceSelection(const std::string& Value) {
 // ---- Clipboard -----------------------------------------------------------------------------
 
 void TEdit::CopyToClipboard() {
-  if (FCaret != FAnchor) Clipboard().SetAsText(SelText());
+  if (FCaret != FAnchor && FPasswordChar.empty()) Clipboard().SetAsText(SelText());
 }
 
 void TEdit::CutToClipboard() {
-  if (FReadOnly || FCaret == FAnchor) return;
+  if (FReadOnly || FCaret == FAnchor || !FPasswordChar.empty()) return;
   CopyToClipboard();
   ReplaceSelection("");
 }
@@ -420,17 +444,30 @@ text::TLineLayout TEdit::Layout() const {
   return C.TextLayout(FText);
 }
 
-size_t TEdit::PositionAt(int X) const {
-  const size_t Offset = text::OffsetAtX(Layout(), FText, X - TextRect().Left - FTextX);
-  // Within a cluster, the nearer of its ends.
-  const size_t Start = ClusterStart(FText, Offset);
+namespace {
+
+// The caret stop of a line nearest to Target: within a cluster, the nearer of its ends.
+size_t NearestStop(const text::TLineLayout& Line, const std::string& Text, int Target) {
+  const size_t Offset = text::OffsetAtX(Line, Text, Target);
+  const size_t Start = ClusterStart(Text, Offset);
   if (Start == Offset) return Offset;
-  const size_t End = NextCluster(FText, Start);
-  const text::TLineLayout Line = Layout();
+  const size_t End = NextCluster(Text, Start);
+  return std::abs(text::CaretX(Line, Text, Start) - Target) <= std::abs(text::CaretX(Line, Text, End) - Target) ? Start
+                                                                                                                : End;
+}
+
+}  // namespace
+
+size_t TEdit::PositionAt(int X) const {
   const int Target = X - TextRect().Left - FTextX;
-  return std::abs(text::CaretX(Line, FText, Start) - Target) <= std::abs(text::CaretX(Line, FText, End) - Target)
-             ? Start
-             : End;
+  if (FPasswordChar.empty()) return NearestStop(Layout(), FText, Target);
+  // Each character shows as one mark, so the mark's index is the character's.
+  const std::string Shown = ShownText();
+  TBitmap Measure;
+  Measure.Canvas().Font.Assign(Font());
+  const size_t Mark = NearestStop(Measure.Canvas().TextLayout(Shown), Shown, Target) / FPasswordChar.size();
+  const size_t Offset = OffsetOfCharacter(FText, int(Mark));
+  return Offset >= FText.size() ? FText.size() : ClusterStart(FText, Offset);
 }
 
 size_t TEdit::VisualNeighbour(int Direction) const {

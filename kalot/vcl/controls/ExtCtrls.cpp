@@ -30,18 +30,20 @@ const TClassInfo& TPanel::StaticClassInfo() {
       "TPanel",
       &TWinControl::StaticClassInfo(),
       {Enumeration<P>("Align", AlignInfo(), &P::Align, &P::SetAlign, alNone),
+       Ordinal<P>("Anchors", tkSet, &P::Anchors, &P::SetAnchors, DefaultAnchors, &AnchorsInfo()),
        Enumeration<P>("BevelInner", BevelCutInfo(), &P::BevelInner, &P::SetBevelInner, bvNone),
        Enumeration<P>("BevelOuter", BevelCutInfo(), &P::BevelOuter, &P::SetBevelOuter, bvRaised),
        Integer<P>("BevelWidth", &P::BevelWidth, &P::SetBevelWidth, 1),
        String<P>("Caption", &P::Caption, &P::SetCaption),
        Integer<P>("Color", &P::Color, &P::SetColor, int32_t(clBtnFace), &ColorIdentMap()),
+       Object<P>("Constraints", static_cast<TSizeConstraints& (P::*)()>(&P::Constraints)),
        Boolean<P>("Enabled", &P::Enabled, &P::SetEnabled, true),
        Object<P>("Font", static_cast<TFont& (P::*)()>(&P::Font)).StoredWhen(&TWinControl::IsFontStored),
        Boolean<P>("ParentFont", &P::ParentFont, &P::SetParentFont, true),
        Boolean<P>("ParentShowHint", &P::ParentShowHint, &P::SetParentShowHint, true),
        Boolean<P>("ShowHint", &P::ShowHint, &P::SetShowHint).StoredWhen(&TControl::IsShowHintStored),
-       Integer<P>("TabOrder", &P::TabOrder, &P::SetTabOrder),
-       Boolean<P>("Visible", &P::Visible, &P::SetVisible, true)}};
+       Integer<P>("TabOrder", &P::TabOrder, &P::SetTabOrder), Boolean<P>("Visible", &P::Visible, &P::SetVisible, true),
+       Event<P>("OnClick", &P::OnClick)}};
   return Info;
 }
 
@@ -65,6 +67,12 @@ void TPanel::SetCaption(const std::string& Value) {
   if (Value == FCaption) return;
   SetAndInvalidate(FCaption, Value);
   NotifyAccessibility(*this, acName);
+}
+
+void TPanel::Clicked() {
+  if (!OnClick) return;
+  ShowPainted();
+  FireEvent(OnClick, this);
 }
 
 void TPanel::Describe(TAccessibleInfo& Info) const {

@@ -33,8 +33,11 @@ public:
   // Also scales BevelWidth (at least 1).
   void ChangeScale(int M, int D) override;
   void Describe(TAccessibleInfo& Info) const override;
+  // Fired by a left press and release on the panel itself.
+  TNotifyEvent OnClick;
 
 protected:
+  void Clicked() override;
   // The outer bevel, then the inner one, the face, and the caption centred in what is left.
   void Paint() override;
 
@@ -58,6 +61,11 @@ public:
   int Interval() const { return FInterval; }
   void SetInterval(int Value);
   TNotifyEvent OnTimer;
+  // Where the designer showed the timer on its form, kept for the form streaming.
+  int Left() const { return FLeft; }
+  void SetLeft(int Value) { FLeft = Value; }
+  int Top() const { return FTop; }
+  void SetTop(int Value) { FTop = Value; }
 
 private:
   friend void RunDueTimers(uint64_t Now);
@@ -69,6 +77,7 @@ private:
   int FInterval = 1000;
   bool FRunning = false;
   uint64_t FDue = 0;
+  int FLeft = 0, FTop = 0;
 };
 
 // For the application's loop: the milliseconds from Now until the next timer is due (0 when

@@ -26,22 +26,40 @@ const TEnumInfo& FormBorderStyleInfo() {
   return Info;
 }
 
+const TEnumInfo& BorderIconsInfo() {
+  static const TEnumInfo Info{{"biSystemMenu", "biMinimize", "biMaximize", "biHelp"}};
+  return Info;
+}
+
+const TEnumInfo& FormStyleInfo() {
+  static const TEnumInfo Info{{"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"}};
+  return Info;
+}
+
 const TClassInfo& TForm::StaticClassInfo() {
   using namespace vcl::props;
   using F = TForm;
   static const TClassInfo Info{
       "TForm",
       &TWinControl::StaticClassInfo(),
-      {Enumeration<F>("BorderStyle", FormBorderStyleInfo(), &F::BorderStyle, &F::SetBorderStyle, bsSizeable),
+      {Component<F>("ActiveControl", &F::StartControl, &F::SetStartControl),
+       Ordinal<F>("BorderIcons", tkSet, &F::BorderIcons, &F::SetBorderIcons, DefaultBorderIcons, &BorderIconsInfo()),
+       Enumeration<F>("BorderStyle", FormBorderStyleInfo(), &F::BorderStyle, &F::SetBorderStyle, bsSizeable),
        String<F>("Caption", &F::Caption, &F::SetCaption),
        Integer<F>("ClientHeight", &F::ClientHeight, &F::SetClientHeight),
        Integer<F>("ClientWidth", &F::ClientWidth, &F::SetClientWidth),
        Integer<F>("Color", &F::Color, &F::SetColor, int32_t(clBtnFace), &ColorIdentMap()),
+       Object<F>("Constraints", static_cast<TSizeConstraints& (F::*)()>(&F::Constraints)),
+       Boolean<F>("Enabled", &F::Enabled, &F::SetEnabled, true),
        Object<F>("Font", static_cast<TFont& (F::*)()>(&F::Font)),
+       Enumeration<F>("FormStyle", FormStyleInfo(), &F::FormStyle, &F::SetFormStyle, fsNormal),
        Boolean<F>("KeyPreview", &F::KeyPreview, &F::SetKeyPreview, false),
+       Boolean<F>("OldCreateOrder", &F::OldCreateOrder, &F::SetOldCreateOrder, false),
        Enumeration<F>("Position", PositionInfo(), &F::Position, &F::SetPosition, poDesigned),
        Boolean<F>("ShowHint", &F::ShowHint, &F::SetShowHint, false),
        Boolean<F>("Scaled", &F::Scaled, &F::SetScaled, true),
+       Boolean<F>("Visible", &F::DesignVisible, &F::SetDesignVisible, false),
+       Event<F>("OnClick", &F::OnClick),
        Integer<F>("PixelsPerInch", &F::PixelsPerInch, &F::SetPixelsPerInch),
        Integer<F>("TextHeight", &F::TextHeight, &F::SetTextHeight)}};
   return Info;
@@ -61,6 +79,34 @@ void TForm::SetCaption(const std::string& Value) {
   FCaption = Value;
   if (FWindow) FWindow->SetCaption(Value);
   NotifyAccessibility(*this, acName);
+}
+
+void TForm::SetStartControl(TComponent* Value) {
+  auto* Control = dynamic_cast<TWinControl*>(Value);
+  if (Value && !Control)
+    throw EInvalidOperation("The active control of a form must be a windowed control, not a " + Value->ClassName());
+  FStartControl = Control;
+  FStartGuard = Control ? TLivenessGuard(*Control) : TLivenessGuard();
+  if (Control && FShowing && !IsLoading()) SetActiveControl(Control);
+}
+
+void TForm::Clicked() {
+  if (!OnClick) return;
+  ShowPainted();
+  FireEvent(OnClick, this);
+}
+
+bool TForm::DesignScale(int& M, int& D) const {
+  if (FPixelsPerInch == FDesignPixelsPerInch) return false;
+  M = FPixelsPerInch;
+  D = FDesignPixelsPerInch;
+  return true;
+}
+
+void TForm::PointerShape(TCursor Cursor) {
+  if (Cursor == FPointerShape) return;
+  FPointerShape = Cursor;
+  if (FWindow) FWindow->SetCursor(Cursor);
 }
 
 void TForm::Loaded() {
@@ -124,6 +170,8 @@ void TForm::SetPixelsPerInch(int Value) {
 
 void TForm::ChangeScale(int M, int D) {
   if (M == D) return;
+  const TScaling Scaling(*this);
+  Constraints().Scale(M, D);
   ScaleControls(M, D);
   ScaleFont(M, D);
   FTextHeight = MulDiv(FTextHeight, M, D);
@@ -174,6 +222,8 @@ void TForm::Show() {
     // A modal form belongs to the form that was active; a centred one is centred on its form.
     TForm* CentreOn = nullptr;
     if (FPosition == poMainFormCenter) CentreOn = Application->MainForm();
+    Params.CentreOnScreen = FPosition == poScreenCenter || FPosition == poDesktopCenter ||
+                            (FPosition == poMainFormCenter && (!CentreOn || CentreOn == this));
     if (FPosition == poOwnerFormCenter) {
       CentreOn = dynamic_cast<TForm*>(Owner());
       if (!CentreOn) CentreOn = Application->ActiveForm();
@@ -186,12 +236,17 @@ void TForm::Show() {
       Params.Modal = FModal;
     }
     FWindow = Application->WindowSystem().CreateWindow(Params);
+    if (FPointerShape != crDefault) FWindow->SetCursor(FPointerShape);
   }
   FWindow->Show();
   const bool WasShowing = FShowing;
   FShowing = true;
   if (!WasShowing) NotifyAccessibility(*this, acShown);
-  if (!ActiveControl()) SelectNext(nullptr, true, true);
+  if (!ActiveControl()) {
+    TWinControl* Start = StartControl();
+    if (Start && GetParentForm(Start) == this && Start->CanFocus()) SetActiveControl(Start);
+    else SelectNext(nullptr, true, true);
+  }
   Invalidate();
   Present();
 }

@@ -17,9 +17,20 @@ namespace vcl {
 
 const TEnumInfo& FormBorderStyleInfo();
 
-// Where a form opens. Honoured: poDesigned (at Left and Top), poMainFormCenter (centred on the
-// main form) and poOwnerFormCenter (centred on the owner when that is a form, else on the
-// active form); the others open as designed.
+// The buttons of a window's title bar, as a form stores them (the window system decides).
+enum TBorderIcon : uint8_t { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = uint8_t;  // bit (1 << TBorderIcon)
+constexpr TBorderIcons DefaultBorderIcons = (1u << biSystemMenu) | (1u << biMinimize) | (1u << biMaximize);
+const TEnumInfo& BorderIconsInfo();
+
+// What kind of window a form is, as a form stores it; every form here is an ordinary window.
+enum TFormStyle : uint8_t { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+const TEnumInfo& FormStyleInfo();
+
+// Where a form opens. Honoured: poDesigned (at Left and Top), poScreenCenter and
+// poDesktopCenter (centred on the screen), poMainFormCenter (centred on the main form, or on
+// the screen for the main form itself) and poOwnerFormCenter (centred on the owner when that
+// is a form, else on the active form); the others open as designed.
 enum TPosition : uint8_t {
   poDesigned,
   poDefault,
@@ -89,6 +100,24 @@ public:
 
   TPosition Position() const { return FPosition; }
   void SetPosition(TPosition Value) { FPosition = Value; }
+  // Stored as the designer left them, without effect here.
+  TBorderIcons BorderIcons() const { return FBorderIcons; }
+  void SetBorderIcons(TBorderIcons Value) { FBorderIcons = Value; }
+  TFormStyle FormStyle() const { return FFormStyle; }
+  void SetFormStyle(TFormStyle Value) { FFormStyle = Value; }
+  bool OldCreateOrder() const { return FOldCreateOrder; }
+  void SetOldCreateOrder(bool Value) { FOldCreateOrder = Value; }
+  // Whether the designer left the form visible (the stored Visible): kept for the form
+  // streaming; a program shows a form with Show.
+  bool DesignVisible() const { return FDesignVisible; }
+  void SetDesignVisible(bool Value) { FDesignVisible = Value; }
+  // The control that takes the focus when the form is shown (the stored ActiveControl); set
+  // on a showing form it takes the focus at once. A component that is not a windowed control
+  // raises EInvalidOperation.
+  TWinControl* StartControl() const { return FStartGuard.Alive() ? FStartControl : nullptr; }
+  void SetStartControl(TComponent* Value);
+  // Fired by a left press and release on the form itself.
+  TNotifyEvent OnClick;
   // With KeyPreview the form's own key events come first, before the focused control's.
   bool KeyPreview() const { return FKeyPreview; }
   void SetKeyPreview(bool Value) { FKeyPreview = Value; }
@@ -146,6 +175,10 @@ protected:
   // (all still loading, so no button builds its images twice).
   void Loaded() override;
   bool IsSizeStored() const override { return false; }
+  void Clicked() override;
+  bool DesignScale(int& M, int& D) const override;
+  // The window shows the pointer's shape.
+  void PointerShape(TCursor Cursor) override;
   void PresentChangedRect() override;
 
 private:
@@ -161,6 +194,13 @@ private:
   int FTextHeight = 13;
   bool FScaled = true;
   TPosition FPosition = poDesigned;
+  TBorderIcons FBorderIcons = DefaultBorderIcons;
+  TFormStyle FFormStyle = fsNormal;
+  bool FOldCreateOrder = false;
+  bool FDesignVisible = false;
+  TWinControl* FStartControl = nullptr;
+  TLivenessGuard FStartGuard;
+  TCursor FPointerShape = crDefault;
   bool FKeyPreview = false;
   bool FModal = false;
   TModalResult FModalResult = mrNone;

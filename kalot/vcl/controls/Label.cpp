@@ -67,10 +67,15 @@ const TClassInfo& TLabel::StaticClassInfo() {
   static const TClassInfo Info{
       "TLabel",
       &TGraphicControl::StaticClassInfo(),
-      {Enumeration<L>("Alignment", AlignmentInfo(), &L::Alignment, &L::SetAlignment, taLeftJustify),
+      {Enumeration<L>("Align", AlignInfo(), &L::Align, &L::SetAlign, alNone),
+       Enumeration<L>("Alignment", AlignmentInfo(), &L::Alignment, &L::SetAlignment, taLeftJustify),
+       Ordinal<L>("Anchors", tkSet, &L::Anchors, &L::SetAnchors, DefaultAnchors, &AnchorsInfo()),
        Boolean<L>("AutoSize", &L::AutoSize, &L::SetAutoSize, true), String<L>("Caption", &L::Caption, &L::SetCaption),
-       Integer<L>("Color", &L::Color, &L::SetColor, int32_t(clBtnFace), &ColorIdentMap()),
+       Integer<L>("Color", &L::Color, &L::SetColor, int32_t(clBtnFace), &ColorIdentMap()).StoredWhen(&L::IsColorStored),
+       Object<L>("Constraints", static_cast<TSizeConstraints& (L::*)()>(&L::Constraints)),
+       Boolean<L>("Enabled", &L::Enabled, &L::SetEnabled, true),
        Object<L>("Font", static_cast<TFont& (L::*)()>(&L::Font)).StoredWhen(&L::IsFontStored),
+       Boolean<L>("ParentColor", &L::ParentColor, &L::SetParentColor, true),
        Boolean<L>("ParentFont", &L::ParentFont, &L::SetParentFont, true),
        Boolean<L>("Transparent", &L::Transparent, &L::SetTransparent, false),
        Boolean<L>("Visible", &L::Visible, &L::SetVisible, true),
@@ -122,7 +127,21 @@ void TLabel::SetAutoSize(bool Value) {
   AdjustSize();
 }
 
-void TLabel::SetColor(TColor Value) { SetAndInvalidate(FColor, Value); }
+TColor TLabel::Color() const { return FParentColor && Parent() ? Parent()->Color() : FColor; }
+
+void TLabel::SetColor(TColor Value) {
+  FParentColor = false;
+  SetAndInvalidate(FColor, Value);
+}
+
+void TLabel::SetParentColor(bool Value) {
+  if (Value == FParentColor) return;
+  if (!Value) FColor = Color();  // keeps the colour it showed
+  FParentColor = Value;
+  Invalidate();
+}
+
+bool TLabel::IsColorStored(const TPersistent& Control) { return !static_cast<const TLabel&>(Control).ParentColor(); }
 
 void TLabel::SetTransparent(bool Value) { SetAndInvalidate(FTransparent, Value); }
 
@@ -133,9 +152,17 @@ void TLabel::SetParentFont(bool Value) {
   Invalidate();
 }
 
+void TLabel::ParentFontChanged() {
+  if (!FParentFont) return;
+  AdjustSize();
+  Invalidate();
+}
+
+// The reader calls Loaded while the label still counts as loading, so the size is taken
+// here directly.
 void TLabel::Loaded() {
   TGraphicControl::Loaded();
-  AdjustSize();
+  if (FAutoSize) FitToCaption();
 }
 
 std::vector<std::string> TLabel::Lines() {
@@ -145,7 +172,10 @@ std::vector<std::string> TLabel::Lines() {
 }
 
 void TLabel::AdjustSize() {
-  if (!FAutoSize || IsLoading()) return;
+  if (FAutoSize && !IsLoading()) FitToCaption();
+}
+
+void TLabel::FitToCaption() {
   TBitmap Measure;
   TCanvas& C = Measure.Canvas();
   C.Font.Assign(DrawingFont());
@@ -160,7 +190,7 @@ void TLabel::Paint() {
   TCanvas& C = Canvas();
   if (!FTransparent) {
     C.Brush.Style = bsSolid;
-    C.Brush.Color = FColor;
+    C.Brush.Color = Color();
     C.FillRect(ClientRect());
   }
   C.Font.Assign(DrawingFont());

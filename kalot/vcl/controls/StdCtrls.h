@@ -45,6 +45,11 @@ public:
   void SetMaxLength(int Value) { FMaxLength = Value < 0 ? 0 : Value; }
   // Fired after every change of the text, by the user or by code.
   TNotifyEvent OnChange;
+  // A character shown in place of each character of the text (a password field), or empty to
+  // show the text; the text itself is unchanged, and the field copies nothing to the
+  // clipboard. Only the first character of Value counts.
+  const std::string& PasswordChar() const { return FPasswordChar; }
+  void SetPasswordChar(const std::string& Value);
 
   // The selection: from SelStart, SelLength characters (the caret is at its moving end).
   int SelStart() const;
@@ -120,8 +125,12 @@ private:
   // Tells assistive technology what an edit removed and inserted at byte offset Start.
   void TextReplaced(size_t Start, const std::string& Removed, const std::string& Inserted);
   void CaretMoved();
+  // The text as the field shows it, and the offset there of byte offset Pos of the text.
+  std::string ShownText() const;
+  size_t ShownOffset(size_t Pos) const;
 
   std::string FText;
+  std::string FPasswordChar;
   bool FReadOnly = false;
   int FFrameWidth = 1;
   int FTextMargin = 1;
@@ -151,8 +160,13 @@ public:
   void SetWordWrap(bool Value);
   bool AutoSize() const { return FAutoSize; }
   void SetAutoSize(bool Value);
-  TColor Color() const { return FColor; }
+  // The background; with ParentColor the parent's colour (a change of Color clears it).
+  TColor Color() const;
   void SetColor(TColor Value);
+  bool ParentColor() const { return FParentColor; }
+  void SetParentColor(bool Value);
+  // Stored rule of Color: a label that takes its parent's colour stores nothing of it.
+  static bool IsColorStored(const TPersistent& Control);
   // Without a background the parent shows between the letters.
   bool Transparent() const { return FTransparent; }
   void SetTransparent(bool Value);
@@ -170,15 +184,20 @@ public:
 
 protected:
   void Paint() override;
+  // Sizes the label to its caption, now that its font and caption are read.
   void Loaded() override;
+  TFont* OwnFont() override { return FParentFont ? nullptr : FFont.get(); }
+  void ParentFontChanged() override;
 
 private:
   const TFont& DrawingFont() const;
+  // With AutoSize, takes the size of the caption (not while loading).
   void AdjustSize();
+  void FitToCaption();
 
   std::string FCaption;
   TAlignment FAlignment = taLeftJustify;
-  bool FWordWrap = false, FAutoSize = true, FTransparent = false, FParentFont = true;
+  bool FWordWrap = false, FAutoSize = true, FTransparent = false, FParentFont = true, FParentColor = true;
   TColor FColor = clBtnFace;
   std::unique_ptr<TFont> FFont;
 };

@@ -22,11 +22,13 @@ std::vector<TTimer*>& RunningTimers() {
 
 const TClassInfo& TTimer::StaticClassInfo() {
   using namespace vcl::props;
-  static const TClassInfo Info{"TTimer",
-                               &TComponent::StaticClassInfo(),
-                               {Boolean<TTimer>("Enabled", &TTimer::Enabled, &TTimer::SetEnabled, true),
-                                Integer<TTimer>("Interval", &TTimer::Interval, &TTimer::SetInterval, 1000),
-                                Event<TTimer>("OnTimer", &TTimer::OnTimer)}};
+  static const TClassInfo Info{
+      "TTimer",
+      &TComponent::StaticClassInfo(),
+      {Boolean<TTimer>("Enabled", &TTimer::Enabled, &TTimer::SetEnabled, true),
+       Integer<TTimer>("Interval", &TTimer::Interval, &TTimer::SetInterval, 1000),
+       Event<TTimer>("OnTimer", &TTimer::OnTimer), Integer<TTimer>("Left", &TTimer::Left, &TTimer::SetLeft, 0),
+       Integer<TTimer>("Top", &TTimer::Top, &TTimer::SetTop, 0)}};
   return Info;
 }
 
@@ -69,7 +71,7 @@ void RunDueTimers(uint64_t Now) {
     const std::vector<TTimer*>& List = RunningTimers();
     if (std::find(List.begin(), List.end(), T) == List.end() || T->FDue > Now) continue;
     T->FDue = Now + uint64_t(T->FInterval);
-    T->OnTimer(T);
+    FireEvent(T->OnTimer, T);
   }
 }
 

@@ -10,8 +10,7 @@ namespace vcl {
 namespace {
 
 vcl::text::TFontKey KeyOf(const TFont& Font) {
-  return {Font.Name(), Font.Height(), (Font.Style() & FontStyle(fsBold)) != 0,
-          (Font.Style() & FontStyle(fsItalic)) != 0};
+  return {Font.Name(), Font.Height(), Font.Style().Contains(fsBold), Font.Style().Contains(fsItalic)};
 }
 
 uint32_t Combine(TCopyMode Mode, uint32_t S, uint32_t D) {

@@ -2,6 +2,7 @@
 #include <kalot/vcl/graphics/Graphics.h>
 
 #include <charconv>
+#include <iterator>
 
 namespace vcl {
 
@@ -12,6 +13,7 @@ struct TColorName {
   const char* Name;
 };
 
+// The names a form may use; where two names share a value, the first is the one written.
 constexpr TColorName ColorNames[] = {
     {clBlack, "clBlack"},
     {clMaroon, "clMaroon"},
@@ -29,35 +31,82 @@ constexpr TColorName ColorNames[] = {
     {clFuchsia, "clFuchsia"},
     {clAqua, "clAqua"},
     {clWhite, "clWhite"},
+    {clMoneyGreen, "clMoneyGreen"},
+    {clSkyBlue, "clSkyBlue"},
+    {clCream, "clCream"},
+    {clMedGray, "clMedGray"},
+    {clLtGray, "clLtGray"},
+    {clDkGray, "clDkGray"},
     {clScrollBar, "clScrollBar"},
+    {clBackground, "clBackground"},
+    {clActiveCaption, "clActiveCaption"},
+    {clInactiveCaption, "clInactiveCaption"},
+    {clMenu, "clMenu"},
     {clWindow, "clWindow"},
+    {clWindowFrame, "clWindowFrame"},
+    {clMenuText, "clMenuText"},
     {clWindowText, "clWindowText"},
-    {clBtnFace, "clBtnFace"},
-    {clBtnShadow, "clBtnShadow"},
-    {clBtnHighlight, "clBtnHighlight"},
-    {clInfoText, "clInfoText"},
-    {clInfoBk, "clInfoBk"},
+    {clCaptionText, "clCaptionText"},
+    {clActiveBorder, "clActiveBorder"},
+    {clInactiveBorder, "clInactiveBorder"},
+    {clAppWorkSpace, "clAppWorkSpace"},
     {clHighlight, "clHighlight"},
     {clHighlightText, "clHighlightText"},
+    {clBtnFace, "clBtnFace"},
+    {clBtnShadow, "clBtnShadow"},
+    {clGrayText, "clGrayText"},
+    {clBtnText, "clBtnText"},
+    {clInactiveCaptionText, "clInactiveCaptionText"},
+    {clBtnHighlight, "clBtnHighlight"},
+    {cl3DDkShadow, "cl3DDkShadow"},
+    {cl3DLight, "cl3DLight"},
+    {clInfoText, "clInfoText"},
+    {clInfoBk, "clInfoBk"},
+    {clHotLight, "clHotLight"},
+    {clGradientActiveCaption, "clGradientActiveCaption"},
+    {clGradientInactiveCaption, "clGradientInactiveCaption"},
+    {clMenuHighlight, "clMenuHighlight"},
+    {clMenuBar, "clMenuBar"},
     {clNone, "clNone"},
     {clDefault, "clDefault"},
 };
 
 // The classic system palette, indexed by the low byte of a system colour.
-TColor SystemColor(uint32_t Index) {
-  switch (Index) {
-    case 0x05: return 0xFFFFFF;  // clWindow
-    case 0x08: return 0x000000;  // clWindowText
-    case 0x0D: return 0x800000;  // clHighlight
-    case 0x0E: return 0xFFFFFF;  // clHighlightText
-    case 0x0F: return 0xC0C0C0;  // clBtnFace
-    case 0x10: return 0x808080;  // clBtnShadow
-    case 0x14: return 0xFFFFFF;  // clBtnHighlight
-    case 0x17: return 0x000000;  // clInfoText
-    case 0x18: return 0xE1FFFF;  // clInfoBk
-    default: return 0xC0C0C0;
-  }
-}
+constexpr TColor SystemPalette[] = {
+    0xC0C0C0,  // clScrollBar
+    0x808000,  // clBackground
+    0x800000,  // clActiveCaption
+    0x808080,  // clInactiveCaption
+    0xC0C0C0,  // clMenu
+    0xFFFFFF,  // clWindow
+    0x000000,  // clWindowFrame
+    0x000000,  // clMenuText
+    0x000000,  // clWindowText
+    0xFFFFFF,  // clCaptionText
+    0xC0C0C0,  // clActiveBorder
+    0xC0C0C0,  // clInactiveBorder
+    0x808080,  // clAppWorkSpace
+    0x800000,  // clHighlight
+    0xFFFFFF,  // clHighlightText
+    0xC0C0C0,  // clBtnFace
+    0x808080,  // clBtnShadow
+    0x808080,  // clGrayText
+    0x000000,  // clBtnText
+    0xC0C0C0,  // clInactiveCaptionText
+    0xFFFFFF,  // clBtnHighlight
+    0x000000,  // cl3DDkShadow
+    0xC0C0C0,  // cl3DLight
+    0x000000,  // clInfoText
+    0xE1FFFF,  // clInfoBk
+    0xC0C0C0,  // unused
+    0x800000,  // clHotLight
+    0xD08410,  // clGradientActiveCaption
+    0xB5B5B5,  // clGradientInactiveCaption
+    0x800000,  // clMenuHighlight
+    0xC0C0C0,  // clMenuBar
+};
+
+TColor SystemColor(uint32_t Index) { return Index < std::size(SystemPalette) ? SystemPalette[Index] : 0xC0C0C0; }
 
 }  // namespace
 

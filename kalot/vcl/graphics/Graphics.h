@@ -23,12 +23,20 @@ using TColor = uint32_t;
 constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, clOlive = 0x008080, clNavy = 0x800000,
                  clPurple = 0x800080, clTeal = 0x808000, clGray = 0x808080, clSilver = 0xC0C0C0, clRed = 0x0000FF,
                  clLime = 0x00FF00, clYellow = 0x00FFFF, clBlue = 0xFF0000, clFuchsia = 0xFF00FF, clAqua = 0xFFFF00,
-                 clWhite = 0xFFFFFF;
+                 clWhite = 0xFFFFFF, clLtGray = 0xC0C0C0, clDkGray = 0x808080, clMoneyGreen = 0xC0DCC0,
+                 clSkyBlue = 0xF0CAA6, clCream = 0xF0FBFF, clMedGray = 0xA4A0A0;
 
 // System colours: index of the classic system colour table in the low byte.
-constexpr TColor clScrollBar = 0x80000000, clBtnFace = 0x8000000F, clBtnShadow = 0x80000010, clWindowText = 0x80000008,
-                 clWindow = 0x80000005, clBtnHighlight = 0x80000014, clInfoText = 0x80000017, clInfoBk = 0x80000018,
-                 clHighlight = 0x8000000D, clHighlightText = 0x8000000E, clNone = 0x1FFFFFFF, clDefault = 0x20000000;
+constexpr TColor clScrollBar = 0x80000000, clBackground = 0x80000001, clActiveCaption = 0x80000002,
+                 clInactiveCaption = 0x80000003, clMenu = 0x80000004, clWindow = 0x80000005, clWindowFrame = 0x80000006,
+                 clMenuText = 0x80000007, clWindowText = 0x80000008, clCaptionText = 0x80000009,
+                 clActiveBorder = 0x8000000A, clInactiveBorder = 0x8000000B, clAppWorkSpace = 0x8000000C,
+                 clHighlight = 0x8000000D, clHighlightText = 0x8000000E, clBtnFace = 0x8000000F,
+                 clBtnShadow = 0x80000010, clGrayText = 0x80000011, clBtnText = 0x80000012,
+                 clInactiveCaptionText = 0x80000013, clBtnHighlight = 0x80000014, cl3DDkShadow = 0x80000015,
+                 cl3DLight = 0x80000016, clInfoText = 0x80000017, clInfoBk = 0x80000018, clHotLight = 0x8000001A,
+                 clGradientActiveCaption = 0x8000001B, clGradientInactiveCaption = 0x8000001C,
+                 clMenuHighlight = 0x8000001D, clMenuBar = 0x8000001E, clNone = 0x1FFFFFFF, clDefault = 0x20000000;
 
 // The RGB value a colour draws with: system colours through the classic palette.
 TColor ColorToRGB(TColor Color);
@@ -116,8 +124,27 @@ void PrefaultForWriting(void* Data, size_t Bytes);
 
 enum TBrushStyle : uint8_t { bsSolid, bsClear };
 enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
-using TFontStyles = uint8_t;  // bit (1 << TFontStyle)
-constexpr TFontStyles FontStyle(TFontStyle S) { return TFontStyles(1u << S); }
+// A set of font styles. A single style converts to the set holding it, so that
+// SetStyle(fsItalic) and SetStyle(fsBold | fsUnderline) mean what they say; a plain number
+// does not convert (the bits of a stored set go through the explicit constructor).
+class TFontStyles {
+public:
+  constexpr TFontStyles() = default;
+  constexpr TFontStyles(TFontStyle Style) : FBits(uint8_t(1u << Style)) {}
+  constexpr explicit TFontStyles(int64_t Bits) : FBits(uint8_t(Bits & 0x0F)) {}
+  constexpr explicit operator int64_t() const { return FBits; }
+  constexpr bool Contains(TFontStyle Style) const { return (FBits >> Style) & 1u; }
+  constexpr bool Empty() const { return FBits == 0; }
+  constexpr TFontStyles operator|(TFontStyles Other) const { return TFontStyles(int64_t(FBits | Other.FBits)); }
+  constexpr TFontStyles operator&(TFontStyles Other) const { return TFontStyles(int64_t(FBits & Other.FBits)); }
+  constexpr TFontStyles& operator|=(TFontStyles Other) { return *this = *this | Other; }
+  constexpr bool operator==(const TFontStyles&) const = default;
+
+private:
+  uint8_t FBits = 0;
+};
+constexpr TFontStyles operator|(TFontStyle A, TFontStyle B) { return TFontStyles(A) | TFontStyles(B); }
+constexpr TFontStyles FontStyle(TFontStyle S) { return TFontStyles(S); }
 using TFontCharset = uint8_t;
 constexpr TFontCharset DEFAULT_CHARSET = 1;
 
@@ -183,7 +210,7 @@ private:
   std::string FName = "MS Sans Serif";
   int FHeight = -11;
   TColor FColor = clWindowText;
-  TFontStyles FStyle = 0;
+  TFontStyles FStyle;
   TFontCharset FCharset = DEFAULT_CHARSET;
 };
 

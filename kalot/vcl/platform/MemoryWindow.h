@@ -31,6 +31,7 @@ public:
   }
   void Present(const TSurface& Surface) override;
   void BringToFront() override;
+  void SetCursor(TCursor Cursor) override { FCursor = Cursor; }
 
   // As created, with Left and Top where the window opened (centred on its owner if asked).
   const TWindowParams& Params() const { return FParams; }
@@ -41,6 +42,8 @@ public:
   // Where the program last put the caret for an input method's candidate window.
   void SetTextInputRect(const TRect& R) override { FTextInputRect = R; }
   const TRect& TextInputRect() const { return FTextInputRect; }
+  // The pointer's shape last asked for.
+  TCursor Cursor() const { return FCursor; }
 
 private:
   TMemoryWindowSystem& FSystem;
@@ -49,6 +52,7 @@ private:
   TSurface FScreen;
   int FPresentCount = 0;
   TRect FTextInputRect;
+  TCursor FCursor = crDefault;
 };
 
 // Events are posted by the caller; the clock only moves when told to, or by the time a

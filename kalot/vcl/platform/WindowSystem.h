@@ -61,6 +61,8 @@ struct TWindowParams {
   TNativeWindow* Owner = nullptr;
   bool CentreOnOwner = false;
   bool Modal = false;
+  // Opens the window centred on the screen instead of at Left and Top (without an owner).
+  bool CentreOnScreen = false;
 };
 
 class TNativeWindow {

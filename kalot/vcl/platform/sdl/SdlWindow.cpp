@@ -15,6 +15,7 @@
 #include <kalot/vcl/platform/ScreenScale.h>
 #include <kalot/vcl/platform/SdlWindow.h>
 #include <kalot/vcl/platform/WaylandWindow.h>
+#include <kalot/vcl/platform/sdl/SdlCursor.h>
 #include <kalot/vcl/platform/sdl/SdlDriver.h>
 #include <kalot/vcl/platform/sdl/SdlEvents.h>
 #include <kalot/vcl/platform/sdl/SdlPresent.h>
@@ -79,6 +80,9 @@ public:
     SDL_Rect Units{int(R.Left / FRatio), int(R.Top / FRatio), int(R.Width() / FRatio), int(R.Height() / FRatio)};
     SDL_SetTextInputRect(&Units);
   }
+  // SDL has one pointer shape for all windows: it is the one of the window the pointer is over,
+  // which is the window whose form asks.
+  void SetCursor(TCursor Cursor) override;
   SDL_Window* Handle() const { return FHandle; }
   // The density of the screen the window was last known on.
   int PixelsPerInch() const { return FPixelsPerInch; }
@@ -138,6 +142,7 @@ public:
   }
   ~TSdlWindowSystem() override {
     if (FPopup) SDL_DestroyWindow(FPopup);
+    FCursors.reset();
     SDL_Quit();
   }
 
@@ -147,7 +152,8 @@ public:
     if (Params.BorderStyle == bsSizeable || Params.BorderStyle == bsSizeToolWin) Flags |= SDL_WINDOW_RESIZABLE;
     if (Params.BorderStyle == bsNone) Flags |= SDL_WINDOW_BORDERLESS;
     const int W = std::max(Params.ClientWidth, 1), H = std::max(Params.ClientHeight, 1);
-    int Left = Params.Left, Top = Params.Top;
+    int Left = Params.CentreOnScreen ? int(SDL_WINDOWPOS_CENTERED) : Params.Left;
+    int Top = Params.CentreOnScreen ? int(SDL_WINDOWPOS_CENTERED) : Params.Top;
     SDL_Window* Owner = Params.Owner ? static_cast<TSdlWindow*>(Params.Owner)->Handle() : nullptr;
     if (Owner && Params.CentreOnOwner) {
       int OwnerX = 0, OwnerY = 0, OwnerW = 0, OwnerH = 0;
@@ -244,6 +250,8 @@ public:
       SDL_PushEvent(&E);
     };
   }
+
+  void ShowCursor(TCursor Cursor) { FCursors->Show(Cursor); }
 
   void Forget(TSdlWindow* Window) {
     std::erase(FWindows, Window);
@@ -350,6 +358,7 @@ private:
                                    }};
   std::vector<TSdlWindow*> FWindows;
   SDL_Window* FPopup = nullptr;
+  std::unique_ptr<sdl::TCursorCache> FCursors = std::make_unique<sdl::TCursorCache>();
   Uint32 FWakeEvent = Uint32(-1);
   TSdlWindow* FHintOwner = nullptr;  // the window that shows the hint inside itself
 };
@@ -401,6 +410,8 @@ void TSdlWindow::Fail(const std::string& What) const {
   throw EInvalidOperation("the " + CurrentDriver() + " video driver failed to " + What + " for window '" +
                           (Title ? Title : "") + "': " + SDL_GetError());
 }
+
+void TSdlWindow::SetCursor(TCursor Cursor) { FSystem.ShowCursor(Cursor); }
 
 TSdlWindow::~TSdlWindow() {
   FSystem.Forget(this);

@@ -165,7 +165,7 @@ TEST_F(KalotBtnKeysTest, ArrowsMoveWithinTheGroupAndClick) {
   EXPECT_EQ(FocusName(), "A");
 }
 
-TEST_F(KalotBtnKeysTest, TheFocusCueShowsOnlyAfterTheKeyboardWasUsed) {
+TEST_F(KalotBtnKeysTest, TheFocusCueShowsOnlyAfterTheKeyboardWorkedTheFocus) {
   Form->Show();
   ASSERT_EQ(FocusName(), "A");
   const std::vector<uint32_t> Focused = Picture();
@@ -174,8 +174,13 @@ TEST_F(KalotBtnKeysTest, TheFocusCueShowsOnlyAfterTheKeyboardWasUsed) {
   const std::vector<uint32_t> Plain = Picture();
   EXPECT_EQ(Focused, Plain) << "no cue before a key";
 
-  Down(VK_SHIFT);
-  EXPECT_EQ(Picture(), Plain) << "a key with nothing focused draws nothing";
+  Form->SetActiveControl(&Dome("A"));
+  for (TKey Typed : {TKey('X'), TKey(VK_SHIFT), TKey(VK_ESCAPE)}) {
+    Down(Typed);
+    Up(Typed);
+    Form->Update();
+    EXPECT_EQ(Picture(), Plain) << "typing shows no cue: key " << Typed;
+  }
   Down(VK_TAB);
   Form->Update();
   EXPECT_NE(Picture(), Plain) << "the focused dome shows its cue";

@@ -214,7 +214,6 @@ TEST_F(TesterTest, TheKeyboardWorksTheKeypad) {
   F.KalotButton7Click(nullptr);
   Application->ProcessMessages();
   ASSERT_EQ(Screen().Pixels(), Before.Pixels());
-  F.SetActiveControl(nullptr);  // so that no key's focus cue appears once keys are used
 
   System->PostKeyDown('5');
   System->PostText("5");

@@ -56,6 +56,7 @@ void TApplication::SetWindowSystem(std::unique_ptr<TWindowSystem> System) {
   for (int I = 0; I < ComponentCount(); ++I)
     if (auto* Form = dynamic_cast<TForm*>(Components(I))) Form->DestroyHandle();
   FWindowSystem = std::move(System);
+  if (FAccessibility) FAccessibility->WindowSystemChanged(WindowSystem().Waker());
 }
 
 void TApplication::InitForm(TForm& Form) {

@@ -148,7 +148,8 @@ public:
   // the form until one takes it.
   virtual bool DialogKey(TKey /*Key*/, TShiftState /*Shift*/) { return false; }
   // Whether the focus cue is to be drawn on the focused control of this control's window: only
-  // once the keyboard has been used in that window, so that mouse users see no cue.
+  // once a key that moves the focus or works a focused control was used in that window (Tab,
+  // an arrow, Alt, Space or Return), so that mouse users and typists see no cue.
   bool FocusCuesShown() const;
 
   // Mouse input, X and Y relative to the control; the base fires the matching event.

@@ -37,6 +37,23 @@ char32_t ControlCharacter(TKey Key, TShiftState Shift) {
 
 // Every child of Parent that can take the focus, by TabOrder (then the windowed ones before
 // the graphic ones, each in the order of Controls), each windowed one followed by its own.
+// Whether a key shows where the focus is from now on: the keys that move it (Tab, the arrows,
+// Alt, which reaches the menus) and those that work a focused control (Space, Return). Typing
+// (the keypad of a form that reads the keys itself) shows nothing, nor does a modifier alone.
+bool ShowsFocus(TKey Key, bool ControlFocused) {
+  switch (Key) {
+    case VK_TAB:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_MENU: return true;
+    case VK_SPACE:
+    case VK_RETURN: return ControlFocused;
+    default: return false;
+  }
+}
+
 void AddInTabOrder(const TWinControl& Parent, std::vector<TControl*>& List) {
   std::vector<TControl*> Children;
   for (const bool Windowed : {true, false})
@@ -167,8 +184,8 @@ TControl* TForm::FocusTarget() {
 }
 
 void TForm::DispatchKeyDown(TKey Key, TShiftState Shift) {
-  ShowFocusCues();
   TControl* Target = FocusTarget();
+  if (ShowsFocus(Key, Target != this)) ShowFocusCues();
   if (!Target->WantsKey(Key, Shift)) {
     if (Key == VK_TAB && !(Shift & (ssCtrl | ssAlt))) {
       SelectNext(ActiveControl(), !(Shift & ssShift), true);

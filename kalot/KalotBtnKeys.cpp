@@ -92,8 +92,8 @@ void TKalotButton::PaintFocusCue(TCanvas& C) const {
   // The corners of a rectangle inscribed in an ellipse lie at 1/sqrt(2) of its half-axes:
   // about 15% of each side in from the dome's bounds, a little more here to stay clear of it.
   const int InsetX = (Dome.Right - Dome.Left) * 3 / 16, InsetY = (Dome.Bottom - Dome.Top) * 3 / 16;
-  C.DrawFocusDots({Dome.Left + InsetX, Dome.Top + InsetY, Dome.Right - InsetX, Dome.Bottom - InsetY},
-                  FFocusLineWidth, FFont->Color());
+  C.DrawFocusDots({Dome.Left + InsetX, Dome.Top + InsetY, Dome.Right - InsetX, Dome.Bottom - InsetY}, FFocusLineWidth,
+                  FFont->Color());
 }
 
 }  // namespace kalot

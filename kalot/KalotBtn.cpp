@@ -59,7 +59,9 @@ const TClassInfo& TKalotButton::StaticClassInfo() {
                                 UnboundEvent("OnMouseUp", MouseEvent),
                                 Component<B>("PopupMenu", &B::PopupMenu, &B::SetPopupMenu),
                                 Boolean<B>("Pressed", &B::Pressed, &B::SetPressed),
-                                Boolean<B>("ShowDisabled", &B::ShowDisabled, &B::SetShowDisabled, false)}};
+                                Boolean<B>("ShowDisabled", &B::ShowDisabled, &B::SetShowDisabled, false),
+                                Integer<B>("TabOrder", &B::TabOrder, &B::SetTabOrder, -1),
+                                Boolean<B>("TabStop", &B::TabStop, &B::SetTabStop, true)}};
   return Info;
 }
 
@@ -79,6 +81,7 @@ TKalotButton::TKalotButton(TComponent* AOwner)
   FBevelOuter = kbLowered;
   FBorderStyle = bsNone;
   FBorderColor = clGray;
+  SetTabStop(true);
   // A setting changed on the font object itself acts like an assignment to Font.
   FFont->OnChange = [this](TObject*) { LookChanged(); };
 }
@@ -159,6 +162,7 @@ void TKalotButton::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
 void TKalotButton::ChangeScale(int M, int D) {
   if (M == D) return;
   FBevelWidth = std::clamp(MulDiv(FBevelWidth, M, D), 1, MaxBevelWidth);
+  FFocusLineWidth = std::max(1, MulDiv(FFocusLineWidth, M, D));
   // The font's height changes quietly, so that the images are built once, for the new size.
   TNotifyEvent FontChange = std::move(FFont->OnChange);
   FFont->OnChange = nullptr;

@@ -115,6 +115,16 @@ public:
   void MouseMove(vcl::TShiftState Shift, int X, int Y) override;
   void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, int X, int Y) override;
 
+  // The keyboard, for a focused button (it takes the focus by Tab with TabStop, which is on
+  // by default): Space or Return held presses it as a held mouse button does, and its
+  // release clicks it (OnClick, then the group's rules); the arrow keys move the focus to
+  // the previous or next member of its group and click that one, as among radio buttons.
+  // The focus is shown by dots inside the dome once the keyboard was used in the window.
+  void KeyDown(vcl::TKey& Key, vcl::TShiftState Shift) override;
+  void KeyUp(vcl::TKey& Key, vcl::TShiftState Shift) override;
+  bool WantsKey(vcl::TKey Key, vcl::TShiftState Shift) const override;
+  bool AcceptsFocus() const override { return true; }
+
   // A push button, or with a GroupIndex a toggle button checked while pressed, named by its
   // caption or else its hint. Its one action is a click at the centre, as with the mouse.
   void Describe(vcl::TAccessibleInfo& Info) const override;
@@ -124,6 +134,8 @@ public:
 
 protected:
   void Paint() override;
+  // Leaving with a key held gives up the press, as a mouse press released outside does.
+  void DoExit() override;
 
   std::unique_ptr<vcl::TBitmap> FImageOut;
   std::unique_ptr<vcl::TBitmap> FImageIn;
@@ -143,6 +155,12 @@ private:
   // OnClick and the release rules of a tracked press released inside the ellipse; false when
   // OnClick freed the button.
   bool ReleaseInside();
+  // Starts a press (with the mouse or a key): pressed, remembering the state before.
+  void BeginPress();
+  // The member of the group before (or after) this one that can take the focus, or null.
+  TKalotButton* GroupNeighbour(bool GoForward) const;
+  // Draws the focus cue on the composed picture when the button shows one.
+  void PaintFocusCue(vcl::TCanvas& C) const;
   bool IsGroupMember(const vcl::TComponent* Component) const;
 
   void ReadImageOut(vcl::TStream& Stream);
@@ -164,6 +182,8 @@ private:
   vcl::TColor FBorderColor = 0;
   bool FTracking = false;  // a press with the mouse is being followed
   bool FWasPressed = false;  // Pressed when the tracked press began
+  vcl::TKey FKeyHeld = 0;  // the key that holds the button pressed, or 0
+  int FFocusLineWidth = 1;  // the size of the focus cue's dots, scaled with the button
   int FLastWidth = 0;  // the size the images were last built or loaded at
   int FLastHeight = 0;
   bool FShowDisabled = false;

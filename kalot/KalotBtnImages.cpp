@@ -54,6 +54,7 @@ void TKalotButton::Paint() {
   M.CopyRect(R, Image->Canvas(), R);
   C.CopyMode = SRCPAINT;
   C.CopyRect(R, M, R);
+  PaintFocusCue(C);
 
   Canvas().CopyRect(R, C, R);
 }

@@ -12,6 +12,7 @@
 //   ------------------------+--------------+--------------+---------------------------------
 //   press outside           | . . .        | unchanged    | -
 //   press, disabled         | . . .        | unchanged    | -
+//   press, a key holds it   | . . .        | unchanged    | -
 //   press inside            | . . 0        | 1 0 1        | repaint; OnDblClick if double
 //   press inside            | . . 1        | 1 1 1        | OnDblClick if double
 //   move inside             | 1 0 0        | 1 0 1        | repaint
@@ -103,10 +104,9 @@ void TKalotButton::SetAllowAllUp(bool Value) {
 
 void TKalotButton::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   const TLivenessGuard Guard(*this);
-  if (Enabled() && InEllipse(X, Y)) {
+  if (Enabled() && !FKeyHeld && InEllipse(X, Y)) {
     FTracking = true;
-    FWasPressed = FPressed;
-    SetPressed(true);
+    BeginPress();
     if ((Shift & ssDouble) && OnDblClick) {
       ShowPainted();
       FireEvent(OnDblClick, this);
@@ -128,6 +128,11 @@ void TKalotButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y)
     if (InEllipse(X, Y) && !ReleaseInside()) return;
   }
   TGraphicControl::MouseUp(Button, Shift, X, Y);
+}
+
+void TKalotButton::BeginPress() {
+  FWasPressed = FPressed;
+  SetPressed(true);
 }
 
 bool TKalotButton::ReleaseInside() {

@@ -14,3 +14,4 @@ if(NOT KALOT_SANITIZE)
 endif()
 # The headless suite also checks that without a bus nothing is installed.
 target_link_libraries(test_Accessibility PRIVATE vcl_access)
+target_link_libraries(test_BusWatcher PRIVATE vcl_access)

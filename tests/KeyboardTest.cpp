@@ -65,7 +65,7 @@ protected:
     Mouse(weMouseUp, P.X + X, P.Y + 5, Shift);
     Application->ProcessMessages();
   }
-  TWinControl* Focus() const { return Form->ActiveControl(); }
+  TControl* Focus() const { return Form->ActiveControl(); }
 
   TMemoryWindowSystem* System = nullptr;
   std::unique_ptr<TForm> Form;

@@ -255,6 +255,38 @@ TEST_F(TesterTest, TheKeyboardWorksTheKeypad) {
     EXPECT_FALSE(B->Pressed()) << B->Name();
 }
 
+// Tab reaches every enabled key once, Space and Return click the focused one, and the keys
+// of the colour group follow the arrows.
+TEST_F(TesterTest, TabSpaceAndReturnWorkEveryKey) {
+  TForm1& F = *Form1;
+  const auto Key = [&](TKey K, TShiftState Shift = 0) {
+    System->PostKeyDown(K, Shift);
+    System->PostKeyUp(K, Shift);
+    Application->ProcessMessages();
+  };
+  std::vector<TControl*> Reached;
+  for (int I = 0; I < 40 && (Reached.empty() || F.ActiveControl() != Reached.front()); ++I) {
+    Reached.push_back(F.ActiveControl());
+    Key(VK_TAB);
+  }
+  EXPECT_EQ(Reached.size(), 17u) << "ten digits, C, <-, ? and four colours";
+  for (TKalotButton* B : {F.KalotButton2, F.KalotButton19, F.KalotButton21})
+    EXPECT_EQ(std::count(Reached.begin(), Reached.end(), B), 0) << "disabled " << B->Name();
+
+  F.SetActiveControl(F.KalotButton14);
+  Key(VK_SPACE);
+  Key(VK_RETURN);
+  EXPECT_EQ(F.Edit1->Text(), "55");
+  F.SetActiveControl(F.KalotButton3);
+  Key(VK_SPACE);
+  EXPECT_TRUE(F.KalotButton3->Pressed());
+  Key(VK_RIGHT);
+  EXPECT_EQ(F.ActiveControl(), F.KalotButton4);
+  EXPECT_FALSE(F.KalotButton3->Pressed());
+  EXPECT_TRUE(F.KalotButton4->Pressed());
+  EXPECT_EQ(F.Edit1->Font().Color(), clYellow);
+}
+
 // The form shows the images stored with it: a form whose stored images are marked loads,
 // shows and paints with the marks untouched, so nothing was built along the way.
 TEST_F(TesterTest, StartUpBuildsNoImage) {

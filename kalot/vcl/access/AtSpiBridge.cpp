@@ -119,6 +119,11 @@ TBridge::~TBridge() {
   if (FCurrent == this) FCurrent = nullptr;
 }
 
+void TBridge::WindowSystemChanged(std::function<void()> Waker) {
+  FWake = std::move(Waker);
+  if (FWatcher) FWatcher->SetWake(FWake);
+}
+
 void TBridge::Close() {
   for (sd_bus_slot* Slot : FSlots) sd_bus_slot_unref(Slot);
   FSlots.clear();
@@ -134,8 +139,9 @@ bool TBridge::Start() {
     return false;
   }
   if (!FBus && !FSession) return false;
-  // The thread starts only once there is a connection to watch.
-  if (FWake) FWatcher = std::make_unique<TBusWatcher>(FWake);
+  // The thread starts only once there is a connection to watch; without a waker yet it wakes
+  // nothing until the application installs a window system that has one.
+  FWatcher = std::make_unique<TBusWatcher>(FWake);
   ArmWatcher();
   return true;
 }

@@ -36,6 +36,7 @@ public:
   bool Start();
   void Changed(TControl& Control, const TAccessibleChange& Change) override;
   void Serve() override;
+  void WindowSystemChanged(std::function<void()> Waker) override;
 
   // ---- For the objects (AtSpiObjects.cpp) ----
   static TBridge* Current() { return FCurrent; }

@@ -381,9 +381,9 @@ KALOT_METHOD(GetMDIZOrder) { return sd_bus_reply_method_return(Call, "n", int16_
 
 KALOT_METHOD(GrabFocus) {
   return Guarded(Error, [&] {
-    auto* W = dynamic_cast<TWinControl*>(NodeOf(Found).Control);
-    const bool Can = W && W->CanFocus();
-    if (Can) W->SetFocus();
+    TControl* C = NodeOf(Found).Control;
+    const bool Can = C && C->CanFocus();
+    if (Can) C->SetFocus();
     return sd_bus_reply_method_return(Call, "b", int(Can));
   });
 }

@@ -52,6 +52,11 @@ void TBusWatcher::Arm(std::vector<pollfd> Fds, uint64_t Deadline) {
   Interrupt();
 }
 
+void TBusWatcher::SetWake(std::function<void()> Wake) {
+  const std::lock_guard Lock(FMutex);
+  FWake = std::move(Wake);
+}
+
 void TBusWatcher::Run() {
   std::unique_lock Lock(FMutex);
   for (;;) {
@@ -61,12 +66,14 @@ void TBusWatcher::Run() {
     std::vector<pollfd> Fds = FFds;
     const uint64_t Deadline = FDeadline;
     Lock.unlock();
-    Fds.push_back({FInterrupt, POLLIN, 0});
+    Fds.push_back({FInterrupt, POLLIN, 0});  // a negative descriptor is ignored by poll
     int Timeout = -1;
     if (Deadline != UINT64_MAX) {
       const uint64_t Now = NowMicroseconds();
       Timeout = Deadline <= Now ? 0 : int(std::min<uint64_t>((Deadline - Now + 999) / 1000, 60000));
     }
+    if (FInterrupt < 0 && (Timeout < 0 || Timeout > UninterruptiblePollMilliseconds))
+      Timeout = UninterruptiblePollMilliseconds;
     const int Ready = poll(Fds.data(), Fds.size(), Timeout);
     const bool Interrupted = Fds.back().revents & POLLIN;
     if (Interrupted) {
@@ -85,8 +92,9 @@ void TBusWatcher::Run() {
       FWatched = FGeneration - 1;
       continue;
     }
+    const std::function<void()> Wake = FWake;
     Lock.unlock();
-    FWake();
+    if (Wake) Wake();
     Lock.lock();
   }
 }

@@ -15,7 +15,7 @@ namespace vcl::atspi {
 
 class TBusWatcher {
 public:
-  // Wake is called from the watcher's thread.
+  // Wake is called from the watcher's thread (nothing while it is empty).
   explicit TBusWatcher(std::function<void()> Wake);
   ~TBusWatcher();
   TBusWatcher(const TBusWatcher&) = delete;
@@ -24,6 +24,12 @@ public:
   // Watches Fds until one is ready or Deadline (CLOCK_MONOTONIC microseconds; UINT64_MAX for
   // none) has passed, then wakes the loop; replaces what was watched before.
   void Arm(std::vector<pollfd> Fds, uint64_t Deadline);
+  // Wakes another loop from now on, as when the application changed its window system.
+  void SetWake(std::function<void()> Wake);
+
+  // Without an eventfd to end a poll early, no poll lasts longer than this, so that a new
+  // arming and the destructor are noticed within it.
+  static constexpr int UninterruptiblePollMilliseconds = 50;
 
 private:
   void Run();
@@ -37,7 +43,7 @@ private:
   uint64_t FGeneration = 0;  // counts the calls of Arm
   uint64_t FWatched = 0;  // the generation the thread last took up
   bool FStop = false;
-  int FInterrupt = -1;  // an eventfd that ends a poll early
+  int FInterrupt = -1;  // an eventfd that ends a poll early; -1 when none could be made
   std::thread FThread;
 };
 

@@ -41,11 +41,7 @@ void TControl::Describe(TAccessibleInfo& Info) const {
     if (!C->Visible()) Showing = false;
   const auto* Form = dynamic_cast<const TForm*>(C);
   if (Showing && C->Visible() && Form && Form->Showing()) Info.States |= AccessibleState(asShowing);
-}
-
-void TWinControl::Describe(TAccessibleInfo& Info) const {
-  TControl::Describe(Info);
-  if (Parent() && FTabStop) Info.States |= AccessibleState(asFocusable);
+  if (Parent() && AcceptsFocus() && FTabStop) Info.States |= AccessibleState(asFocusable);
   if (Focused()) Info.States |= AccessibleState(asFocused);
 }
 

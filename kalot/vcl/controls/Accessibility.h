@@ -4,6 +4,7 @@
 // when a program installed one (TApplication::SetAccessibilityBridge); the bridge serves the
 // descriptions to the system's accessibility bus. Without a bridge a change costs one test.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,9 @@ public:
   // Handles what arrived from the bus, and runs the actions it asked for; called by the
   // application's loop, never waits.
   virtual void Serve() = 0;
+  // The application installed another window system: Waker (empty when it has none) is what
+  // wakes the application's loop from another thread from now on.
+  virtual void WindowSystemChanged(std::function<void()> /*Waker*/) {}
 };
 
 // Tells the application's bridge, if there is one, of a change of Control.

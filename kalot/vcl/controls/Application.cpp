@@ -56,6 +56,7 @@ void TApplication::SetWindowSystem(std::unique_ptr<TWindowSystem> System) {
   for (int I = 0; I < ComponentCount(); ++I)
     if (auto* Form = dynamic_cast<TForm*>(Components(I))) Form->DestroyHandle();
   FWindowSystem = std::move(System);
+  if (FAccessibility) FAccessibility->WindowSystemChanged(WindowSystem().Waker());
 }
 
 void TApplication::InitForm(TForm& Form) {
@@ -160,7 +161,7 @@ void TApplication::Dispatch(const TWindowEvent& Event) {
       case weClose: Form->Close(); break;
       case weQuit: break;
       case weTextEditing:
-        if (TWinControl* Target = Form->ActiveControl()) Target->ImeComposition(Event.Text, Event.TextCursor);
+        if (TControl* Target = Form->ActiveControl()) Target->ImeComposition(Event.Text, Event.TextCursor);
         break;
     }
   } catch (const std::exception& E) {

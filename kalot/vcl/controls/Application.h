@@ -69,6 +69,8 @@ public:
   // The form that takes the keyboard: the innermost modal form while one runs, else the form
   // that last had mouse or key input, else the main form.
   TForm* ActiveForm() const;
+  // Makes a showing form the one that last had input, as when a modal form it opened closes.
+  void FormActivated(TForm* Form) { FLastActive = Form; }
   // The innermost form running ShowModal, or null. Other forms get no input meanwhile.
   TForm* ModalForm() const { return FModalForms.empty() ? nullptr : FModalForms.back(); }
   // The program's name unless set.

@@ -12,26 +12,6 @@ namespace {
 
 constexpr TColor DarkShadow = clBlack;
 
-// Every other dot along the edges of R, as the class library's focus rectangle: dots and
-// lines of Size pixels.
-void DrawFocusDots(TCanvas& C, const TRect& R, int Size) {
-  if (R.IsEmpty()) return;
-  const TCanvas::TPixels P = C.Pixels();
-  const auto Dot = [&](int X, int Y) {
-    if ((X / Size + Y / Size) % 2 == 0) P.Set(X, Y, DarkShadow);
-  };
-  for (int X = R.Left; X < R.Right; ++X)
-    for (int Y = 0; Y < Size; ++Y) {
-      Dot(X, R.Top + Y);
-      Dot(X, R.Bottom - 1 - Y);
-    }
-  for (int Y = R.Top; Y < R.Bottom; ++Y)
-    for (int X = 0; X < Size; ++X) {
-      Dot(R.Left + X, Y);
-      Dot(R.Right - 1 - X, Y);
-    }
-}
-
 }  // namespace
 
 const TClassInfo& TButton::StaticClassInfo() {
@@ -204,7 +184,7 @@ void TButton::Paint() {
     Y += LineHeight;
   }
   if (Focused())
-    DrawFocusDots(C, {FFocusInset, FFocusInset, Width() - FFocusInset, Height() - FFocusInset}, FLineWidth);
+    C.DrawFocusDots({FFocusInset, FFocusInset, Width() - FFocusInset, Height() - FFocusInset}, FLineWidth, DarkShadow);
 }
 
 void TButton::ChangeScale(int M, int D) {

@@ -175,6 +175,43 @@ public:
   // anything that may block, such as an event handler.
   void ShowPainted();
 
+  // Keyboard input, delivered by the form (Forms.h) to its focused control; the base fires the
+  // matching event. KeyPress gets each typed character, and the control characters of
+  // Backspace (8), Return (13), Escape (27) and Ctrl with a letter (1 to 26).
+  virtual void KeyDown(TKey& Key, TShiftState Shift);
+  virtual void KeyPress(char32_t& Key);
+  virtual void KeyUp(TKey& Key, TShiftState Shift);
+  // An input method's composition while the focus is here (Text empty when it ends), with its
+  // cursor at byte Cursor of Text; what it commits comes as typed text. Ignored by default.
+  virtual void ImeComposition(const std::string& /*Text*/, int /*Cursor*/) {}
+  TKeyEvent OnKeyDown;
+  TKeyPressEvent OnKeyPress;
+  TKeyEvent OnKeyUp;
+  // Focus: one control of a window has it and gets the keys. A control takes it only when it
+  // says so (AcceptsFocus): every windowed control does, a graphic control that handles keys
+  // itself may.
+  int TabOrder() const { return FTabOrder; }
+  void SetTabOrder(int Value) { FTabOrder = Value; }
+  bool TabStop() const { return FTabStop; }
+  void SetTabStop(bool Value) { FTabStop = Value; }
+  bool Focused() const;
+  // Whether the control can take the focus at all; the base: only a windowed control.
+  virtual bool AcceptsFocus() const { return IsWindowed(); }
+  // Accepts the focus, visible and enabled, with every parent, inside a window.
+  virtual bool CanFocus() const;
+  // Raises EInvalidOperation naming the control when it cannot take the focus.
+  void SetFocus();
+  // Whether the control takes this key itself rather than leaving it to the form, which
+  // moves the focus on Tab and gives Return and Escape to the default and cancel buttons.
+  virtual bool WantsKey(TKey /*Key*/, TShiftState /*Shift*/) const { return false; }
+  // Return or Escape that the focused control left to its form, offered to every control of
+  // the form until one takes it.
+  virtual bool DialogKey(TKey /*Key*/, TShiftState /*Shift*/) { return false; }
+  // Whether the focus cue is to be drawn on the focused control of this control's window: only
+  // once a key that moves the focus or works a focused control was used in that window (Tab,
+  // an arrow, Alt, Space or Return), so that mouse users and typists see no cue.
+  bool FocusCuesShown() const;
+
   // Mouse input, X and Y relative to the control; the base fires the matching event, and a
   // left press and release inside the control make a click (Clicked).
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -205,6 +242,7 @@ public:
 
 protected:
   friend class TWinControl;
+  friend class TForm;
   // Draws the control; called by the paint cycle.
   virtual void Paint() {}
   virtual bool IsWindowed() const { return false; }
@@ -231,6 +269,9 @@ protected:
   void ScaleFont(int M, int D);
   // The parent's font changed; a control that draws with it takes the change.
   virtual void ParentFontChanged() {}
+  // The focus arrived, or went to another control; the base repaints the control.
+  virtual void DoEnter() { Invalidate(); }
+  virtual void DoExit() { Invalidate(); }
 
 private:
   friend class TLivenessGuard;
@@ -247,6 +288,8 @@ private:
   std::string FHint;
   std::string FAccessibleName, FAccessibleDescription;
   TComponent* FPopupMenu = nullptr;
+  int FTabOrder = -1;
+  bool FTabStop = false;
   std::unique_ptr<TCanvas> FCanvas;
   std::shared_ptr<const int> FLivenessToken = std::make_shared<const int>(0);
 };
@@ -286,10 +329,6 @@ public:
   // Stored rule of Font: a control that takes its parent's font stores nothing of it.
   static bool IsFontStored(const TPersistent& Control);
   void SetParentFont(bool Value);
-  int TabOrder() const { return FTabOrder; }
-  void SetTabOrder(int Value) { FTabOrder = Value; }
-  bool TabStop() const { return FTabStop; }
-  void SetTabStop(bool Value) { FTabStop = Value; }
 
   // The window's surface (only for a control without a parent), of the control's size. It is
   // sized when first used after a change of size, so that the sizes a form passes through while
@@ -305,35 +344,8 @@ public:
   // Invalidates the whole window and paints it.
   void Repaint();
 
-  // Keyboard input, delivered by the form (Forms.h) to its focused control; the base fires the
-  // matching event. KeyPress gets each typed character, and the control characters of
-  // Backspace (8), Return (13), Escape (27) and Ctrl with a letter (1 to 26).
-  virtual void KeyDown(TKey& Key, TShiftState Shift);
-  virtual void KeyPress(char32_t& Key);
-  virtual void KeyUp(TKey& Key, TShiftState Shift);
-  // An input method's composition while the focus is here (Text empty when it ends), with its
-  // cursor at byte Cursor of Text; what it commits comes as typed text. Ignored by default.
-  virtual void ImeComposition(const std::string& /*Text*/, int /*Cursor*/) {}
-  TKeyEvent OnKeyDown;
-  TKeyPressEvent OnKeyPress;
-  TKeyEvent OnKeyUp;
-  // Focus: one windowed control of a window has it and gets the keys. Graphic controls take
-  // no focus.
-  bool Focused() const;
-  // Visible and enabled, with every parent, inside a window.
-  virtual bool CanFocus() const;
-  // Raises EInvalidOperation naming the control when it cannot take the focus.
-  void SetFocus();
   // The control of this window that has the focus (only for a control without a parent).
-  TWinControl* FocusedControl() const { return FFocused; }
-  // Focusable with TabStop, and focused.
-  void Describe(TAccessibleInfo& Info) const override;
-  // Whether the control takes this key itself rather than leaving it to the form, which
-  // moves the focus on Tab and gives Return and Escape to the default and cancel buttons.
-  virtual bool WantsKey(TKey /*Key*/, TShiftState /*Shift*/) const { return false; }
-  // Return or Escape that the focused control left to its form, offered to every control of
-  // the form until one takes it.
-  virtual bool DialogKey(TKey /*Key*/, TShiftState /*Shift*/) { return false; }
+  TControl* FocusedControl() const { return FFocused; }
 
   // Mouse input for a window, in client coordinates: finds the target control, keeps the
   // capture of a left press and delivers the event relative to the target.
@@ -389,9 +401,8 @@ protected:
   // clears ChangedRect.
   virtual void PresentChangedRect() {}
   void ClearChangedRect() { FChangedRect = {}; }
-  // The focus arrived, or went to another control; the base repaints the control.
-  virtual void DoEnter() { Invalidate(); }
-  virtual void DoExit() { Invalidate(); }
+  // The keyboard was used in this window: focus cues are drawn from now on.
+  void ShowFocusCues();
 
 private:
   void FontChanged();
@@ -403,8 +414,6 @@ private:
   bool FParentFont = true;
   bool FTakingParentFont = false;
   bool FScaling = false;
-  int FTabOrder = -1;
-  bool FTabStop = false;
   // The surface's area: the control's size, whether or not the surface has been sized to it.
   TRect SurfaceRect() const;
   TSurface FSurface;
@@ -413,7 +422,8 @@ private:
   bool FPainting = false;
   TRect FChangedRect;
   TControl* FCapture = nullptr;
-  TWinControl* FFocused = nullptr;
+  TControl* FFocused = nullptr;
+  bool FFocusCuesShown = false;
 };
 
 inline const TClassRegistration<TWinControl> WinControlClassRegistration;

@@ -35,54 +35,74 @@ char32_t ControlCharacter(TKey Key, TShiftState Shift) {
   return 0;
 }
 
-void AddInTabOrder(const TWinControl& Parent, std::vector<TWinControl*>& List) {
-  std::vector<TWinControl*> Children;
-  for (TControl* C : Parent.Controls())
-    if (auto* W = dynamic_cast<TWinControl*>(C)) Children.push_back(W);
+// Every child of Parent that can take the focus, by TabOrder (then the windowed ones before
+// the graphic ones, each in the order of Controls), each windowed one followed by its own.
+// Whether a key shows where the focus is from now on: the keys that move it (Tab, the arrows,
+// Alt, which reaches the menus) and those that work a focused control (Space, Return). Typing
+// (the keypad of a form that reads the keys itself) shows nothing, nor does a modifier alone.
+bool ShowsFocus(TKey Key, bool ControlFocused) {
+  switch (Key) {
+    case VK_TAB:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_MENU: return true;
+    case VK_SPACE:
+    case VK_RETURN: return ControlFocused;
+    default: return false;
+  }
+}
+
+void AddInTabOrder(const TWinControl& Parent, std::vector<TControl*>& List) {
+  std::vector<TControl*> Children;
+  for (const bool Windowed : {true, false})
+    for (TControl* C : Parent.Controls())
+      if (C->AcceptsFocus() && (dynamic_cast<const TWinControl*>(C) != nullptr) == Windowed) Children.push_back(C);
   // A control without a TabOrder (-1) comes after those with one.
-  std::stable_sort(Children.begin(), Children.end(), [](const TWinControl* A, const TWinControl* B) {
+  std::stable_sort(Children.begin(), Children.end(), [](const TControl* A, const TControl* B) {
     return unsigned(A->TabOrder()) < unsigned(B->TabOrder());
   });
-  for (TWinControl* W : Children) {
-    List.push_back(W);
-    AddInTabOrder(*W, List);
+  for (TControl* C : Children) {
+    List.push_back(C);
+    if (const auto* W = dynamic_cast<const TWinControl*>(C)) AddInTabOrder(*W, List);
   }
 }
 
 }  // namespace
 
-// ---- TWinControl ---------------------------------------------------------------------------
+// ---- TControl ------------------------------------------------------------------------------
 
-void TWinControl::KeyDown(TKey& Key, TShiftState Shift) {
+void TControl::KeyDown(TKey& Key, TShiftState Shift) {
   if (OnKeyDown) OnKeyDown(this, Key, Shift);
 }
 
-void TWinControl::KeyPress(char32_t& Key) {
+void TControl::KeyPress(char32_t& Key) {
   if (OnKeyPress) OnKeyPress(this, Key);
 }
 
-void TWinControl::KeyUp(TKey& Key, TShiftState Shift) {
+void TControl::KeyUp(TKey& Key, TShiftState Shift) {
   if (OnKeyUp) OnKeyUp(this, Key, Shift);
 }
 
-bool TWinControl::Focused() const {
+bool TControl::Focused() const {
   const TWinControl* W = TopWindow();
   return W && W != this && W->FFocused == this;
 }
 
-bool TWinControl::CanFocus() const {
-  if (!Parent()) return false;
+bool TControl::CanFocus() const {
+  if (!Parent() || !AcceptsFocus()) return false;
   for (const TControl* C = this; C; C = C->Parent())
     if (!C->Visible() || !C->Enabled()) return false;
   return true;
 }
 
-void TWinControl::SetFocus() {
+void TControl::SetFocus() {
   if (!CanFocus())
     throw EInvalidOperation("Cannot focus " + (Name().empty() ? "a " + ClassName() : "'" + Name() + "'") +
                             ": it is hidden, disabled or on no form");
   TWinControl* W = TopWindow();
-  TWinControl* Previous = W->FFocused;
+  TControl* Previous = W->FFocused;
   if (Previous == this) return;
   W->FFocused = this;
   if (Previous) Previous->DoExit();
@@ -93,30 +113,41 @@ void TWinControl::SetFocus() {
   }
 }
 
+bool TControl::FocusCuesShown() const {
+  const TWinControl* W = TopWindow();
+  return W && W->FFocusCuesShown;
+}
+
+void TWinControl::ShowFocusCues() {
+  if (FFocusCuesShown) return;
+  FFocusCuesShown = true;
+  if (FFocused) FFocused->Invalidate();
+}
+
 // ---- TForm ---------------------------------------------------------------------------------
 
-void TForm::SetActiveControl(TWinControl* Control) {
+void TForm::SetActiveControl(TControl* Control) {
   if (Control) {
     if (GetParentForm(Control) != this) throw EInvalidOperation("The active control of a form must lie on that form");
     Control->SetFocus();
     return;
   }
   // Taking the focus from every control: the form keeps it itself.
-  if (TWinControl* Previous = FFocused) {
+  if (TControl* Previous = FFocused) {
     FFocused = nullptr;
     Previous->DoExit();
     if (AccessibilityActive()) NotifyAccessibility(*Previous, StateChange(asFocused, false));
   }
 }
 
-std::vector<TWinControl*> TForm::TabOrderList() const {
-  std::vector<TWinControl*> List;
+std::vector<TControl*> TForm::TabOrderList() const {
+  std::vector<TControl*> List;
   AddInTabOrder(*this, List);
   return List;
 }
 
-void TForm::SelectNext(TWinControl* Current, bool GoForward, bool CheckTabStop) {
-  const std::vector<TWinControl*> List = TabOrderList();
+void TForm::SelectNext(TControl* Current, bool GoForward, bool CheckTabStop) {
+  const std::vector<TControl*> List = TabOrderList();
   if (List.empty()) return;
   const int Count = int(List.size());
   const auto Found = std::find(List.begin(), List.end(), Current);
@@ -124,7 +155,7 @@ void TForm::SelectNext(TWinControl* Current, bool GoForward, bool CheckTabStop) 
   int Index = Found == List.end() ? (GoForward ? -1 : Count) : int(Found - List.begin());
   for (int Step = 0; Step < Count; ++Step) {
     Index = GoForward ? (Index + 1) % Count : (Index - 1 + Count) % Count;
-    TWinControl* C = List[size_t(Index)];
+    TControl* C = List[size_t(Index)];
     if (C == Current) return;
     if (C->CanFocus() && (!CheckTabStop || C->TabStop())) {
       C->SetFocus();
@@ -147,8 +178,14 @@ bool OfferDialogKey(TWinControl& Parent, TKey Key, TShiftState Shift) {
 
 }  // namespace
 
+TControl* TForm::FocusTarget() {
+  TControl* Focus = ActiveControl();
+  return Focus && Focus->CanFocus() ? Focus : this;
+}
+
 void TForm::DispatchKeyDown(TKey Key, TShiftState Shift) {
-  TWinControl* Target = ActiveControl() && ActiveControl()->CanFocus() ? ActiveControl() : this;
+  TControl* Target = FocusTarget();
+  if (ShowsFocus(Key, Target != this)) ShowFocusCues();
   if (!Target->WantsKey(Key, Shift)) {
     if (Key == VK_TAB && !(Shift & (ssCtrl | ssAlt))) {
       SelectNext(ActiveControl(), !(Shift & ssShift), true);
@@ -165,7 +202,7 @@ void TForm::DispatchKeyDown(TKey Key, TShiftState Shift) {
 }
 
 void TForm::DispatchKeyUp(TKey Key, TShiftState Shift) {
-  TWinControl* Target = ActiveControl() && ActiveControl()->CanFocus() ? ActiveControl() : this;
+  TControl* Target = FocusTarget();
   const TLivenessGuard Guard(*this);
   const TLivenessGuard TargetGuard(*Target);
   if (FKeyPreview && Target != this) KeyUp(Key, Shift);
@@ -177,7 +214,7 @@ void TForm::DispatchText(const std::string& Text) {
   for (size_t Pos = 0; Pos < Text.size() && Guard.Alive();) {
     char32_t Char = NextCodePoint(Text, Pos, buReplace);
     // The focus may move between characters: each goes to the control that has it then.
-    TWinControl* Target = ActiveControl() && ActiveControl()->CanFocus() ? ActiveControl() : this;
+    TControl* Target = FocusTarget();
     const TLivenessGuard TargetGuard(*Target);
     if (FKeyPreview && Target != this) KeyPress(Char);
     if (Char != 0 && Guard.Alive() && TargetGuard.Alive()) Target->KeyPress(Char);

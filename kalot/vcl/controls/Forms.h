@@ -123,16 +123,17 @@ public:
   void SetKeyPreview(bool Value) { FKeyPreview = Value; }
 
   // The control that has the focus on this form, or null (the form itself then gets the keys).
-  TWinControl* ActiveControl() const { return FocusedControl(); }
+  TControl* ActiveControl() const { return FocusedControl(); }
   // Gives the focus to a control of the form; null takes it from every control.
-  void SetActiveControl(TWinControl* Control);
+  void SetActiveControl(TControl* Control);
   // Gives the focus to the next (GoForward) or previous control in tab order after Current
   // (or from the start when Current is null) that can take it, with TabStop if CheckTabStop.
   // Wraps round; does nothing when no other control qualifies.
-  void SelectNext(TWinControl* Current, bool GoForward, bool CheckTabStop);
-  // The controls of the form in tab order: each windowed control by TabOrder (then creation
-  // order), followed by its own children.
-  std::vector<TWinControl*> TabOrderList() const;
+  void SelectNext(TControl* Current, bool GoForward, bool CheckTabStop);
+  // The controls of the form that can take the focus, in tab order: each by TabOrder (then
+  // windowed controls before graphic ones, each in creation order), a windowed one followed by
+  // its own children.
+  std::vector<TControl*> TabOrderList() const;
 
   // Keyboard input for the form: Tab and Shift+Tab move the focus; Return and Escape go to
   // the default and cancel buttons unless the focused control wants them; everything else
@@ -187,6 +188,10 @@ private:
   // Brings the controls put on the form in code since it was scaled to the form's scale.
   void ScaleNewControls();
   bool HasNewControls() const;
+  // The control that gets the keys: the focused one if it can still take them, else the form.
+  TControl* FocusTarget();
+  // A modal form that this form opened has closed: this one is active again.
+  void FocusReturned();
   TBorderStyle FBorderStyle = bsSizeable;
   std::string FCaption;
   int FPixelsPerInch = DefaultPixelsPerInch;

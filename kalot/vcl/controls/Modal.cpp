@@ -7,6 +7,9 @@
 //   - the application terminates (the session ends, SIGTERM): ShowModal returns mrCancel and
 //     the caller's loop ends in turn;
 //   - the form is freed by a handler: ShowModal returns mrCancel without touching it.
+//
+// When it ends, the form that was active before gets the keyboard back, and its focused
+// control is announced as focused again to assistive technology.
 #include <kalot/vcl/controls/Forms.h>
 
 #include <algorithm>
@@ -20,16 +23,25 @@ void TApplication::BeginModal(TForm* Form) {
 
 void TApplication::EndModal(TForm* Form) { std::erase(FModalForms, Form); }
 
+void TForm::FocusReturned() {
+  if (!FShowing) return;
+  Application->FormActivated(this);
+  if (AccessibilityActive()) NotifyAccessibility(*FocusTarget(), acFocus);
+}
+
 TModalResult TForm::ShowModal() {
   if (FShowing || FModal)
     throw EInvalidOperation("Cannot make a visible window modal" + (Name().empty() ? "" : ": '" + Name() + "'"));
   const TLivenessGuard Guard(*this);
+  TForm* Before = Application->ActiveForm();
+  const TLivenessGuard BeforeGuard = Before && Before != this ? TLivenessGuard(*Before) : TLivenessGuard();
   FModalResult = mrNone;
   FModal = true;
-  const auto Leave = [this] {
+  const auto Leave = [this, Before, &BeforeGuard] {
     Application->EndModal(this);
     FModal = false;
     Hide();
+    if (BeforeGuard.Alive()) Before->FocusReturned();
   };
   try {
     Show();  // placed by the form that was active until now

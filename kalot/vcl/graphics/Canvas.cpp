@@ -76,6 +76,24 @@ void TCanvas::FillRect(const TRect& R) {
   for (int Y = R.Top; Y < R.Bottom; ++Y) P.Span(R.Left, R.Right - 1, Y, C);
 }
 
+void TCanvas::DrawFocusDots(const TRect& R, int Size, TColor Color) {
+  if (R.IsEmpty() || Size < 1) return;
+  const TPixels P = Pixels();
+  const auto Dot = [&](int X, int Y) {
+    if ((X / Size + Y / Size) % 2 == 0) P.Set(X, Y, Color);
+  };
+  for (int X = R.Left; X < R.Right; ++X)
+    for (int Y = 0; Y < Size; ++Y) {
+      Dot(X, R.Top + Y);
+      Dot(X, R.Bottom - 1 - Y);
+    }
+  for (int Y = R.Top; Y < R.Bottom; ++Y)
+    for (int X = 0; X < Size; ++X) {
+      Dot(R.Left + X, Y);
+      Dot(R.Right - 1 - X, Y);
+    }
+}
+
 void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
   const int W = X2 - X1, H = Y2 - Y1;
   if (W < 1 || H < 1) return;  // empty or inverted: nothing to draw

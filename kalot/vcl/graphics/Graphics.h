@@ -281,6 +281,9 @@ public:
   TPixels Pixels();
 
   void FillRect(const TRect& R);
+  // The focus cue: every other dot along the edges of R in Color, dots and lines of Size
+  // pixels.
+  void DrawFocusDots(const TRect& R, int Size, TColor Color);
   // The ellipse that fits in columns X1..X2-1 and rows Y1..Y2-1: outline with the pen, inside
   // with the brush (outline only with a clear brush).
   void Ellipse(int X1, int Y1, int X2, int Y2);

@@ -280,6 +280,20 @@ def check_form(c, form_app):
                                                   and e.any_data == "Ada" for e in c.events))
         if first.queryText().caretOffset != 3:
             raise Failure("the caret is at %d after the insertion, not 3" % first.queryText().caretOffset)
+        # Each character's box lies in the edit, left of the next, and the point at its middle
+        # is that character, in window coordinates and on the screen alike.
+        for coords in (c.pyatspi.WINDOW_COORDS, c.pyatspi.DESKTOP_COORDS):
+            field = first.queryComponent().getExtents(coords)
+            boxes = [first.queryText().getCharacterExtents(i, coords) for i in range(3)]
+            for i, (x, y, w, h) in enumerate(boxes):
+                if w <= 0 or h <= 0 or x < field.x or x + w > field.x + field.width or y < field.y \
+                        or y + h > field.y + field.height:
+                    raise Failure("character %d's box %s is not inside the edit's %s" % (i, (x, y, w, h), field))
+                if i and boxes[i - 1][0] + boxes[i - 1][2] > x:
+                    raise Failure("character %d's box %s overlaps the one before" % (i, (x, y, w, h)))
+                at = first.queryText().getOffsetAtPoint(x + w // 2, y + h // 2, coords)
+                if at != i:
+                    raise Failure("the point in the middle of character %d gives offset %d" % (i, at))
         second.queryEditableText().setTextContents("1234567")
         c.wait("the second edit cut to its MaxLength", lambda: c.text(second) == "12345")
         send.queryAction().doAction(0)

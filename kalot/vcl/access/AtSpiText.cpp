@@ -126,13 +126,27 @@ KALOT_METHOD(GetAttributeRun) {
 
 KALOT_METHOD(GetDefaultAttributes) { return ReplyWith(Call, AppendEmptyDictionary); }
 
-// A character's box: the control's, as the text engine's measures are not asked for.
+// The box of characters Start to End - 1 in the coordinates asked for: from the control's
+// layout where it knows it, else the control's own box.
+TRect RangeExtents(const TControl& C, int Start, int End, uint32_t Coords) {
+  const TRect Control = Extents(C, Coords);
+  TRect Box;
+  for (int I = std::max(Start, 0); I < End; ++I) {
+    const TRect One = C.CharacterExtents(I);
+    if (One.IsEmpty()) continue;
+    Box = Box.IsEmpty() ? One
+                        : TRect{std::min(Box.Left, One.Left), std::min(Box.Top, One.Top),
+                                std::max(Box.Right, One.Right), std::max(Box.Bottom, One.Bottom)};
+  }
+  return Box.IsEmpty() ? Control : Box.Offset(Control.Left, Control.Top);
+}
+
 KALOT_METHOD(GetCharacterExtents) {
   return Guarded(Error, [&] {
     int32_t Offset = 0;
     uint32_t Coords = 0;
     if (int R = sd_bus_message_read(Call, "iu", &Offset, &Coords); R < 0) return R;
-    const TRect E = Extents(*NodeOf(Found).Control, Coords);
+    const TRect E = RangeExtents(*NodeOf(Found).Control, Offset, Offset + 1, Coords);
     return sd_bus_reply_method_return(Call, "iiii", E.Left, E.Top, E.Width(), E.Height());
   });
 }
@@ -142,12 +156,21 @@ KALOT_METHOD(GetRangeExtents) {
     int32_t Start = 0, End = 0;
     uint32_t Coords = 0;
     if (int R = sd_bus_message_read(Call, "iiu", &Start, &End, &Coords); R < 0) return R;
-    const TRect E = Extents(*NodeOf(Found).Control, Coords);
+    const TRect E = RangeExtents(*NodeOf(Found).Control, Start, End, Coords);
     return sd_bus_reply_method_return(Call, "iiii", E.Left, E.Top, E.Width(), E.Height());
   });
 }
 
-KALOT_METHOD(GetOffsetAtPoint) { return sd_bus_reply_method_return(Call, "i", -1); }
+KALOT_METHOD(GetOffsetAtPoint) {
+  return Guarded(Error, [&] {
+    int32_t X = 0, Y = 0;
+    uint32_t Coords = 0;
+    if (int R = sd_bus_message_read(Call, "iiu", &X, &Y, &Coords); R < 0) return R;
+    const TControl& C = *NodeOf(Found).Control;
+    const TRect E = Extents(C, Coords);
+    return sd_bus_reply_method_return(Call, "i", int32_t(C.OffsetAtPoint(X - E.Left, Y - E.Top)));
+  });
+}
 
 KALOT_METHOD(GetNSelections) {
   return Guarded(Error, [&] {

@@ -233,6 +233,11 @@ public:
   virtual bool ContainsPoint(int X, int Y) const { return ClientRect().Contains(X, Y); }
   // Runs action Index of those Describe lists, as the user would; false when there is none.
   virtual bool DoAccessibleAction(int /*Index*/) { return false; }
+  // Where the text Describe gives is drawn, for controls that know it from their layout: the
+  // box of character Index (client coordinates; empty where it is not known), and the index of
+  // the character at a client point (-1 where there is none).
+  virtual TRect CharacterExtents(int /*Index*/) const { return {}; }
+  virtual int OffsetAtPoint(int /*X*/, int /*Y*/) const { return -1; }
   // A name and a description for assistive technology, where the caption and the hint do not
   // say what the control is (a button showing a picture, say). Empty by default.
   const std::string& AccessibleName() const { return FAccessibleName; }

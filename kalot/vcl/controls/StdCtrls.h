@@ -72,9 +72,9 @@ public:
   bool CaretShown() const { return FCaretShown; }
   // The box of character Index (counted in characters) as last painted, in client
   // coordinates; empty past the text. Characters of a ligature share its width.
-  TRect CharacterExtents(int Index) const;
+  TRect CharacterExtents(int Index) const override;
   // The index of the character drawn at client point (X, Y); -1 where there is none.
-  int OffsetAtPoint(int X, int Y) const;
+  int OffsetAtPoint(int X, int Y) const override;
 
   // Where the text is drawn: the field inside its border of two frames, less a margin (at
   // scale 1 each frame and the margin are one pixel wide).

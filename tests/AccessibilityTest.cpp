@@ -78,6 +78,13 @@ protected:
       if (R.Control == Of) List.push_back(R.Change.Kind);
     return List;
   }
+  // The checked-state changes heard, in order.
+  std::vector<std::pair<TControl*, bool>> CheckedChanges() const {
+    std::vector<std::pair<TControl*, bool>> List;
+    for (const auto& R : Records)
+      if (R.Change.Kind == acState && R.Change.State == asChecked) List.emplace_back(R.Control, R.Change.Value);
+    return List;
+  }
   static TAccessibleInfo Info(const TControl& C) {
     TAccessibleInfo I;
     C.Describe(I);
@@ -268,11 +275,13 @@ TEST_F(AccessibilityTest, TheDomeClicksAndHitsLikeTheMouse) {
   Group[1]->SetEnabled(false);
   EXPECT_FALSE(Group[1]->DoAccessibleAction(0));
   EXPECT_EQ(Clicks, 1);
-  // The checked state moved, and the bridge heard it.
-  bool HeardChecked = false;
-  for (const auto& R : Records)
-    HeardChecked |= R.Control == Group[2] && R.Change.Kind == acState && R.Change.State == asChecked && R.Change.Value;
-  EXPECT_TRUE(HeardChecked);
+  // The checked state moved, and the bridge heard one change per member that changed.
+  EXPECT_EQ(CheckedChanges(), (std::vector<std::pair<TControl*, bool>>{{Group[2], true}, {Group[0], false}}));
+  // With AllowAllUp a click on the checked member releases it alone, once.
+  Records.clear();
+  Group[2]->SetAllowAllUp(true);
+  EXPECT_TRUE(Group[2]->DoAccessibleAction(0));
+  EXPECT_EQ(CheckedChanges(), (std::vector<std::pair<TControl*, bool>>{{Group[2], false}}));
 
   // The dome's shape, not its rectangle; a classic button is its rectangle.
   EXPECT_TRUE(Group[0]->ContainsPoint(12, 12));

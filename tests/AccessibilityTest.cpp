@@ -171,13 +171,17 @@ TEST_F(AccessibilityTest, TheMessageIsAnAlertAndAModalFormADialog) {
     if (!Active) return;
     const TAccessibleInfo I = Info(*Active);
     Seen.emplace_back(I.Role, I.Role == arAlert ? I.Description : I.Name);
+    for (const TControl* C : Active->Controls())
+      if (const TAccessibleInfo Child = Info(*C); Child.Role == arLabel) Seen.emplace_back(Child.Role, Child.Text);
     EXPECT_TRUE(Has(I, asModal));
     Active->SetModalResult(mrOk);
   });
   Ask->Click();
   Modal->ShowModal();
   delete Modal;
-  const decltype(Seen) Expected = {{arAlert, "Saved.\rAll done."}, {arDialog, "Options"}};
+  // Its lines reach assistive technology broken by LF, whatever broke them in the source.
+  const decltype(Seen) Expected = {
+      {arAlert, "Saved.\nAll done."}, {arLabel, "Saved.\nAll done."}, {arDialog, "Options"}};
   EXPECT_EQ(Seen, Expected);
 }
 
@@ -288,6 +292,14 @@ TEST_F(AccessibilityTest, TheDomeClicksAndHitsLikeTheMouse) {
   EXPECT_FALSE(Group[0]->ContainsPoint(0, 0));
   EXPECT_TRUE(Ok->ContainsPoint(0, 0));
   EXPECT_FALSE(Ok->ContainsPoint(75, 0));
+}
+
+TEST(AccessibleText, LinesAreBrokenByLineFeed) {
+  const std::pair<std::string, std::string> Cases[] = {
+      {"", ""},         {"one", "one"},       {"a\rb", "a\nb"},     {"a\r\nb", "a\nb"},
+      {"a\nb", "a\nb"}, {"a\r\rb", "a\n\nb"}, {"a\n\rb", "a\n\nb"}, {"a\r", "a\n"},
+  };
+  for (const auto& [In, Out] : Cases) EXPECT_EQ(AccessibleText(In), Out) << In;
 }
 
 TEST(AccessibilityFormFile, NameAndDescriptionAreStoredOnlyWhenSet) {

@@ -68,12 +68,13 @@ def start_accessibility_bus():
 
 
 def author_message(path):
-    """The author's message as the tester's source spells it (C escapes)."""
+    """The author's message as the tester's source spells it (C escapes), its lines broken
+    by LF as assistive technology reads them."""
     with open(path, encoding="utf-8") as f:
         match = re.search(r'AuthorMessage = "((?:[^"\\]|\\.)*)"', f.read())
     if not match:
         raise Failure("no AuthorMessage in " + path)
-    return match.group(1).encode().decode("unicode_escape")
+    return re.sub(r"\r\n?", "\n", match.group(1).encode().decode("unicode_escape"))
 
 
 class Client:

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vcl {
@@ -97,6 +98,10 @@ public:
   // wakes the application's loop from another thread from now on.
   virtual void WindowSystemChanged(std::function<void()> /*Waker*/) {}
 };
+
+// Text as assistive technology reads it: its lines (broken by CR, LF or CR LF, as they are
+// drawn) joined by LF.
+std::string AccessibleText(std::string_view Text);
 
 // Tells the application's bridge, if there is one, of a change of Control.
 void NotifyAccessibility(TControl& Control, const TAccessibleChange& Change);

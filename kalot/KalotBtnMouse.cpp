@@ -67,6 +67,7 @@ void TKalotButton::Describe(TAccessibleInfo& Info) const {
     Info.States |= AccessibleState(asPressed);
   }
   Info.Actions = {"click"};
+  DescribeUnnamedDisabledAsDecoration(Info);
 }
 
 bool TKalotButton::DoAccessibleAction(int Index) {

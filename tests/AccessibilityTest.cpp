@@ -109,6 +109,14 @@ TEST_F(AccessibilityTest, EachControlSaysWhatItIs) {
   Member->SetCaption("Up");
   Member->SetGroupIndex(1);
   Member->SetPressed(true);
+  // Disabled and unnamed: decoration, unless anything names or describes it.
+  auto* Tray = Add<TKalotButton>(200, 140, 30, 30);
+  Tray->SetEnabled(false);
+  auto* Greyed = Add<TButton>(10, 100, 75, 25);
+  Greyed->SetEnabled(false);
+  auto* Star = Add<TKalotButton>(240, 140, 30, 30);
+  Star->SetCaption("*");
+  Star->SetEnabled(false);
   Second->SetReadOnly(true);
   Second->SetText("42");
   Second->SetEnabled(false);
@@ -132,6 +140,9 @@ TEST_F(AccessibilityTest, EachControlSaysWhatItIs) {
       {"panel", Panel, arPanel, "", {asEnabled}, {}, 0},
       {"dome without caption", Dome, arPushButton, "Yellow", {asEnabled}, {asCheckable, asPressed}, 1},
       {"pressed group member", Member, arToggleButton, "Up", {asCheckable, asChecked}, {asPressed}, 1},
+      {"disabled unnamed dome", Tray, arDecoration, "", {asVisible, asShowing}, {asFocusable, asEnabled}, 0},
+      {"disabled unnamed button", Greyed, arDecoration, "", {asShowing}, {asFocusable}, 0},
+      {"disabled dome with caption", Star, arPushButton, "*", {asShowing}, {asEnabled}, 1},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);

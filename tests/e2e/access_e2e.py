@@ -183,8 +183,17 @@ def check_tester(c, tester, scale, message):
         if scale == 1:
             print(c.listing(app))
         buttons = c.find(app, "push button") + c.find(app, "toggle button")
-        if len(buttons) != 20:
-            raise Failure("%d buttons, not 20" % len(buttons))
+        if len(buttons) != 19:
+            raise Failure("%d buttons, not 19" % len(buttons))
+        # The tray (disabled, unnamed) is decoration: no button, nothing to do.
+        tray = c.one(app, "filler")
+        try:
+            tray.queryAction()
+            raise Failure("the tray offers actions")
+        except NotImplementedError:
+            pass
+        if "focusable" in c.states(tray) or "sensitive" in c.states(tray):
+            raise Failure("the tray offers itself to the user: %s" % sorted(c.states(tray)))
         keys = {k: c.one(app, "push button", k) for k in KEYS}
         one = keys["1"]
         expected = tuple(v * scale for v in (5, 37, 25, 25))
@@ -245,7 +254,7 @@ def check_tester(c, tester, scale, message):
         c.wait("the display after the alert", lambda: c.text(display) == keys_before + "0")
         if proc.poll() is not None:
             raise Failure("KalotTester ended: " + proc.stderr.read().decode(errors="replace"))
-        print("scale %s: KalotTester heard (20 buttons, key 1 at %s)" % (scale, expected))
+        print("scale %s: KalotTester heard (19 buttons and the tray, key 1 at %s)" % (scale, expected))
     finally:
         stop(proc)
 

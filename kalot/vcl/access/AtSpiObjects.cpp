@@ -63,6 +63,7 @@ namespace {
 enum : uint32_t {
   RoleAlert = 2,
   RoleDialog = 16,
+  RoleFiller = 20,
   RoleFrame = 23,
   RoleLabel = 29,
   RolePanel = 39,
@@ -84,6 +85,7 @@ uint32_t RoleNumber(const TNode& Node, TAccessibleRole Role) {
     case arFrame: return RoleFrame;
     case arDialog: return RoleDialog;
     case arAlert: return RoleAlert;
+    case arDecoration: return RoleFiller;
     case arUnknown: break;
   }
   return RoleUnknown;
@@ -93,6 +95,7 @@ const char* RoleName(uint32_t Role) {
   switch (Role) {
     case RoleAlert: return "alert";
     case RoleDialog: return "dialog";
+    case RoleFiller: return "filler";
     case RoleFrame: return "frame";
     case RoleLabel: return "label";
     case RolePanel: return "panel";

@@ -20,6 +20,13 @@ std::string AccessibleText(std::string_view Text) {
   return Joined;
 }
 
+void DescribeUnnamedDisabledAsDecoration(TAccessibleInfo& Info) {
+  if ((Info.States & AccessibleState(asEnabled)) || !Info.Name.empty() || !Info.Description.empty()) return;
+  Info.Role = arDecoration;
+  Info.States &= AccessibleState(asVisible) | AccessibleState(asShowing);
+  Info.Actions.clear();
+}
+
 void TApplication::SetAccessibilityBridge(std::unique_ptr<TAccessibilityBridge> Bridge) {
   FAccessibility = std::move(Bridge);
 }

@@ -22,7 +22,8 @@ enum TAccessibleRole : uint8_t {
   arPanel,
   arFrame,
   arDialog,
-  arAlert
+  arAlert,
+  arDecoration  // shown, but nothing to read or operate: screen readers pass over it
 };
 
 // The states a control can be in, as bits of TAccessibleStates.
@@ -102,6 +103,11 @@ public:
 // Text as assistive technology reads it: its lines (broken by CR, LF or CR LF, as they are
 // drawn) joined by LF.
 std::string AccessibleText(std::string_view Text);
+
+// A button that takes no input and says nothing (disabled, without a caption, hint or
+// accessible name or description) is decoration: it loses the role, the states and the
+// actions that invite the user to operate it, so that it is not announced as a greyed button.
+void DescribeUnnamedDisabledAsDecoration(TAccessibleInfo& Info);
 
 // Tells the application's bridge, if there is one, of a change of Control.
 void NotifyAccessibility(TControl& Control, const TAccessibleChange& Change);

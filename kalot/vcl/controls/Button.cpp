@@ -60,6 +60,7 @@ void TButton::Describe(TAccessibleInfo& Info) const {
   if (FDown) Info.States |= AccessibleState(asPressed);
   if (FDefault) Info.States |= AccessibleState(asDefault);
   Info.Actions = {"click"};
+  DescribeUnnamedDisabledAsDecoration(Info);
 }
 
 bool TButton::DoAccessibleAction(int Index) {

@@ -66,7 +66,7 @@ void TKalotButton::Describe(TAccessibleInfo& Info) const {
   } else if (FPressed) {
     Info.States |= AccessibleState(asPressed);
   }
-  Info.Actions = {"click"};
+  Info.Actions = {ClickAction()};
   DescribeUnnamedDisabledAsDecoration(Info);
 }
 

@@ -213,6 +213,10 @@ def check_tester(c, tester, scale, message):
         at = frame.queryComponent().getAccessibleAtPoint(x + w // 2, y + h // 2, c.pyatspi.WINDOW_COORDS)
         if at is None or at.name != "1":
             raise Failure("the object at key 1's centre is %r" % (at and at.name))
+        action = one.queryAction()
+        said = (action.getName(0), action.getDescription(0), action.getKeyBinding(0))
+        if said != ("click", "Presses the button", "space"):
+            raise Failure("key 1's action says %r" % (said,))
 
         display = c.one(app, "text")
         if "read only" not in c.states(display) or "single line" not in c.states(display):

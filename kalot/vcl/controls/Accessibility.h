@@ -47,13 +47,23 @@ enum TAccessibleState : uint8_t {
 using TAccessibleStates = uint32_t;
 constexpr TAccessibleStates AccessibleState(TAccessibleState S) { return TAccessibleStates(1) << S; }
 
+// An action a control offers: its name, what it does in a few words, and the key that does
+// the same from the keyboard (empty when none).
+struct TAccessibleAction {
+  std::string Name, Description, KeyBinding;
+  bool operator==(const TAccessibleAction&) const = default;
+};
+
+// A button's one action: pressed as by the mouse, or by Space while it has the focus.
+inline TAccessibleAction ClickAction() { return {"click", "Presses the button", "space"}; }
+
 struct TAccessibleInfo {
   TAccessibleRole Role = arUnknown;
   std::string Name;
   std::string Description;
   TAccessibleStates States = 0;
   // The actions DoAccessibleAction runs, by index ("click").
-  std::vector<std::string> Actions;
+  std::vector<TAccessibleAction> Actions;
   // A control that shows text: the text, and the caret's position in characters.
   bool HasText = false;
   std::string Text;

@@ -23,10 +23,10 @@
 //   release inside, no group| 1 . .        | 0 . 0        | OnClick; repaint
 //   release inside, group,  | 1 1 1        | 0 1 1        | OnClick
 //     not AllowAllUp        |              |              |
-//   release inside, group   | 1 W .        | 0 W !W       | OnClick; every member released
-//     (other cases)         |              |              |   (repaints), then this button
-//                           |              |              |   set to !W (AllowAllUp and W:
-//                           |              |              |   all up)
+//   release inside, group   | 1 W .        | 0 W !W       | OnClick; every other member
+//     (other cases)         |              |              |   released (repaints), then this
+//                           |              |              |   button set to !W (AllowAllUp
+//                           |              |              |   and W: all up)
 //
 // GroupIndex, AllowAllUp and the group are read after OnClick, which may change them. A
 // handler may also free the button (or its form): nothing of the button is touched after a
@@ -66,7 +66,8 @@ void TKalotButton::Describe(TAccessibleInfo& Info) const {
   } else if (FPressed) {
     Info.States |= AccessibleState(asPressed);
   }
-  Info.Actions = {"click"};
+  Info.Actions = {ClickAction()};
+  DescribeUnnamedDisabledAsDecoration(Info);
 }
 
 bool TKalotButton::DoAccessibleAction(int Index) {
@@ -148,10 +149,11 @@ bool TKalotButton::ReleaseInside() {
   }
   if (!FAllowAllUp && FWasPressed) return true;  // the pressed member stays pressed
   if (TComponent* AOwner = Owner()) {
-    // Releases this button too; the count is re-read at each step.
+    // The others are released; this button goes straight to its new state, so that each
+    // member changes at most once. The count is re-read at each step.
     for (int I = 0; I < AOwner->ComponentCount(); ++I) {
       TComponent* C = AOwner->Components(I);
-      if (IsGroupMember(C)) static_cast<TKalotButton*>(C)->SetPressed(false);
+      if (C != this && IsGroupMember(C)) static_cast<TKalotButton*>(C)->SetPressed(false);
     }
   }
   SetPressed(!FWasPressed);

@@ -78,6 +78,13 @@ protected:
       if (R.Control == Of) List.push_back(R.Change.Kind);
     return List;
   }
+  // The checked-state changes heard, in order.
+  std::vector<std::pair<TControl*, bool>> CheckedChanges() const {
+    std::vector<std::pair<TControl*, bool>> List;
+    for (const auto& R : Records)
+      if (R.Change.Kind == acState && R.Change.State == asChecked) List.emplace_back(R.Control, R.Change.Value);
+    return List;
+  }
   static TAccessibleInfo Info(const TControl& C) {
     TAccessibleInfo I;
     C.Describe(I);
@@ -102,6 +109,14 @@ TEST_F(AccessibilityTest, EachControlSaysWhatItIs) {
   Member->SetCaption("Up");
   Member->SetGroupIndex(1);
   Member->SetPressed(true);
+  // Disabled and unnamed: decoration, unless anything names or describes it.
+  auto* Tray = Add<TKalotButton>(200, 140, 30, 30);
+  Tray->SetEnabled(false);
+  auto* Greyed = Add<TButton>(10, 100, 75, 25);
+  Greyed->SetEnabled(false);
+  auto* Star = Add<TKalotButton>(240, 140, 30, 30);
+  Star->SetCaption("*");
+  Star->SetEnabled(false);
   Second->SetReadOnly(true);
   Second->SetText("42");
   Second->SetEnabled(false);
@@ -125,6 +140,9 @@ TEST_F(AccessibilityTest, EachControlSaysWhatItIs) {
       {"panel", Panel, arPanel, "", {asEnabled}, {}, 0},
       {"dome without caption", Dome, arPushButton, "Yellow", {asEnabled}, {asCheckable, asPressed}, 1},
       {"pressed group member", Member, arToggleButton, "Up", {asCheckable, asChecked}, {asPressed}, 1},
+      {"disabled unnamed dome", Tray, arDecoration, "", {asVisible, asShowing}, {asFocusable, asEnabled}, 0},
+      {"disabled unnamed button", Greyed, arDecoration, "", {asShowing}, {asFocusable}, 0},
+      {"disabled dome with caption", Star, arPushButton, "*", {asShowing}, {asEnabled}, 1},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
@@ -164,13 +182,17 @@ TEST_F(AccessibilityTest, TheMessageIsAnAlertAndAModalFormADialog) {
     if (!Active) return;
     const TAccessibleInfo I = Info(*Active);
     Seen.emplace_back(I.Role, I.Role == arAlert ? I.Description : I.Name);
+    for (const TControl* C : Active->Controls())
+      if (const TAccessibleInfo Child = Info(*C); Child.Role == arLabel) Seen.emplace_back(Child.Role, Child.Text);
     EXPECT_TRUE(Has(I, asModal));
     Active->SetModalResult(mrOk);
   });
   Ask->Click();
   Modal->ShowModal();
   delete Modal;
-  const decltype(Seen) Expected = {{arAlert, "Saved.\rAll done."}, {arDialog, "Options"}};
+  // Its lines reach assistive technology broken by LF, whatever broke them in the source.
+  const decltype(Seen) Expected = {
+      {arAlert, "Saved.\nAll done."}, {arLabel, "Saved.\nAll done."}, {arDialog, "Options"}};
   EXPECT_EQ(Seen, Expected);
 }
 
@@ -268,17 +290,27 @@ TEST_F(AccessibilityTest, TheDomeClicksAndHitsLikeTheMouse) {
   Group[1]->SetEnabled(false);
   EXPECT_FALSE(Group[1]->DoAccessibleAction(0));
   EXPECT_EQ(Clicks, 1);
-  // The checked state moved, and the bridge heard it.
-  bool HeardChecked = false;
-  for (const auto& R : Records)
-    HeardChecked |= R.Control == Group[2] && R.Change.Kind == acState && R.Change.State == asChecked && R.Change.Value;
-  EXPECT_TRUE(HeardChecked);
+  // The checked state moved, and the bridge heard one change per member that changed.
+  EXPECT_EQ(CheckedChanges(), (std::vector<std::pair<TControl*, bool>>{{Group[2], true}, {Group[0], false}}));
+  // With AllowAllUp a click on the checked member releases it alone, once.
+  Records.clear();
+  Group[2]->SetAllowAllUp(true);
+  EXPECT_TRUE(Group[2]->DoAccessibleAction(0));
+  EXPECT_EQ(CheckedChanges(), (std::vector<std::pair<TControl*, bool>>{{Group[2], false}}));
 
   // The dome's shape, not its rectangle; a classic button is its rectangle.
   EXPECT_TRUE(Group[0]->ContainsPoint(12, 12));
   EXPECT_FALSE(Group[0]->ContainsPoint(0, 0));
   EXPECT_TRUE(Ok->ContainsPoint(0, 0));
   EXPECT_FALSE(Ok->ContainsPoint(75, 0));
+}
+
+TEST(AccessibleText, LinesAreBrokenByLineFeed) {
+  const std::pair<std::string, std::string> Cases[] = {
+      {"", ""},         {"one", "one"},       {"a\rb", "a\nb"},     {"a\r\nb", "a\nb"},
+      {"a\nb", "a\nb"}, {"a\r\rb", "a\n\nb"}, {"a\n\rb", "a\n\nb"}, {"a\r", "a\n"},
+  };
+  for (const auto& [In, Out] : Cases) EXPECT_EQ(AccessibleText(In), Out) << In;
 }
 
 TEST(AccessibilityFormFile, NameAndDescriptionAreStoredOnlyWhenSet) {

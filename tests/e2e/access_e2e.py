@@ -68,12 +68,13 @@ def start_accessibility_bus():
 
 
 def author_message(path):
-    """The author's message as the tester's source spells it (C escapes)."""
+    """The author's message as the tester's source spells it (C escapes), its lines broken
+    by LF as assistive technology reads them."""
     with open(path, encoding="utf-8") as f:
         match = re.search(r'AuthorMessage = "((?:[^"\\]|\\.)*)"', f.read())
     if not match:
         raise Failure("no AuthorMessage in " + path)
-    return match.group(1).encode().decode("unicode_escape")
+    return re.sub(r"\r\n?", "\n", match.group(1).encode().decode("unicode_escape"))
 
 
 class Client:
@@ -182,8 +183,17 @@ def check_tester(c, tester, scale, message):
         if scale == 1:
             print(c.listing(app))
         buttons = c.find(app, "push button") + c.find(app, "toggle button")
-        if len(buttons) != 20:
-            raise Failure("%d buttons, not 20" % len(buttons))
+        if len(buttons) != 19:
+            raise Failure("%d buttons, not 19" % len(buttons))
+        # The tray (disabled, unnamed) is decoration: no button, nothing to do.
+        tray = c.one(app, "filler")
+        try:
+            tray.queryAction()
+            raise Failure("the tray offers actions")
+        except NotImplementedError:
+            pass
+        if "focusable" in c.states(tray) or "sensitive" in c.states(tray):
+            raise Failure("the tray offers itself to the user: %s" % sorted(c.states(tray)))
         keys = {k: c.one(app, "push button", k) for k in KEYS}
         one = keys["1"]
         expected = tuple(v * scale for v in (5, 37, 25, 25))
@@ -203,6 +213,10 @@ def check_tester(c, tester, scale, message):
         at = frame.queryComponent().getAccessibleAtPoint(x + w // 2, y + h // 2, c.pyatspi.WINDOW_COORDS)
         if at is None or at.name != "1":
             raise Failure("the object at key 1's centre is %r" % (at and at.name))
+        action = one.queryAction()
+        said = (action.getName(0), action.getDescription(0), action.getKeyBinding(0))
+        if said != ("click", "Presses the button", "space"):
+            raise Failure("key 1's action says %r" % (said,))
 
         display = c.one(app, "text")
         if "read only" not in c.states(display) or "single line" not in c.states(display):
@@ -244,7 +258,7 @@ def check_tester(c, tester, scale, message):
         c.wait("the display after the alert", lambda: c.text(display) == keys_before + "0")
         if proc.poll() is not None:
             raise Failure("KalotTester ended: " + proc.stderr.read().decode(errors="replace"))
-        print("scale %s: KalotTester heard (20 buttons, key 1 at %s)" % (scale, expected))
+        print("scale %s: KalotTester heard (19 buttons and the tray, key 1 at %s)" % (scale, expected))
     finally:
         stop(proc)
 

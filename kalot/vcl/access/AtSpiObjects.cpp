@@ -63,6 +63,7 @@ namespace {
 enum : uint32_t {
   RoleAlert = 2,
   RoleDialog = 16,
+  RoleFiller = 20,
   RoleFrame = 23,
   RoleLabel = 29,
   RolePanel = 39,
@@ -84,6 +85,7 @@ uint32_t RoleNumber(const TNode& Node, TAccessibleRole Role) {
     case arFrame: return RoleFrame;
     case arDialog: return RoleDialog;
     case arAlert: return RoleAlert;
+    case arDecoration: return RoleFiller;
     case arUnknown: break;
   }
   return RoleUnknown;
@@ -93,6 +95,7 @@ const char* RoleName(uint32_t Role) {
   switch (Role) {
     case RoleAlert: return "alert";
     case RoleDialog: return "dialog";
+    case RoleFiller: return "filler";
     case RoleFrame: return "frame";
     case RoleLabel: return "label";
     case RolePanel: return "panel";
@@ -304,16 +307,21 @@ int SetId(sd_bus*, const char*, const char*, const char*, sd_bus_message* Value,
   return R;
 }
 KALOT_METHOD(GetApplicationLocale) { return sd_bus_reply_method_return(Call, "s", ""); }
+// No connection of its own is offered besides the accessibility bus: an empty address tells
+// clients to keep using that bus.
+KALOT_METHOD(GetApplicationBusAddress) { return sd_bus_reply_method_return(Call, "s", ""); }
 
 }  // namespace
 
-const sd_bus_vtable ApplicationTable[] = {SD_BUS_VTABLE_START(0),
-                                          SD_BUS_PROPERTY("ToolkitName", "s", GetToolkitName, 0, 0),
-                                          SD_BUS_PROPERTY("Version", "s", GetVersion, 0, 0),
-                                          SD_BUS_PROPERTY("AtspiVersion", "s", GetAtspiVersion, 0, 0),
-                                          SD_BUS_WRITABLE_PROPERTY("Id", "i", GetId, SetId, 0, 0),
-                                          SD_BUS_METHOD("GetLocale", "u", "s", GetApplicationLocale, 0),
-                                          SD_BUS_VTABLE_END};
+const sd_bus_vtable ApplicationTable[] = {
+    SD_BUS_VTABLE_START(0),
+    SD_BUS_PROPERTY("ToolkitName", "s", GetToolkitName, 0, 0),
+    SD_BUS_PROPERTY("Version", "s", GetVersion, 0, 0),
+    SD_BUS_PROPERTY("AtspiVersion", "s", GetAtspiVersion, 0, 0),
+    SD_BUS_WRITABLE_PROPERTY("Id", "i", GetId, SetId, 0, 0),
+    SD_BUS_METHOD("GetLocale", "u", "s", GetApplicationLocale, 0),
+    SD_BUS_METHOD("GetApplicationBusAddress", "", "s", GetApplicationBusAddress, 0),
+    SD_BUS_VTABLE_END};
 
 namespace {
 
@@ -421,30 +429,34 @@ KALOT_GETTER(GetNActions) {
                  [&] { return sd_bus_message_append(Reply, "i", int32_t(InfoOf(NodeOf(Found)).Actions.size())); });
 }
 
-// The name of action Index, or null.
-const std::string* ActionName(const TAccessibleInfo& Info, int32_t Index) {
+// Action Index, or null.
+const TAccessibleAction* ActionAt(const TAccessibleInfo& Info, int32_t Index) {
   return Index >= 0 && Index < int(Info.Actions.size()) ? &Info.Actions[size_t(Index)] : nullptr;
 }
 
-KALOT_METHOD(GetActionName) {
+// Answers with one field of action Index (empty for no such action).
+int ReplyActionField(sd_bus_message* Call, void* Found, sd_bus_error* Error, std::string TAccessibleAction::*Field) {
   return Guarded(Error, [&] {
     int32_t Index = 0;
     if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
     const TAccessibleInfo Info = InfoOf(NodeOf(Found));
-    const std::string* Name = ActionName(Info, Index);
-    return sd_bus_reply_method_return(Call, "s", Name ? Name->c_str() : "");
+    const TAccessibleAction* Action = ActionAt(Info, Index);
+    return sd_bus_reply_method_return(Call, "s", Action ? (Action->*Field).c_str() : "");
   });
 }
 
-KALOT_METHOD(GetActionEmpty) { return sd_bus_reply_method_return(Call, "s", ""); }
+KALOT_METHOD(GetActionName) { return ReplyActionField(Call, Found, Error, &TAccessibleAction::Name); }
+KALOT_METHOD(GetActionDescription) { return ReplyActionField(Call, Found, Error, &TAccessibleAction::Description); }
+KALOT_METHOD(GetKeyBinding) { return ReplyActionField(Call, Found, Error, &TAccessibleAction::KeyBinding); }
 
 KALOT_METHOD(GetActions) {
   return Guarded(Error, [&] {
     const TAccessibleInfo Info = InfoOf(NodeOf(Found));
     return ReplyWith(Call, [&](sd_bus_message* R) {
       int Result = sd_bus_message_open_container(R, 'a', "(sss)");
-      for (const std::string& Name : Info.Actions)
-        if (Result >= 0) Result = sd_bus_message_append(R, "(sss)", Name.c_str(), "", "");
+      for (const TAccessibleAction& A : Info.Actions)
+        if (Result >= 0)
+          Result = sd_bus_message_append(R, "(sss)", A.Name.c_str(), A.Description.c_str(), A.KeyBinding.c_str());
       return Result < 0 ? Result : sd_bus_message_close_container(R);
     });
   });
@@ -458,7 +470,7 @@ KALOT_METHOD(DoAction) {
     if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
     TControl& C = *NodeOf(Found).Control;
     const TAccessibleInfo Info = InfoOf(NodeOf(Found));
-    const bool Valid = ActionName(Info, Index) && C.Enabled();
+    const bool Valid = ActionAt(Info, Index) && C.Enabled();
     if (Valid) Bridge().Post(C, [Index](TControl& Target) { Target.DoAccessibleAction(Index); });
     return sd_bus_reply_method_return(Call, "b", int(Valid));
   });
@@ -468,10 +480,10 @@ KALOT_METHOD(DoAction) {
 
 const sd_bus_vtable ActionTable[] = {SD_BUS_VTABLE_START(0),
                                      SD_BUS_PROPERTY("NActions", "i", GetNActions, 0, 0),
-                                     SD_BUS_METHOD("GetDescription", "i", "s", GetActionEmpty, 0),
+                                     SD_BUS_METHOD("GetDescription", "i", "s", GetActionDescription, 0),
                                      SD_BUS_METHOD("GetName", "i", "s", GetActionName, 0),
                                      SD_BUS_METHOD("GetLocalizedName", "i", "s", GetActionName, 0),
-                                     SD_BUS_METHOD("GetKeyBinding", "i", "s", GetActionEmpty, 0),
+                                     SD_BUS_METHOD("GetKeyBinding", "i", "s", GetKeyBinding, 0),
                                      SD_BUS_METHOD("GetActions", "", "a(sss)", GetActions, 0),
                                      SD_BUS_METHOD("DoAction", "i", "b", DoAction, 0),
                                      SD_BUS_VTABLE_END};

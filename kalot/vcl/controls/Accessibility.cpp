@@ -13,6 +13,20 @@ void NotifyAccessibility(TControl& Control, const TAccessibleChange& Change) {
     Bridge->Changed(Control, Change);
 }
 
+std::string AccessibleText(std::string_view Text) {
+  const std::vector<std::string> Lines = TextLines(Text);
+  std::string Joined = Lines.front();
+  for (size_t I = 1; I < Lines.size(); ++I) (Joined += '\n') += Lines[I];
+  return Joined;
+}
+
+void DescribeUnnamedDisabledAsDecoration(TAccessibleInfo& Info) {
+  if ((Info.States & AccessibleState(asEnabled)) || !Info.Name.empty() || !Info.Description.empty()) return;
+  Info.Role = arDecoration;
+  Info.States &= AccessibleState(asVisible) | AccessibleState(asShowing);
+  Info.Actions.clear();
+}
+
 void TApplication::SetAccessibilityBridge(std::unique_ptr<TAccessibilityBridge> Bridge) {
   FAccessibility = std::move(Bridge);
 }
@@ -26,7 +40,7 @@ void TControl::SetAccessibleName(const std::string& Value) {
 }
 
 void TControl::DescribeCaption(TAccessibleInfo& Info, const std::string& Caption) const {
-  if (FAccessibleName.empty() && !Caption.empty()) Info.Name = Caption;
+  if (FAccessibleName.empty() && !Caption.empty()) Info.Name = AccessibleText(Caption);
 }
 
 void TControl::Describe(TAccessibleInfo& Info) const {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vcl {
@@ -21,7 +22,8 @@ enum TAccessibleRole : uint8_t {
   arPanel,
   arFrame,
   arDialog,
-  arAlert
+  arAlert,
+  arDecoration  // shown, but nothing to read or operate: screen readers pass over it
 };
 
 // The states a control can be in, as bits of TAccessibleStates.
@@ -45,13 +47,23 @@ enum TAccessibleState : uint8_t {
 using TAccessibleStates = uint32_t;
 constexpr TAccessibleStates AccessibleState(TAccessibleState S) { return TAccessibleStates(1) << S; }
 
+// An action a control offers: its name, what it does in a few words, and the key that does
+// the same from the keyboard (empty when none).
+struct TAccessibleAction {
+  std::string Name, Description, KeyBinding;
+  bool operator==(const TAccessibleAction&) const = default;
+};
+
+// A button's one action: pressed as by the mouse, or by Space while it has the focus.
+inline TAccessibleAction ClickAction() { return {"click", "Presses the button", "space"}; }
+
 struct TAccessibleInfo {
   TAccessibleRole Role = arUnknown;
   std::string Name;
   std::string Description;
   TAccessibleStates States = 0;
   // The actions DoAccessibleAction runs, by index ("click").
-  std::vector<std::string> Actions;
+  std::vector<TAccessibleAction> Actions;
   // A control that shows text: the text, and the caret's position in characters.
   bool HasText = false;
   std::string Text;
@@ -97,6 +109,15 @@ public:
   // wakes the application's loop from another thread from now on.
   virtual void WindowSystemChanged(std::function<void()> /*Waker*/) {}
 };
+
+// Text as assistive technology reads it: its lines (broken by CR, LF or CR LF, as they are
+// drawn) joined by LF.
+std::string AccessibleText(std::string_view Text);
+
+// A button that takes no input and says nothing (disabled, without a caption, hint or
+// accessible name or description) is decoration: it loses the role, the states and the
+// actions that invite the user to operate it, so that it is not announced as a greyed button.
+void DescribeUnnamedDisabledAsDecoration(TAccessibleInfo& Info);
 
 // Tells the application's bridge, if there is one, of a change of Control.
 void NotifyAccessibility(TControl& Control, const TAccessibleChange& Change);

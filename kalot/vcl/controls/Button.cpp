@@ -59,7 +59,8 @@ void TButton::Describe(TAccessibleInfo& Info) const {
   DescribeCaption(Info, FCaption);
   if (FDown) Info.States |= AccessibleState(asPressed);
   if (FDefault) Info.States |= AccessibleState(asDefault);
-  Info.Actions = {"click"};
+  Info.Actions = {ClickAction()};
+  DescribeUnnamedDisabledAsDecoration(Info);
 }
 
 bool TButton::DoAccessibleAction(int Index) {

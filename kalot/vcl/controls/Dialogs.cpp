@@ -16,7 +16,7 @@ public:
   void Describe(TAccessibleInfo& Info) const override {
     TForm::Describe(Info);
     Info.Role = arAlert;
-    Info.Description = FText;
+    Info.Description = AccessibleText(FText);
   }
 
 private:

@@ -109,7 +109,7 @@ void TLabel::Describe(TAccessibleInfo& Info) const {
   Info.Role = arLabel;
   DescribeCaption(Info, FCaption);
   Info.HasText = true;
-  Info.Text = FCaption;
+  Info.Text = AccessibleText(FCaption);
 }
 
 void TLabel::SetAlignment(TAlignment Value) { SetAndInvalidate(FAlignment, Value); }

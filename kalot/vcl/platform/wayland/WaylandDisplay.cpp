@@ -1,7 +1,9 @@
 #include <kalot/vcl/platform/wayland/WaylandDisplay.h>
 
+#include <fractional-scale-v1-client-protocol.h>
 #include <poll.h>
 #include <unistd.h>
+#include <viewporter-client-protocol.h>
 #include <xdg-decoration-unstable-v1-client-protocol.h>
 #include <xdg-shell-client-protocol.h>
 
@@ -65,6 +67,8 @@ TConnection::~TConnection() {
   FSeats.clear();
   FOutputs.clear();
   if (FDataDevices) wl_data_device_manager_destroy(FDataDevices);
+  if (FFractionalScales) wp_fractional_scale_manager_v1_destroy(FFractionalScales);
+  if (FViewporter) wp_viewporter_destroy(FViewporter);
   if (FDecorations) zxdg_decoration_manager_v1_destroy(FDecorations);
   if (FWmBase) xdg_wm_base_destroy(FWmBase);
   if (FShm) wl_shm_destroy(FShm);
@@ -89,6 +93,11 @@ void TConnection::Global(void* Data, wl_registry* Registry, uint32_t Name, const
   } else if (Kind == wl_data_device_manager_interface.name) {
     Self->FDataDevices = Bind<wl_data_device_manager>(Registry, Name, &wl_data_device_manager_interface, Version, 3);
     for (const auto& Seat : Self->FSeats) Seat->TakeSelection(Self->FDataDevices);
+  } else if (Kind == wp_viewporter_interface.name) {
+    Self->FViewporter = Bind<wp_viewporter>(Registry, Name, &wp_viewporter_interface, Version, 1);
+  } else if (Kind == wp_fractional_scale_manager_v1_interface.name) {
+    Self->FFractionalScales =
+        Bind<wp_fractional_scale_manager_v1>(Registry, Name, &wp_fractional_scale_manager_v1_interface, Version, 1);
   } else if (Kind == wl_seat_interface.name) {
     Self->FSeats.push_back(std::make_unique<TSeat>(*Self, Registry, Name, Version));
     if (Self->FDataDevices) Self->FSeats.back()->TakeSelection(Self->FDataDevices);

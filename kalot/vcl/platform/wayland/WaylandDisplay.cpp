@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include <kalot/vcl/core/SysUtils.h>
+#include <kalot/vcl/platform/wayland/WaylandDecoration.h>
 #include <kalot/vcl/platform/wayland/WaylandOutput.h>
 #include <kalot/vcl/platform/wayland/WaylandSeat.h>
 #include <kalot/vcl/platform/wayland/WaylandToplevel.h>
@@ -64,6 +65,7 @@ std::unique_ptr<TConnection> TConnection::Open() {
 }
 
 TConnection::~TConnection() {
+  FreeDecorator(FDecorator);
   FSeats.clear();
   FOutputs.clear();
   if (FDataDevices) wl_data_device_manager_destroy(FDataDevices);
@@ -93,6 +95,8 @@ void TConnection::Global(void* Data, wl_registry* Registry, uint32_t Name, const
   } else if (Kind == wl_data_device_manager_interface.name) {
     Self->FDataDevices = Bind<wl_data_device_manager>(Registry, Name, &wl_data_device_manager_interface, Version, 3);
     for (const auto& Seat : Self->FSeats) Seat->TakeSelection(Self->FDataDevices);
+  } else if (Kind == wl_subcompositor_interface.name) {
+    Self->FSubsurfaces = true;
   } else if (Kind == wp_viewporter_interface.name) {
     Self->FViewporter = Bind<wp_viewporter>(Registry, Name, &wp_viewporter_interface, Version, 1);
   } else if (Kind == wp_fractional_scale_manager_v1_interface.name) {
@@ -120,6 +124,16 @@ void TConnection::GlobalRemove(void* Data, wl_registry*, uint32_t Name) {
       for (TWaylandWindow* W : Self->FWindows) W->ForgetOutput(O->Handle());
   std::erase_if(Self->FOutputs, [Name](const auto& O) { return O->Name() == Name; });
   if (Self->FOutputs.size() != Outputs && Self->OnOutputsChanged) Self->OnOutputsChanged();
+}
+
+libdecor* TConnection::Decorator() {
+  if (!FDecoratorStarted) {
+    FDecoratorStarted = true;
+    if (FSubsurfaces) FDecorator = NewDecorator(FDisplay);
+    // It learns the globals and loads its plugin.
+    if (FDecorator) Roundtrip();
+  }
+  return FDecorator;
 }
 
 uint64_t TConnection::Now() const {

@@ -17,6 +17,7 @@
 struct xdg_wm_base;
 struct zxdg_decoration_manager_v1;
 struct wp_viewporter;
+struct libdecor;
 struct wp_fractional_scale_manager_v1;
 
 namespace vcl::wayland {
@@ -40,6 +41,10 @@ public:
   xdg_wm_base* WmBase() const { return FWmBase; }
   zxdg_decoration_manager_v1* Decorations() const { return FDecorations; }
   wl_data_device_manager* DataDevices() const { return FDataDevices; }
+  // What frames windows on our side where the compositor draws none (no xdg-decoration),
+  // started at the first call; nothing when libdecor cannot start or the compositor has no
+  // subsurfaces for its frames.
+  libdecor* Decorator();
   // Both where the compositor states scales in fractions; nothing otherwise.
   wp_viewporter* Viewporter() const { return FFractionalScales ? FViewporter : nullptr; }
   wp_fractional_scale_manager_v1* FractionalScales() const { return FViewporter ? FFractionalScales : nullptr; }
@@ -96,6 +101,9 @@ private:
   zxdg_decoration_manager_v1* FDecorations = nullptr;
   wl_data_device_manager* FDataDevices = nullptr;
   wp_viewporter* FViewporter = nullptr;
+  libdecor* FDecorator = nullptr;
+  bool FDecoratorStarted = false;
+  bool FSubsurfaces = false;  // the compositor offers wl_subcompositor
   wp_fractional_scale_manager_v1* FFractionalScales = nullptr;
   TSeat* FInputSeat = nullptr;
   uint32_t FInputSerial = 0;

@@ -84,18 +84,35 @@ TWaylandWindow::TWaylandWindow(TConnection& Connection, const TWindowParams& Par
     FFractional = wp_fractional_scale_manager_v1_get_fractional_scale(Connection.FractionalScales(), FSurface);
     wp_fractional_scale_v1_add_listener(FFractional, &PreferredListener, this);
   }
-  FXdgSurface = xdg_wm_base_get_xdg_surface(Connection.WmBase(), FSurface);
-  xdg_surface_add_listener(FXdgSurface, &SurfaceListener, this);
-  FToplevel = xdg_surface_get_toplevel(FXdgSurface);
-  xdg_toplevel_add_listener(FToplevel, &ToplevelListener, this);
-  xdg_toplevel_set_title(FToplevel, Params.Caption.c_str());
-  xdg_toplevel_set_app_id(FToplevel, program_invocation_short_name);
-  if (Params.Owner && Params.Modal)
-    if (auto* Owner = dynamic_cast<TWaylandWindow*>(Params.Owner)) xdg_toplevel_set_parent(FToplevel, Owner->FToplevel);
-  // The compositor draws the frame where it offers to; a form without a border gets none.
-  if (Connection.Decorations() && Params.BorderStyle != bsNone) {
-    FDecoration = zxdg_decoration_manager_v1_get_toplevel_decoration(Connection.Decorations(), FToplevel);
-    zxdg_toplevel_decoration_v1_set_mode(FDecoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+  auto* Owner = Params.Owner && Params.Modal ? dynamic_cast<TWaylandWindow*>(Params.Owner) : nullptr;
+  // The compositor draws the frame where it offers to, we draw it where it does not; a form
+  // without a border gets none.
+  libdecor* Decorator = Params.BorderStyle != bsNone && !Connection.Decorations() ? Connection.Decorator() : nullptr;
+  if (Decorator) {
+    TFrame::TEvents Events;
+    Events.Configure = [this](int& Width, int& Height) {
+      FConfigureWidth = Width;
+      FConfigureHeight = Height;
+      Configured();
+      Width = FScale.Units(FClientWidth);
+      Height = FScale.Units(FClientHeight);
+    };
+    Events.Close = [this] { Post(weClose); };
+    FFrame =
+        std::make_unique<TFrame>(Decorator, FSurface, Params.Caption, program_invocation_short_name, std::move(Events));
+    if (Owner && Owner->FFrame) FFrame->SetParent(*Owner->FFrame);
+  } else {
+    FXdgSurface = xdg_wm_base_get_xdg_surface(Connection.WmBase(), FSurface);
+    xdg_surface_add_listener(FXdgSurface, &SurfaceListener, this);
+    FToplevel = xdg_surface_get_toplevel(FXdgSurface);
+    xdg_toplevel_add_listener(FToplevel, &ToplevelListener, this);
+    xdg_toplevel_set_title(FToplevel, Params.Caption.c_str());
+    xdg_toplevel_set_app_id(FToplevel, program_invocation_short_name);
+    if (Owner && Owner->FToplevel) xdg_toplevel_set_parent(FToplevel, Owner->FToplevel);
+    if (Connection.Decorations() && Params.BorderStyle != bsNone) {
+      FDecoration = zxdg_decoration_manager_v1_get_toplevel_decoration(Connection.Decorations(), FToplevel);
+      zxdg_toplevel_decoration_v1_set_mode(FDecoration, ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+    }
   }
   SizeLimits();
   Connection.AddWindow(this);
@@ -103,11 +120,12 @@ TWaylandWindow::TWaylandWindow(TConnection& Connection, const TWindowParams& Par
 
 TWaylandWindow::~TWaylandWindow() {
   FConnection.RemoveWindow(this);
+  FFrame.reset();
   if (FDecoration) zxdg_toplevel_decoration_v1_destroy(FDecoration);
   if (FFractional) wp_fractional_scale_v1_destroy(FFractional);
   if (FViewport) wp_viewport_destroy(FViewport);
-  xdg_toplevel_destroy(FToplevel);
-  xdg_surface_destroy(FXdgSurface);
+  if (FToplevel) xdg_toplevel_destroy(FToplevel);
+  if (FXdgSurface) xdg_surface_destroy(FXdgSurface);
   wl_surface_destroy(FSurface);
   wl_display_flush(FConnection.Display());
 }
@@ -116,7 +134,8 @@ void TWaylandWindow::Show() {
   if (FShown) return;
   FShown = true;
   // The first commit asks for a configure; frames follow it (weExpose).
-  wl_surface_commit(FSurface);
+  if (FFrame) FFrame->Map();
+  else wl_surface_commit(FSurface);
   wl_display_flush(FConnection.Display());
 }
 
@@ -127,7 +146,10 @@ void TWaylandWindow::SetCursor(TCursor Cursor) {
   wl_display_flush(FConnection.Display());
 }
 
-void TWaylandWindow::SetCaption(const std::string& Caption) { xdg_toplevel_set_title(FToplevel, Caption.c_str()); }
+void TWaylandWindow::SetCaption(const std::string& Caption) {
+  if (FFrame) FFrame->SetTitle(Caption);
+  else xdg_toplevel_set_title(FToplevel, Caption.c_str());
+}
 
 void TWaylandWindow::SetClientSize(int Width, int Height) {
   FClientWidth = std::max(Width, 1);
@@ -138,8 +160,14 @@ void TWaylandWindow::SetClientSize(int Width, int Height) {
 // A form of a fixed size keeps it: its least and greatest sizes are its size.
 void TWaylandWindow::SizeLimits() {
   const int W = FFixedSize ? FScale.Units(FClientWidth) : 0, H = FFixedSize ? FScale.Units(FClientHeight) : 0;
-  xdg_toplevel_set_min_size(FToplevel, W, H);
-  xdg_toplevel_set_max_size(FToplevel, W, H);
+  if (!FFrame) {
+    xdg_toplevel_set_min_size(FToplevel, W, H);
+    xdg_toplevel_set_max_size(FToplevel, W, H);
+    return;
+  }
+  // The frame is drawn around the content: it learns the content's size too.
+  FFrame->SetSizeLimits(W, H);
+  FFrame->Resize(FScale.Units(FClientWidth), FScale.Units(FClientHeight));
 }
 
 void TWaylandWindow::PresentRect(const TSurface& Surface, const TRect& R) {

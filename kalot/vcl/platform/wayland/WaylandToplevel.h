@@ -4,11 +4,13 @@
 // through a viewport at the logical size), else the largest whole scale of the outputs it is on.
 #include <wayland-client.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <kalot/vcl/platform/WindowSystem.h>
 #include <kalot/vcl/platform/wayland/WaylandBuffers.h>
+#include <kalot/vcl/platform/wayland/WaylandDecoration.h>
 #include <kalot/vcl/platform/wayland/WaylandScale.h>
 
 struct xdg_surface;
@@ -43,7 +45,7 @@ public:
   void SetCursor(TCursor Cursor) override;
 
   wl_surface* Surface() const { return FSurface; }
-  xdg_surface* XdgSurface() const { return FXdgSurface; }
+  xdg_surface* XdgSurface() const { return FFrame ? FFrame->XdgSurface() : FXdgSurface; }
   // Pixels per unit of the compositor's coordinates.
   TSurfaceScale Scale() const { return FScale; }
   // Where the window's buffers go through a viewport (the compositor states fractional scales).
@@ -70,6 +72,7 @@ private:
   xdg_surface* FXdgSurface = nullptr;
   xdg_toplevel* FToplevel = nullptr;
   zxdg_toplevel_decoration_v1* FDecoration = nullptr;
+  std::unique_ptr<TFrame> FFrame;  // instead of the three above where we draw the frame
   wp_viewport* FViewport = nullptr;
   wp_fractional_scale_v1* FFractional = nullptr;
   int FPreferred = 0;  // the compositor's preferred scale in 120ths, 0 before it states one

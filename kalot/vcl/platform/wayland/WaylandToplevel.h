@@ -1,7 +1,8 @@
 #pragma once
-// A form's window: a surface with the XDG shell's toplevel role, its buffers, and its scale:
-// the compositor's preferred fraction where it states one (buffers of the physical size shown
-// through a viewport at the logical size), else the largest whole scale of the outputs it is on.
+// A form's window: a surface with the XDG shell's toplevel role (libdecor's where we draw the frame),
+// its buffers, and its scale: the compositor's preferred fraction where it states one (buffers
+// of the physical size shown through a viewport at the logical size), else the largest whole
+// scale of the outputs it is on.
 #include <wayland-client.h>
 
 #include <memory>

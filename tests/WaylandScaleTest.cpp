@@ -128,7 +128,7 @@ bool Shows(const TCommit& C, const TSurface& Surface) {
 }
 
 std::optional<TCommit> CommitOfSize(TFakeCompositor& Fake, int Width, int Height) {
-  return Fake.WaitCommit([&](const TCommit& C) { return C.Width == Width && C.Height == Height; }, 5000);
+  return Fake.WaitCommit([&](const TCommit& C) { return !C.Popup && C.Width == Width && C.Height == Height; }, 5000);
 }
 
 // A fixed form's window on a fake compositor: shown, then drawn as its form would draw it.
@@ -181,6 +181,24 @@ TEST(WaylandScale, AWindowFollowsThePreferredScaleThroughItsViewport) {
   ASSERT_TRUE(C);
   EXPECT_EQ(C->DestinationWidth, 201);
   EXPECT_EQ(C->DestinationHeight, 134);
+
+  // A hint beside a point of the form: its box through a viewport too, placed in units.
+  Form.System->ShowPopup(*Form.Window, Pattern(31, 20), "hint", 45, 30);
+  // It draws when its configure comes, which the program's event loop takes.
+  std::optional<TCommit> Hint;
+  for (int I = 0; I < 100 && !Hint; ++I) {
+    Form.System->WaitEvent(50);
+    Hint = Form.Fake.WaitCommit([](const TCommit& P) { return P.Popup; }, 0);
+  }
+  ASSERT_TRUE(Hint);
+  EXPECT_EQ(Hint->Width, 32);  // 21 units
+  EXPECT_EQ(Hint->Height, 20);  // 13 units
+  EXPECT_EQ(Hint->DestinationWidth, 21);
+  EXPECT_EQ(Hint->DestinationHeight, 13);
+  EXPECT_EQ(Hint->AnchorX, 30);
+  EXPECT_EQ(Hint->AnchorY, 20);
+  EXPECT_TRUE(Shows(*Hint, Pattern(31, 20)));
+  Form.System->HidePopup();
 
   // The pointer's units as the form's pixels.
   Form.Fake.Click(10.5, 20.25);

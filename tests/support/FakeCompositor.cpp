@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <string_view>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace testing_wayland {
 
@@ -49,14 +51,19 @@ struct TFakeCompositor::TState {
   wl_resource* XdgSurface = nullptr;
   wl_resource* Toplevel = nullptr;
   wl_resource* Pointer = nullptr;
-  bool Configured = false;
+  wl_resource* PopupXdgSurface = nullptr;
+  wl_resource* Popup = nullptr;
+  std::map<wl_resource*, std::pair<int, int>> Anchors;  // of positioners
+  std::pair<int, int> PopupAnchor;
+  bool Configured = false, PopupConfigured = false;
   int Preferred = 0;
   uint32_t Serial = 1;
 
-  wl_resource* ToplevelSurface() const {
-    auto It = Roles.find(XdgSurface);
+  wl_resource* SurfaceOf(wl_resource* Role) const {
+    auto It = Roles.find(Role);
     return It == Roles.end() ? nullptr : It->second;
   }
+  wl_resource* ToplevelSurface() const { return SurfaceOf(XdgSurface); }
 
   static int Dispatch(const void*, void* Target, uint32_t, const wl_message* Message, wl_argument* Args);
   static void Destroyed(wl_resource* Resource);
@@ -107,6 +114,12 @@ void TFakeCompositor::TState::Forget(wl_resource* Resource) {
   if (Resource == XdgSurface) XdgSurface = nullptr;
   if (Resource == Toplevel) Toplevel = nullptr;
   if (Resource == Pointer) Pointer = nullptr;
+  if (Resource == PopupXdgSurface) {
+    PopupXdgSurface = nullptr;
+    PopupConfigured = false;
+  }
+  if (Resource == Popup) Popup = nullptr;
+  Anchors.erase(Resource);
 }
 
 void TFakeCompositor::TState::Request(wl_resource* Resource, std::string_view Name, const wl_message*,
@@ -130,6 +143,12 @@ void TFakeCompositor::TState::Request(wl_resource* Resource, std::string_view Na
   } else if (Kind == "xdg_surface" && Name == "get_toplevel") {
     XdgSurface = Resource;
     Toplevel = New(0);
+  } else if (Kind == "xdg_positioner" && Name == "set_anchor_rect") {
+    Anchors[Resource] = {Args[0].i, Args[1].i};
+  } else if (Kind == "xdg_surface" && Name == "get_popup") {
+    PopupXdgSurface = Resource;
+    Popup = New(0);
+    PopupAnchor = Anchors[Object(2)];
   } else if (Kind == "wp_viewporter" && Name == "get_viewport") {
     Roles[New(0)] = Object(1);
   } else if (Kind == "wp_viewport" && Name == "set_destination") {
@@ -160,13 +179,21 @@ void TFakeCompositor::TState::Commit(wl_resource* Surface) {
     wl_array_release(&States);
     xdg_surface_send_configure(XdgSurface, Serial++);
   }
+  if (Surface == SurfaceOf(PopupXdgSurface) && Popup && !PopupConfigured) {
+    PopupConfigured = true;
+    xdg_popup_send_configure(Popup, PopupAnchor.first, PopupAnchor.second, 1, 1);
+    xdg_surface_send_configure(PopupXdgSurface, Serial++);
+  }
   if (!S.Attached) return;
   S.Attached = false;
   wl_resource* Buffer = S.Buffer;
   wl_shm_buffer* Shm = Buffer ? wl_shm_buffer_get(Buffer) : nullptr;
   if (!Shm) return;
-  if (Surface == ToplevelSurface()) {
+  const bool Popup = Surface == SurfaceOf(PopupXdgSurface);
+  if (Surface == ToplevelSurface() || Popup) {
     TCommit C;
+    C.Popup = Popup;
+    if (Popup) std::tie(C.AnchorX, C.AnchorY) = PopupAnchor;
     C.Width = wl_shm_buffer_get_width(Shm);
     C.Height = wl_shm_buffer_get_height(Shm);
     C.BufferScale = S.Scale;

@@ -3,7 +3,7 @@
 // at a time over a socket pair: the globals a window needs (wl_compositor, wl_shm, xdg_wm_base),
 // a seat with a pointer, and where asked the fractional-scale and viewporter globals. It keeps
 // what the client's toplevel surface commits, pixels included, and configures the toplevel on
-// its first commit after stating its preferred scale.
+// its first commit after stating its preferred scale; the same for a popup of it.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -19,6 +19,8 @@ struct TCommit {
   int BufferScale = 1;
   int DestinationWidth = -1, DestinationHeight = -1;  // the viewport's, -1 without one
   std::vector<uint32_t> Pixels;  // 0x00RRGGBB, rows top-down
+  bool Popup = false;  // a popup's rather than the toplevel's
+  int AnchorX = 0, AnchorY = 0;  // a popup's place on its parent, in units
 };
 
 class TFakeCompositor {
@@ -38,7 +40,7 @@ public:
   // The pointer enters the toplevel at (X, Y) in the compositor's units and presses the left
   // button.
   void Click(double X, double Y);
-  // The first commit of a buffer to the toplevel for which Wanted holds, waiting at most
+  // The first commit of a buffer to the toplevel or its popup for which Wanted holds, waiting at most
   // TimeoutMs for it.
   std::optional<TCommit> WaitCommit(const std::function<bool(const TCommit&)>& Wanted, int TimeoutMs);
 

@@ -18,6 +18,11 @@ if(NOT KALOT_SANITIZE)
               --app $<TARGET_FILE:KalotTester> --form ${PROJECT_SOURCE_DIR}/tester/Unit1.dfm ${wayland_input})
     set_tests_properties(tester_e2e_wayland PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
   endif()
+  # The same program on a compositor that draws no window frames (weston's headless backend),
+  # framed by libdecor on our side.
+  add_test(NAME decoration_e2e_wayland
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/decoration_e2e.py --app $<TARGET_FILE:KalotTester>)
+  set_tests_properties(decoration_e2e_wayland PROPERTIES TIMEOUT 120 SKIP_RETURN_CODE 77)
   add_test(NAME video_drivers
     COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/drivers_e2e.py --program $<TARGET_FILE:kalot_open_form>
             ${wayland_input})

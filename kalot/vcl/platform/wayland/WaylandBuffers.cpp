@@ -49,20 +49,21 @@ void TBuffer::Refresh(const TSurface& Surface) {
   const TRect R = FStale;
   FStale = {};
   if (R.IsEmpty()) return;
-  // The surface's 0x00BBGGRR as the buffer's 0x00RRGGBB.
+  // The surface's 0x00BBGGRR as the buffer's 0xFFRRGGBB: the unused byte opaque, as some
+  // compositors read it.
   const int Right = std::min(R.Right, Surface.Width());
   for (int Y = R.Top; Y < R.Bottom; ++Y) {
     uint32_t* Out = FPixels + size_t(Y) * size_t(FWidth);
     if (Y >= Surface.Height()) {
-      std::fill(Out + R.Left, Out + R.Right, 0xFFFFFFu);
+      std::fill(Out + R.Left, Out + R.Right, 0xFFFFFFFFu);
       continue;
     }
     const uint32_t* In = Surface.Row(Y);
     for (int X = R.Left; X < Right; ++X) {
       const uint32_t C = In[X];
-      Out[X] = ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF);
+      Out[X] = 0xFF000000u | ((C & 0xFF) << 16) | (C & 0xFF00) | ((C >> 16) & 0xFF);
     }
-    for (int X = std::max(Right, R.Left); X < R.Right; ++X) Out[X] = 0xFFFFFF;
+    for (int X = std::max(Right, R.Left); X < R.Right; ++X) Out[X] = 0xFFFFFFFFu;
   }
 }
 

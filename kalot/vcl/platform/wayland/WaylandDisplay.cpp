@@ -1,7 +1,9 @@
 #include <kalot/vcl/platform/wayland/WaylandDisplay.h>
 
+#include <fractional-scale-v1-client-protocol.h>
 #include <poll.h>
 #include <unistd.h>
+#include <viewporter-client-protocol.h>
 #include <xdg-decoration-unstable-v1-client-protocol.h>
 #include <xdg-shell-client-protocol.h>
 
@@ -13,6 +15,7 @@
 #include <cstring>
 
 #include <kalot/vcl/core/SysUtils.h>
+#include <kalot/vcl/platform/wayland/WaylandDecoration.h>
 #include <kalot/vcl/platform/wayland/WaylandOutput.h>
 #include <kalot/vcl/platform/wayland/WaylandSeat.h>
 #include <kalot/vcl/platform/wayland/WaylandToplevel.h>
@@ -62,9 +65,12 @@ std::unique_ptr<TConnection> TConnection::Open() {
 }
 
 TConnection::~TConnection() {
+  FreeDecorator(FDecorator);
   FSeats.clear();
   FOutputs.clear();
   if (FDataDevices) wl_data_device_manager_destroy(FDataDevices);
+  if (FFractionalScales) wp_fractional_scale_manager_v1_destroy(FFractionalScales);
+  if (FViewporter) wp_viewporter_destroy(FViewporter);
   if (FDecorations) zxdg_decoration_manager_v1_destroy(FDecorations);
   if (FWmBase) xdg_wm_base_destroy(FWmBase);
   if (FShm) wl_shm_destroy(FShm);
@@ -89,6 +95,13 @@ void TConnection::Global(void* Data, wl_registry* Registry, uint32_t Name, const
   } else if (Kind == wl_data_device_manager_interface.name) {
     Self->FDataDevices = Bind<wl_data_device_manager>(Registry, Name, &wl_data_device_manager_interface, Version, 3);
     for (const auto& Seat : Self->FSeats) Seat->TakeSelection(Self->FDataDevices);
+  } else if (Kind == wl_subcompositor_interface.name) {
+    Self->FSubsurfaces = true;
+  } else if (Kind == wp_viewporter_interface.name) {
+    Self->FViewporter = Bind<wp_viewporter>(Registry, Name, &wp_viewporter_interface, Version, 1);
+  } else if (Kind == wp_fractional_scale_manager_v1_interface.name) {
+    Self->FFractionalScales =
+        Bind<wp_fractional_scale_manager_v1>(Registry, Name, &wp_fractional_scale_manager_v1_interface, Version, 1);
   } else if (Kind == wl_seat_interface.name) {
     Self->FSeats.push_back(std::make_unique<TSeat>(*Self, Registry, Name, Version));
     if (Self->FDataDevices) Self->FSeats.back()->TakeSelection(Self->FDataDevices);
@@ -111,6 +124,16 @@ void TConnection::GlobalRemove(void* Data, wl_registry*, uint32_t Name) {
       for (TWaylandWindow* W : Self->FWindows) W->ForgetOutput(O->Handle());
   std::erase_if(Self->FOutputs, [Name](const auto& O) { return O->Name() == Name; });
   if (Self->FOutputs.size() != Outputs && Self->OnOutputsChanged) Self->OnOutputsChanged();
+}
+
+libdecor* TConnection::Decorator() {
+  if (!FDecoratorStarted) {
+    FDecoratorStarted = true;
+    if (FSubsurfaces) FDecorator = NewDecorator(FDisplay);
+    // It learns the globals and loads its plugin.
+    if (FDecorator) Roundtrip();
+  }
+  return FDecorator;
 }
 
 uint64_t TConnection::Now() const {

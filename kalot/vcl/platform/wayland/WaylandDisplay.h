@@ -16,6 +16,9 @@
 
 struct xdg_wm_base;
 struct zxdg_decoration_manager_v1;
+struct wp_viewporter;
+struct libdecor;
+struct wp_fractional_scale_manager_v1;
 
 namespace vcl::wayland {
 
@@ -38,6 +41,13 @@ public:
   xdg_wm_base* WmBase() const { return FWmBase; }
   zxdg_decoration_manager_v1* Decorations() const { return FDecorations; }
   wl_data_device_manager* DataDevices() const { return FDataDevices; }
+  // What frames windows on our side where the compositor draws none (no xdg-decoration),
+  // started at the first call; nothing when libdecor cannot start or the compositor has no
+  // subsurfaces for its frames.
+  libdecor* Decorator();
+  // Both where the compositor states scales in fractions; nothing otherwise.
+  wp_viewporter* Viewporter() const { return FFractionalScales ? FViewporter : nullptr; }
+  wp_fractional_scale_manager_v1* FractionalScales() const { return FViewporter ? FFractionalScales : nullptr; }
 
   // The seat of the latest input event and that event's serial (for the clipboard).
   void Input(TSeat* Seat, uint32_t Serial) {
@@ -90,6 +100,11 @@ private:
   xdg_wm_base* FWmBase = nullptr;
   zxdg_decoration_manager_v1* FDecorations = nullptr;
   wl_data_device_manager* FDataDevices = nullptr;
+  wp_viewporter* FViewporter = nullptr;
+  libdecor* FDecorator = nullptr;
+  bool FDecoratorStarted = false;
+  bool FSubsurfaces = false;  // the compositor offers wl_subcompositor
+  wp_fractional_scale_manager_v1* FFractionalScales = nullptr;
   TSeat* FInputSeat = nullptr;
   uint32_t FInputSerial = 0;
   std::vector<std::unique_ptr<TSeat>> FSeats;

@@ -1,8 +1,7 @@
 #include <kalot/vcl/platform/wayland/WaylandPopup.h>
 
+#include <viewporter-client-protocol.h>
 #include <xdg-shell-client-protocol.h>
-
-#include <algorithm>
 
 #include <kalot/vcl/platform/wayland/WaylandDisplay.h>
 #include <kalot/vcl/platform/wayland/WaylandToplevel.h>
@@ -32,11 +31,11 @@ TPopup::TPopup(TConnection& Connection, TWaylandWindow& Owner, const TSurface& B
       FPopup(nullptr),
       FBuffers(Connection.Shm()) {
   xdg_surface_add_listener(FXdgSurface, &SurfaceListener, this);
+  if (Owner.Viewport()) FViewport = wp_viewporter_get_viewport(Connection.Viewporter(), FSurface);
   // The box's corner at the point, sliding or flipping to stay on the output.
   xdg_positioner* Positioner = xdg_wm_base_create_positioner(Connection.WmBase());
-  const int W = std::max((Box.Width() + FScale - 1) / FScale, 1), H = std::max((Box.Height() + FScale - 1) / FScale, 1);
-  xdg_positioner_set_size(Positioner, W, H);
-  xdg_positioner_set_anchor_rect(Positioner, X / FScale, Y / FScale, 1, 1);
+  xdg_positioner_set_size(Positioner, FScale.Units(Box.Width()), FScale.Units(Box.Height()));
+  xdg_positioner_set_anchor_rect(Positioner, FScale.Unit(X), FScale.Unit(Y), 1, 1);
   xdg_positioner_set_anchor(Positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
   xdg_positioner_set_gravity(Positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
   xdg_positioner_set_constraint_adjustment(Positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X |
@@ -50,6 +49,7 @@ TPopup::TPopup(TConnection& Connection, TWaylandWindow& Owner, const TSurface& B
 }
 
 TPopup::~TPopup() {
+  if (FViewport) wp_viewport_destroy(FViewport);
   xdg_popup_destroy(FPopup);
   xdg_surface_destroy(FXdgSurface);
   wl_surface_destroy(FSurface);
@@ -57,11 +57,13 @@ TPopup::~TPopup() {
 }
 
 void TPopup::Draw() {
-  const int W = (FBox.Width() + FScale - 1) / FScale * FScale, H = (FBox.Height() + FScale - 1) / FScale * FScale;
-  if (W <= 0 || H <= 0) return;
+  if (FBox.Width() <= 0 || FBox.Height() <= 0) return;
+  const int UnitsWide = FScale.Units(FBox.Width()), UnitsHigh = FScale.Units(FBox.Height());
+  const int W = FScale.Pixels(UnitsWide), H = FScale.Pixels(UnitsHigh);
   TBuffer& Buffer = FBuffers.Next(W, H, {0, 0, W, H});
   Buffer.Refresh(FBox);
-  wl_surface_set_buffer_scale(FSurface, FScale);
+  if (FViewport) wp_viewport_set_destination(FViewport, UnitsWide, UnitsHigh);
+  else wl_surface_set_buffer_scale(FSurface, FScale.Ceiling());
   wl_surface_attach(FSurface, Buffer.Handle(), 0, 0);
   wl_surface_damage_buffer(FSurface, 0, 0, W, H);
   wl_surface_commit(FSurface);

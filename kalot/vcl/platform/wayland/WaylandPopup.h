@@ -7,11 +7,13 @@
 
 #include <kalot/vcl/graphics/Graphics.h>
 #include <kalot/vcl/platform/wayland/WaylandBuffers.h>
+#include <kalot/vcl/platform/wayland/WaylandScale.h>
 
 struct xdg_surface;
 struct xdg_popup_listener;
 struct xdg_surface_listener;
 struct xdg_popup;
+struct wp_viewport;
 
 namespace vcl::wayland {
 
@@ -35,10 +37,11 @@ private:
   TConnection& FConnection;
   TWaylandWindow& FOwner;
   TSurface FBox;
-  int FScale;
+  TSurfaceScale FScale;  // its owner's
   wl_surface* FSurface;
   xdg_surface* FXdgSurface;
   xdg_popup* FPopup;
+  wp_viewport* FViewport = nullptr;  // where its owner has one
   TBufferChain FBuffers;
 };
 

@@ -18,7 +18,7 @@ constexpr uint32_t DoubleClickTime = 500;
 constexpr int DoubleClickDistance = 4;
 
 // A place in the surface's units as the form's pixels.
-int Pixel(double Units, int Scale) { return int(std::floor(Units * Scale)); }
+int Pixel(double Units, TSurfaceScale Scale) { return Scale.Pixel(Units); }
 
 }  // namespace
 
@@ -105,7 +105,7 @@ void TSeat::TakeSelection(wl_data_device_manager* Manager) {
 
 void TSeat::UpdateCursor() {
   TWaylandWindow* Window = FConnection.FindWindow(FPointerFocus);
-  if (FPointer && FCursor && Window) FCursor->Show(FPointer, FEnterSerial, Window->Cursor(), Window->Scale());
+  if (FPointer && FCursor && Window) FCursor->Show(FPointer, FEnterSerial, Window->Cursor(), Window->Scale().Ceiling());
 }
 
 void TSeat::Button(uint32_t Time, uint32_t Code, bool Down) {
@@ -140,8 +140,8 @@ void TSeat::Button(uint32_t Time, uint32_t Code, bool Down) {
   if (Down) {
     // Every second press of a run of close presses of one button is a double click.
     const bool Close = Code == FLastButton && Time - FLastTime <= DoubleClickTime &&
-                       std::abs(Event.X - FLastX) <= DoubleClickDistance * Window->Scale() &&
-                       std::abs(Event.Y - FLastY) <= DoubleClickDistance * Window->Scale();
+                       std::abs(Event.X - FLastX) <= Window->Scale().Pixels(DoubleClickDistance) &&
+                       std::abs(Event.Y - FLastY) <= Window->Scale().Pixels(DoubleClickDistance);
     FClicks = Close ? FClicks + 1 : 1;
     FLastButton = Code;
     FLastTime = Time;

@@ -1,19 +1,27 @@
 #pragma once
-// A form's window: a surface with the XDG shell's toplevel role, its buffers, and the scale of
-// the outputs it is on.
+// A form's window: a surface with the XDG shell's toplevel role (libdecor's where we draw the frame),
+// its buffers, and its scale: the compositor's preferred fraction where it states one (buffers
+// of the physical size shown through a viewport at the logical size), else the largest whole
+// scale of the outputs it is on.
 #include <wayland-client.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <kalot/vcl/platform/WindowSystem.h>
 #include <kalot/vcl/platform/wayland/WaylandBuffers.h>
+#include <kalot/vcl/platform/wayland/WaylandDecoration.h>
+#include <kalot/vcl/platform/wayland/WaylandScale.h>
 
 struct xdg_surface;
 struct xdg_toplevel_listener;
 struct xdg_surface_listener;
 struct xdg_toplevel;
 struct zxdg_toplevel_decoration_v1;
+struct wp_viewport;
+struct wp_fractional_scale_v1;
+struct wp_fractional_scale_v1_listener;
 
 namespace vcl::wayland {
 
@@ -38,9 +46,11 @@ public:
   void SetCursor(TCursor Cursor) override;
 
   wl_surface* Surface() const { return FSurface; }
-  xdg_surface* XdgSurface() const { return FXdgSurface; }
-  // Pixels per unit of the compositor's coordinates (the buffer scale).
-  int Scale() const { return FScale; }
+  xdg_surface* XdgSurface() const { return FFrame ? FFrame->XdgSurface() : FXdgSurface; }
+  // Pixels per unit of the compositor's coordinates.
+  TSurfaceScale Scale() const { return FScale; }
+  // Where the window's buffers go through a viewport (the compositor states fractional scales).
+  wp_viewport* Viewport() const { return FViewport; }
   int PixelsPerInch() const { return FPixelsPerInch; }
   TCursor Cursor() const { return FCursor; }
   // Takes the scale of the outputs the window is on again, after they or their scales changed.
@@ -52,6 +62,7 @@ private:
   static const ::xdg_surface_listener SurfaceListener;
   static const ::xdg_toplevel_listener ToplevelListener;
   static const wl_surface_listener EnterLeaveListener;
+  static const ::wp_fractional_scale_v1_listener PreferredListener;
   void Configured();
   void SizeLimits();
   void Post(TWindowEventKind Kind);
@@ -62,11 +73,15 @@ private:
   xdg_surface* FXdgSurface = nullptr;
   xdg_toplevel* FToplevel = nullptr;
   zxdg_toplevel_decoration_v1* FDecoration = nullptr;
+  std::unique_ptr<TFrame> FFrame;  // instead of the three above where we draw the frame
+  wp_viewport* FViewport = nullptr;
+  wp_fractional_scale_v1* FFractional = nullptr;
+  int FPreferred = 0;  // the compositor's preferred scale in 120ths, 0 before it states one
   TBufferChain FBuffers;
   std::vector<wl_output*> FOutputs;  // the outputs the surface is on
   bool FFixedSize;
   bool FShown = false, FConfigured = false;
-  int FScale = 1, FCommittedScale = 1;
+  TSurfaceScale FScale, FCommittedScale;
   int FPixelsPerInch;
   int FClientWidth, FClientHeight;  // in pixels
   int FConfigureWidth = 0, FConfigureHeight = 0;  // in units, 0: the window's choice

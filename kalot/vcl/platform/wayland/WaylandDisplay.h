@@ -16,6 +16,7 @@
 
 struct xdg_wm_base;
 struct zxdg_decoration_manager_v1;
+struct zwp_text_input_manager_v3;
 
 namespace vcl::wayland {
 
@@ -38,6 +39,10 @@ public:
   xdg_wm_base* WmBase() const { return FWmBase; }
   zxdg_decoration_manager_v1* Decorations() const { return FDecorations; }
   wl_data_device_manager* DataDevices() const { return FDataDevices; }
+  // Null where the compositor offers no text input.
+  zwp_text_input_manager_v3* TextInputs() const { return FTextInputs; }
+  // A window's control asked for an input method, or moved its caret.
+  void TextInputChanged();
 
   // The seat of the latest input event and that event's serial (for the clipboard).
   void Input(TSeat* Seat, uint32_t Serial) {
@@ -90,6 +95,7 @@ private:
   xdg_wm_base* FWmBase = nullptr;
   zxdg_decoration_manager_v1* FDecorations = nullptr;
   wl_data_device_manager* FDataDevices = nullptr;
+  zwp_text_input_manager_v3* FTextInputs = nullptr;
   TSeat* FInputSeat = nullptr;
   uint32_t FInputSerial = 0;
   std::vector<std::unique_ptr<TSeat>> FSeats;

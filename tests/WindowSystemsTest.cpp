@@ -134,6 +134,7 @@ TEST(WaylandTextInput, ADoneAppliesItsChangesInTheProtocolsOrder) {
       {"commit and a new composition in one done",
        {{"ka", 2, nullptr, 0, 0, "edit(ka@2)"}, {"ki", -1, "x", 1, 0, "edit(@0) delete(1,0) text(x) edit(ki@2)"}}},
       {"a cursor past the end stays at the end", {{"ab", 9, nullptr, 0, 0, "edit(ab@2)"}}},
+      {"a cursor inside a character stands before it", {{"a\u65E5", 3, nullptr, 0, 0, "edit(a\u65E5@1)"}}},
       {"an empty done changes nothing", {{nullptr, 0, nullptr, 0, 0, ""}}},
       {"a composition withdrawn", {{"a", 1, nullptr, 0, 0, "edit(a@1)"}, {"", 0, nullptr, 0, 0, "edit(@0)"}}},
       {"a commit without a composition", {{nullptr, 0, "q", 0, 2, "delete(0,2) text(q)"}}},

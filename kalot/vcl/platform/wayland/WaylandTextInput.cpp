@@ -25,6 +25,10 @@ TWindowEvent TextEvent(TWindowEventKind Kind, TNativeWindow* Window, std::string
 void TTextInputState::Preedit(const char* Text, int32_t CursorBegin) {
   FPreedit = Text ? Text : "";
   FCursor = CursorBegin < 0 ? int(FPreedit.size()) : std::min(int(CursorBegin), int(FPreedit.size()));
+  // A cursor inside a character stands before it.
+  while (FCursor > 0 && FCursor < int(FPreedit.size()) &&
+         (static_cast<unsigned char>(FPreedit[size_t(FCursor)]) & 0xC0) == 0x80)
+    --FCursor;
 }
 
 void TTextInputState::Commit(const char* Text) { FCommit = Text ? Text : ""; }

@@ -24,7 +24,7 @@ class TConnection;
 class TTextInputState {
 public:
   // A new composition (none for null or empty) with its cursor at byte CursorBegin (negative:
-  // hidden, shown at its end).
+  // hidden, shown at its end; inside a character: before it).
   void Preedit(const char* Text, int32_t CursorBegin);
   void Commit(const char* Text);
   void DeleteSurrounding(uint32_t Before, uint32_t After);

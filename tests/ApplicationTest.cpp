@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <kalot/vcl/controls/ExtCtrls.h>
@@ -243,4 +244,30 @@ TEST(ApplicationWithoutWindowSystem, RunSaysHowToShowRealWindows) {
     }
   }
   Application = Saved;
+}
+
+// The window seam's wheel reaches the form under the pointer, at the place and with the turn
+// the window system gave.
+TEST_F(ApplicationTest, TheWheelReachesTheFormUnderThePointer) {
+  auto Form = std::make_unique<TForm>(Application);
+  Form->SetClientWidth(100);
+  Form->SetClientHeight(80);
+  Form->Show();
+  std::vector<std::string> Log;
+  Form->OnMouseWheel = [&](TObject*, TShiftState Shift, int Delta, TPoint At, bool& Handled) {
+    Log.push_back(std::to_string(Delta) + "@" + std::to_string(At.X) + "," + std::to_string(At.Y) +
+                  ((Shift & ssCtrl) ? "+ctrl" : ""));
+    Handled = true;
+  };
+  for (const auto& [Delta, Shift] : {std::pair{120, TShiftState(0)}, std::pair{-360, TShiftState(ssCtrl)}}) {
+    TWindowEvent Wheel;
+    Wheel.Kind = weMouseWheel;
+    Wheel.WheelDelta = Delta;
+    Wheel.X = 30;
+    Wheel.Y = 40;
+    Wheel.Shift = Shift;
+    System->PostEvent(Wheel);
+  }
+  Application->ProcessMessages();
+  EXPECT_EQ(Log, (std::vector<std::string>{"120@30,40", "-360@30,40+ctrl"}));
 }

@@ -1,6 +1,7 @@
 // Mouse routing of a window: target, capture and coordinates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -169,4 +170,29 @@ TEST_F(ControlsMouseTest, CaptureEndsWhenTheCapturingControlIsFreed) {
   EXPECT_EQ(Window.CaptureControl(), nullptr);
   Window.DispatchMouseUp(mbLeft, 0, 15, 15);
   EXPECT_EQ(Take(), TStrings{"Window:Up(15,15)"});
+}
+
+// The wheel goes to the control under the pointer, then up its parents until one handles it,
+// each with the pointer's place relative to itself; a handler may free its control.
+TEST_F(ControlsMouseTest, TheWheelGoesUpFromTheControlUnderThePointerUntilHandled) {
+  TWinControl& P = Make<TWinControl>("P", Window, 10, 10, 100, 60);
+  TControl& G = Make<TControl>("G", P, 5, 5, 30, 30);
+  std::vector<std::string> Handles;
+  for (TControl* C : {static_cast<TControl*>(&Window), static_cast<TControl*>(&P), &G})
+    C->OnMouseWheel = [&, C](TObject* S, TShiftState, int Delta, TPoint At, bool& Handled) {
+      Add(S, ("Wheel" + std::to_string(Delta)).c_str(), At.X, At.Y);
+      Handled = std::find(Handles.begin(), Handles.end(), C->Name()) != Handles.end();
+    };
+  Window.DispatchMouseWheel(0, 120, 20, 20);
+  EXPECT_EQ(Take(), (TStrings{"G:Wheel120(5,5)", "P:Wheel120(10,10)", "Window:Wheel120(20,20)"}));
+  Handles = {"P"};
+  Window.DispatchMouseWheel(0, -240, 20, 20);
+  EXPECT_EQ(Take(), (TStrings{"G:Wheel-240(5,5)", "P:Wheel-240(10,10)"}));
+  Window.DispatchMouseWheel(0, 120, 80, 50);
+  EXPECT_EQ(Take(), (TStrings{"P:Wheel120(70,40)"}));
+
+  G.OnMouseWheel = [&G](TObject*, TShiftState, int, TPoint, bool&) { delete &G; };
+  Window.DispatchMouseWheel(0, 120, 20, 20);
+  EXPECT_EQ(Take(), TStrings{}) << "nothing goes on from a control its handler freed";
+  EXPECT_EQ(P.ControlCount(), 0);
 }

@@ -155,5 +155,51 @@ TEST_P(EditScriptsTest, AnInputMethodsCompositionShowsAndItsCommitIsInserted) {
   EXPECT_EQ(Edit->SelStart(), 4);
 }
 
+// The edit asks for an input method while it has the focus and takes text, and an input
+// method's deletion around the caret takes whole characters and keeps the selection.
+TEST_P(EditScriptsTest, AnInputMethodIsAskedForWhileTheEditTakesTextAndDeletesAroundTheCaret) {
+  Form->Update();
+  EXPECT_TRUE(Window().TextInputActive());
+  auto* Other = new TEdit(Form.get());
+  Other->SetParent(Form.get());
+  Other->SetBounds(10, 35, 200, 23);
+  Other->SetReadOnly(true);
+  Other->SetFocus();
+  Form->Update();
+  EXPECT_FALSE(Window().TextInputActive()) << "a read-only edit takes no text";
+  Edit->SetFocus();
+  Form->Update();
+  EXPECT_TRUE(Window().TextInputActive());
+
+  struct TCase {
+    int SelStart, SelLength, Before, After;
+    std::string Text;
+    int NewSelStart, NewSelLength;
+  };
+  // "a\u00E9b\u65E5c": the accented letter is two bytes, the ideograph three.
+  const TCase Cases[] = {
+      {4, 0, 1, 0, "a\u00E9bc", 3, 0},  // a byte of the ideograph takes all of it
+      {4, 0, 3, 1, "a\u00E9b", 3, 0},  {2, 0, 1, 0, "ab\u65E5c", 1, 0},
+      {2, 0, 0, 2, "a\u00E9c", 2, 0},  {1, 2, 1, 1, "\u00E9bc", 0, 2},  // around the selection, which stays
+      {0, 0, 50, 50, "", 0, 0},
+  };
+  for (const TCase& C : Cases) {
+    Edit->SetText("a\u00E9b\u65E5c");
+    Edit->SetSelStart(C.SelStart);
+    Edit->SetSelLength(C.SelLength);
+    TWindowEvent Event;
+    Event.Kind = weTextDelete;
+    Event.DeleteBefore = C.Before;
+    Event.DeleteAfter = C.After;
+    System->PostEvent(Event);
+    Application->ProcessMessages();
+    const std::string Where = "deleting " + std::to_string(C.Before) + " and " + std::to_string(C.After) +
+                              " bytes at " + std::to_string(C.SelStart);
+    EXPECT_EQ(Edit->Text(), C.Text) << Where;
+    EXPECT_EQ(Edit->SelStart(), C.NewSelStart) << Where;
+    EXPECT_EQ(Edit->SelLength(), C.NewSelLength) << Where;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, EditScriptsTest, ::testing::Values(1, 2),
                          [](const testing::TestParamInfo<int>& Info) { return "Scale" + std::to_string(Info.param); });

@@ -17,6 +17,13 @@ if(NOT KALOT_SANITIZE)
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/tester_e2e.py --display wayland
               --app $<TARGET_FILE:KalotTester> --form ${PROJECT_SOURCE_DIR}/tester/Unit1.dfm ${wayland_input})
     set_tests_properties(tester_e2e_wayland PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
+    # An input method's composition and commit, and the wheel, on our Wayland window system.
+    add_executable(e2e_input_form ${CMAKE_CURRENT_SOURCE_DIR}/e2e/input_form.cpp)
+    target_link_libraries(e2e_input_form PRIVATE kalot vcl_sdl kalot_options)
+    add_test(NAME input_method_e2e_wayland
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/e2e/input_method_e2e.py
+              --program $<TARGET_FILE:e2e_input_form> --input $<TARGET_FILE:kalot_wayland_input>)
+    set_tests_properties(input_method_e2e_wayland PROPERTIES TIMEOUT 200 SKIP_RETURN_CODE 77)
   endif()
   # The same program on a compositor that draws no window frames (weston's headless backend),
   # framed by libdecor on our side.

@@ -5,13 +5,18 @@
 // standard input asks, a line at a time: "down KEY", "up KEY" or "press KEY", KEY being Escape,
 // Return, Shift_L or a digit; each line is answered "ok" once the compositor has the key. The line
 // "flash keyboard" plugs a second keyboard into the seat and unplugs it again, as an on-screen
-// keyboard or a typing tool does.
+// keyboard or a typing tool does. "scroll N" turns the pointer's wheel N notches towards the user
+// (away for negative N). Where the compositor relays text input to input methods, it is one too:
+// "preedit TEXT" composes TEXT (its cursor at its end) and "commit TEXT" commits it, each once
+// the compositor has activated it (a program enabled text input); they are answered "ok", or
+// "inactive" when no program enabled it in time.
 // Prints "ready" once the compositor has both devices.
 //   kalot_wayland_input      on the compositor WAYLAND_DISPLAY names
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -42,6 +47,47 @@ const wl_interface KeyboardManagerInterface = {"zwp_virtual_keyboard_manager_v1"
 const wl_interface VirtualKeyboardInterface = {"zwp_virtual_keyboard_v1", 1, 4, KeyboardRequests, 0, nullptr};
 constexpr uint32_t KeymapRequest = 0, KeyRequest = 1, KeyboardDestroy = 3, PointerDestroy = 8, ManagerDestroy = 1;
 constexpr uint32_t XkbV1 = 1, Released = 0, Pressed = 1;
+constexpr uint32_t FrameRequest = 4, AxisSourceRequest = 5, AxisDiscreteRequest = 7;
+constexpr uint32_t VerticalScroll = 0, WheelSource = 0;
+
+// The input method's protocol: its manager's requests, and the method's requests and events.
+extern const wl_interface InputMethodInterface;
+const wl_interface* InputMethodTypes[] = {&wl_seat_interface, &InputMethodInterface};
+const wl_message InputMethodManagerRequests[] = {{"get_input_method", "on", InputMethodTypes},
+                                                 {"destroy", "", nullptr}};
+const wl_message InputMethodRequests[] = {{"commit_string", "s", NoTypes},
+                                          {"set_preedit_string", "sii", NoTypes},
+                                          {"delete_surrounding_text", "uu", NoTypes},
+                                          {"commit", "u", NoTypes},
+                                          {"get_input_popup_surface", "no", NoTypes},
+                                          {"grab_keyboard", "n", NoTypes},
+                                          {"destroy", "", nullptr}};
+const wl_message InputMethodEvents[] = {
+    {"activate", "", nullptr},           {"deactivate", "", nullptr},     {"surrounding_text", "suu", NoTypes},
+    {"text_change_cause", "u", NoTypes}, {"content_type", "uu", NoTypes}, {"done", "", nullptr},
+    {"unavailable", "", nullptr}};
+const wl_interface InputMethodManagerInterface = {"zwp_input_method_manager_v2", 1, 2,
+                                                  InputMethodManagerRequests,    0, nullptr};
+const wl_interface InputMethodInterface = {"zwp_input_method_v2", 1, 7, InputMethodRequests, 7, InputMethodEvents};
+constexpr uint32_t CommitStringRequest = 0, PreeditRequest = 1, InputCommitRequest = 3, InputMethodDestroy = 6;
+
+// What the compositor told the input method: whether a program has text input enabled (as of
+// the last done), and how many dones came (the serial of a commit).
+struct TInputMethod {
+  bool Pending = false, Active = false;
+  uint32_t Dones = 0;
+};
+void Activate(void* Data, wl_proxy*) { static_cast<TInputMethod*>(Data)->Pending = true; }
+void Deactivate(void* Data, wl_proxy*) { static_cast<TInputMethod*>(Data)->Pending = false; }
+void SurroundingText(void*, wl_proxy*, const char*, uint32_t, uint32_t) {}
+void TextChangeCause(void*, wl_proxy*, uint32_t) {}
+void ContentType(void*, wl_proxy*, uint32_t, uint32_t) {}
+void Done(void* Data, wl_proxy*) {
+  auto* M = static_cast<TInputMethod*>(Data);
+  M->Active = M->Pending;
+  ++M->Dones;
+}
+void Unavailable(void*, wl_proxy*) {}
 
 // The keys the keyboard has: their names, their evdev codes and their keymap.
 struct TKey {
@@ -67,6 +113,7 @@ struct TGlobals {
   wl_seat* Seat = nullptr;
   wl_proxy* PointerManager = nullptr;
   wl_proxy* KeyboardManager = nullptr;
+  wl_proxy* InputMethodManager = nullptr;
 };
 
 void Global(void* Data, wl_registry* Registry, uint32_t Name, const char* Interface, uint32_t) {
@@ -77,6 +124,8 @@ void Global(void* Data, wl_registry* Registry, uint32_t Name, const char* Interf
     G->PointerManager = static_cast<wl_proxy*>(wl_registry_bind(Registry, Name, &PointerManagerInterface, 1));
   else if (std::strcmp(Interface, KeyboardManagerInterface.name) == 0)
     G->KeyboardManager = static_cast<wl_proxy*>(wl_registry_bind(Registry, Name, &KeyboardManagerInterface, 1));
+  else if (std::strcmp(Interface, InputMethodManagerInterface.name) == 0)
+    G->InputMethodManager = static_cast<wl_proxy*>(wl_registry_bind(Registry, Name, &InputMethodManagerInterface, 1));
 }
 
 void GlobalRemove(void*, wl_registry*, uint32_t) {}
@@ -112,6 +161,17 @@ int main() {
   if (Map < 0) return Fail("cannot write the keymap");
   wl_proxy_marshal_flags(Keyboard, KeymapRequest, nullptr, 1, 0, XkbV1, Map, uint32_t(std::strlen(Keymap) + 1));
   close(Map);
+  TInputMethod Method;
+  wl_proxy* InputMethod = nullptr;
+  if (G.InputMethodManager) {
+    InputMethod = wl_proxy_marshal_flags(G.InputMethodManager, 0, &InputMethodInterface, 1, 0, G.Seat, nullptr);
+    static void (*const Events[])() = {
+        reinterpret_cast<void (*)()>(Activate),        reinterpret_cast<void (*)()>(Deactivate),
+        reinterpret_cast<void (*)()>(SurroundingText), reinterpret_cast<void (*)()>(TextChangeCause),
+        reinterpret_cast<void (*)()>(ContentType),     reinterpret_cast<void (*)()>(Done),
+        reinterpret_cast<void (*)()>(Unavailable)};
+    wl_proxy_add_listener(InputMethod, const_cast<void (**)()>(Events), &Method);
+  }
   wl_display_roundtrip(Display);
   std::printf("ready\n");
   std::fflush(stdout);
@@ -132,6 +192,39 @@ int main() {
       std::fflush(stdout);
       continue;
     }
+    if (Action == "scroll") {
+      const int Notches = std::stoi(Name);
+      wl_proxy_marshal_flags(Pointer, AxisSourceRequest, nullptr, 1, 0, WheelSource);
+      wl_proxy_marshal_flags(Pointer, AxisDiscreteRequest, nullptr, 1, 0, Time += 10, VerticalScroll,
+                             wl_fixed_from_int(15 * Notches), Notches);
+      wl_proxy_marshal_flags(Pointer, FrameRequest, nullptr, 1, 0);
+      if (wl_display_roundtrip(Display) < 0) return Fail("lost the compositor");
+      std::printf("ok\n");
+      std::fflush(stdout);
+      continue;
+    }
+    if (Action == "preedit" || Action == "commit") {
+      // A program enables text input when its edit has the keyboard: wait for that a while.
+      const auto Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (InputMethod && !Method.Active && std::chrono::steady_clock::now() < Deadline) {
+        if (wl_display_roundtrip(Display) < 0) return Fail("lost the compositor");
+        if (!Method.Active) usleep(20000);
+      }
+      if (!InputMethod || !Method.Active) {
+        std::printf("inactive\n");
+        std::fflush(stdout);
+        continue;
+      }
+      if (Action == "preedit")
+        wl_proxy_marshal_flags(InputMethod, PreeditRequest, nullptr, 1, 0, Name.c_str(), int32_t(Name.size()),
+                               int32_t(Name.size()));
+      else wl_proxy_marshal_flags(InputMethod, CommitStringRequest, nullptr, 1, 0, Name.c_str());
+      wl_proxy_marshal_flags(InputMethod, InputCommitRequest, nullptr, 1, 0, Method.Dones);
+      if (wl_display_roundtrip(Display) < 0) return Fail("lost the compositor");
+      std::printf("ok\n");
+      std::fflush(stdout);
+      continue;
+    }
     const TKey* Key = nullptr;
     for (const TKey& K : Keys)
       if (Name == K.Name) Key = &K;
@@ -142,6 +235,8 @@ int main() {
     std::printf("ok\n");
     std::fflush(stdout);
   }
+  if (InputMethod) wl_proxy_marshal_flags(InputMethod, InputMethodDestroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
+  if (G.InputMethodManager) wl_proxy_destroy(G.InputMethodManager);
   wl_proxy_marshal_flags(Keyboard, KeyboardDestroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
   wl_proxy_marshal_flags(Pointer, PointerDestroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);
   wl_proxy_marshal_flags(G.PointerManager, ManagerDestroy, nullptr, 1, WL_MARSHAL_FLAG_DESTROY);

@@ -122,8 +122,8 @@ void TApplication::Dispatch(const TWindowEvent& Event) {
   }
   TForm* Form = FormOf(Event.Window);
   // Keys go to the active form, whichever window the system gave them to.
-  const bool IsKey =
-      Event.Kind == weKeyDown || Event.Kind == weKeyUp || Event.Kind == weText || Event.Kind == weTextEditing;
+  const bool IsKey = Event.Kind == weKeyDown || Event.Kind == weKeyUp || Event.Kind == weText ||
+                     Event.Kind == weTextEditing || Event.Kind == weTextDelete;
   if (IsKey && ModalForm()) Form = ModalForm();
   if (!Form) return;
   if (!AcceptsInput(Form) && Event.Kind != weExpose && Event.Kind != weMouseLeave) {
@@ -150,6 +150,10 @@ void TApplication::Dispatch(const TWindowEvent& Event) {
         Form->DispatchMouseMove(Event.Shift, Event.X, Event.Y);
         break;
       case weMouseUp: Form->DispatchMouseUp(Event.Button, Event.Shift, Event.X, Event.Y); break;
+      case weMouseWheel:
+        CancelHint();
+        Form->DispatchMouseWheel(Event.Shift, Event.WheelDelta, Event.X, Event.Y);
+        break;
       case weMouseLeave: ForgetHint(Form); break;
       case weExpose: Form->Present(); break;
       case weResize: Form->WindowResized(Event.Width, Event.Height); break;
@@ -162,6 +166,10 @@ void TApplication::Dispatch(const TWindowEvent& Event) {
       case weQuit: break;
       case weTextEditing:
         if (TControl* Target = Form->ActiveControl()) Target->ImeComposition(Event.Text, Event.TextCursor);
+        break;
+      case weTextDelete:
+        if (TControl* Target = Form->ActiveControl())
+          Target->ImeDeleteSurrounding(Event.DeleteBefore, Event.DeleteAfter);
         break;
     }
   } catch (const std::exception& E) {

@@ -321,6 +321,14 @@ void TControl::MouseMove(TShiftState Shift, int X, int Y) {
   FireEvent(OnMouseMove, this, Shift, X, Y);
 }
 
+bool TControl::DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos) {
+  bool Handled = false;
+  if (!OnMouseWheel) return Handled;
+  ShowPainted();
+  FireEvent(OnMouseWheel, this, Shift, WheelDelta, MousePos, Handled);
+  return Handled;
+}
+
 void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
   if (Button == mbLeft) {
     const bool Click = FClickPending && ContainsPoint(X, Y);
@@ -614,6 +622,13 @@ void TWinControl::DispatchMouseMove(TShiftState Shift, int X, int Y) {
   PointerShape(Shape);
   const TPoint P = RelativeTo(Target, X, Y);
   Target->MouseMove(Shift, P.X, P.Y);
+}
+
+void TWinControl::DispatchMouseWheel(TShiftState Shift, int WheelDelta, int X, int Y) {
+  for (TControl* C = FCapture ? FCapture : ControlAtPos(X, Y); C; C = C->Parent()) {
+    const TLivenessGuard Guard(*C);
+    if (C->DoMouseWheel(Shift, WheelDelta, RelativeTo(C, X, Y)) || !Guard.Alive()) return;
+  }
 }
 
 void TWinControl::DispatchMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {

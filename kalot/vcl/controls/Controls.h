@@ -28,6 +28,9 @@ constexpr TAnchors DefaultAnchors = AnchorSet(akLeft) | AnchorSet(akTop);
 
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+// Handled starts false; a handler that sets it keeps the turn from the control's parents.
+using TMouseWheelEvent =
+    std::function<void(TObject* Sender, TShiftState Shift, int WheelDelta, TPoint MousePos, bool& Handled)>;
 // Key events: setting Key to 0 keeps the key (or character) from whoever would get it next.
 using TKeyEvent = std::function<void(TObject* Sender, TKey& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char32_t& Key)>;
@@ -184,6 +187,9 @@ public:
   // An input method's composition while the focus is here (Text empty when it ends), with its
   // cursor at byte Cursor of Text; what it commits comes as typed text. Ignored by default.
   virtual void ImeComposition(const std::string& /*Text*/, int /*Cursor*/) {}
+  // An input method deletes Before bytes of text before the caret and After bytes after it
+  // (around the selection, which stays). Ignored by default.
+  virtual void ImeDeleteSurrounding(int /*Before*/, int /*After*/) {}
   TKeyEvent OnKeyDown;
   TKeyPressEvent OnKeyPress;
   TKeyEvent OnKeyUp;
@@ -220,6 +226,11 @@ public:
   TMouseEvent OnMouseDown;
   TMouseMoveEvent OnMouseMove;
   TMouseEvent OnMouseUp;
+  // The mouse wheel turned over the control: WheelDelta is 120 a notch, positive away from the
+  // user; MousePos is the pointer's place relative to the control. The base fires OnMouseWheel
+  // and says whether it was handled; if not, the control's parent has it next.
+  virtual bool DoMouseWheel(TShiftState Shift, int WheelDelta, TPoint MousePos);
+  TMouseWheelEvent OnMouseWheel;
 
   // The window whose surface this control draws on (the outermost parent), or nullptr.
   TWinControl* TopWindow() const;
@@ -357,6 +368,9 @@ public:
   void DispatchMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
   void DispatchMouseMove(TShiftState Shift, int X, int Y);
   void DispatchMouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  // The wheel goes to the control the pointer is over (or the capture control), then to its
+  // parents in turn until one handles it.
+  void DispatchMouseWheel(TShiftState Shift, int WheelDelta, int X, int Y);
   TControl* CaptureControl() const { return FCapture; }
   // The topmost visible control under a client point, or this control. A disabled control
   // lets the point fall to its parent unless AllowDisabled.

@@ -544,7 +544,26 @@ void TEdit::PlaceCandidateWindow(const TRect& Caret) const {
   const TForm* Form = GetParentForm(this);
   if (!Form || !Form->NativeWindow()) return;
   const TPoint Origin = SurfaceOrigin();
+  Form->NativeWindow()->SetTextInputActive(!FReadOnly);
   Form->NativeWindow()->SetTextInputRect(Caret.Offset(Origin.X, Origin.Y));
+}
+
+void TEdit::ImeDeleteSurrounding(int Before, int After) {
+  if (FReadOnly || (Before <= 0 && After <= 0)) return;
+  const auto Continuation = [this](size_t Pos) {
+    return Pos < FText.size() && (static_cast<unsigned char>(FText[Pos]) & 0xC0) == 0x80;
+  };
+  const size_t Low0 = Low(), High0 = High();
+  size_t Start = Low0 - std::min(size_t(std::max(Before, 0)), Low0);
+  size_t End = High0 + std::min(size_t(std::max(After, 0)), FText.size() - High0);
+  while (Start > 0 && Continuation(Start)) --Start;
+  while (Continuation(End)) ++End;
+  const std::string Kept = SelText();
+  FAnchor = Start;
+  FCaret = End;
+  ReplaceSelection(Kept);
+  FAnchor = Start;
+  MoveCaret(Start + Kept.size(), !Kept.empty());
 }
 
 // ---- Caret ---------------------------------------------------------------------------------
@@ -564,6 +583,8 @@ void TEdit::DoEnter() {
 
 void TEdit::DoExit() {
   FCaretShown = false;
+  if (const TForm* Form = GetParentForm(this); Form && Form->NativeWindow())
+    Form->NativeWindow()->SetTextInputActive(false);
   if (FCaretTimer) FCaretTimer->SetEnabled(false);
   TWinControl::DoExit();
 }

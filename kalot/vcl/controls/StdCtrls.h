@@ -91,6 +91,8 @@ public:
   // committed; the input method's candidate window is placed at the caret.
   void ImeComposition(const std::string& Text, int Cursor) override;
   const std::string& Composition() const { return FComposition; }
+  // Deletes whole characters: a count that ends inside one takes all of it.
+  void ImeDeleteSurrounding(int Before, int After) override;
   // A single-line text, editable or read-only, with its text and caret.
   void Describe(TAccessibleInfo& Info) const override;
 

@@ -42,6 +42,9 @@ public:
   // Where the program last put the caret for an input method's candidate window.
   void SetTextInputRect(const TRect& R) override { FTextInputRect = R; }
   const TRect& TextInputRect() const { return FTextInputRect; }
+  // Whether the program last asked for an input method.
+  void SetTextInputActive(bool Active) override { FTextInputActive = Active; }
+  bool TextInputActive() const { return FTextInputActive; }
   // The pointer's shape last asked for.
   TCursor Cursor() const { return FCursor; }
 
@@ -52,6 +55,7 @@ private:
   TSurface FScreen;
   int FPresentCount = 0;
   TRect FTextInputRect;
+  bool FTextInputActive = false;
   TCursor FCursor = crDefault;
 };
 

@@ -24,6 +24,9 @@ enum TWindowEventKind : uint8_t {
   weMouseMove,
   weMouseUp,
   weMouseLeave,  // the pointer left the window
+  // The wheel turned by WheelDelta (120 a notch, positive away from the user) with the
+  // pointer at (X, Y).
+  weMouseWheel,
   weExpose,  // the window's contents were lost and must be shown again
   weResize,  // the window's client area has a new size (Width, Height); it must be shown again
   weDensityChanged,  // the window is now on a screen of another density (PixelsPerInch)
@@ -35,6 +38,9 @@ enum TWindowEventKind : uint8_t {
   // An input method's text being composed (preedit, UTF-8 in Text, empty when composing
   // ends), not yet part of the control's text; its cursor is at byte TextCursor of Text.
   weTextEditing,
+  // An input method deletes text around the caret: DeleteBefore bytes before it and
+  // DeleteAfter after it (of the control's text, beside any composition).
+  weTextDelete,
 };
 
 struct TWindowEvent {
@@ -44,11 +50,13 @@ struct TWindowEvent {
   // Buttons and keys held; the second press of a double click carries ssDouble.
   TShiftState Shift = 0;
   int X = 0, Y = 0;  // client coordinates of the form
+  int WheelDelta = 0;  // weMouseWheel
   int Width = 0, Height = 0;  // weResize: the new size of the client area
   int PixelsPerInch = 0;  // weDensityChanged: the density of the window's screen
   TKey Key = 0;  // weKeyDown, weKeyUp
   std::string Text;  // weText, weTextEditing
   int TextCursor = 0;  // weTextEditing
+  int DeleteBefore = 0, DeleteAfter = 0;  // weTextDelete
 };
 
 struct TWindowParams {
@@ -83,6 +91,9 @@ public:
   // Where the caret of the control taking text is, in client coordinates, so that an input
   // method places its candidate window beside it.
   virtual void SetTextInputRect(const TRect& /*R*/) {}
+  // Whether the window's focused control takes text, so that an input method composes for it
+  // (where the window system turns input methods on and off as controls ask).
+  virtual void SetTextInputActive(bool /*Active*/) {}
   // The pointer's shape while it is over the window (crDefault: the system's arrow).
   virtual void SetCursor(TCursor /*Cursor*/) {}
 };

@@ -1,5 +1,7 @@
 #include <kalot/vcl/platform/sdl/SdlEvents.h>
 
+#include <cmath>
+
 #include <kalot/vcl/platform/sdl/SdlKeys.h>
 
 namespace vcl::sdl {
@@ -67,6 +69,19 @@ std::optional<TWindowEvent> TSdlEventTranslator::Translate(const SDL_Event& E) {
       Event.Shift = Shift();
       // Clicks counts on past 2; every second press in a run is a double click.
       if (Down && E.button.clicks >= 2 && E.button.clicks % 2 == 0) Event.Shift |= ssDouble;
+      return Event;
+    }
+    case SDL_MOUSEWHEEL: {
+      if (!(Event.Window = FFindWindow(E.wheel.windowID))) return std::nullopt;
+      // SDL counts notches (in fractions for smooth wheels), positive away from the user unless
+      // the system flips them.
+      const float Notches = E.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -E.wheel.preciseY : E.wheel.preciseY;
+      Event.Kind = weMouseWheel;
+      Event.WheelDelta = int(std::lround(Notches * 120));
+      if (Event.WheelDelta == 0) return std::nullopt;
+      Event.X = E.wheel.mouseX;
+      Event.Y = E.wheel.mouseY;
+      Event.Shift = Shift();
       return Event;
     }
     case SDL_KEYDOWN:

@@ -2,6 +2,7 @@
 
 #include <fractional-scale-v1-client-protocol.h>
 #include <poll.h>
+#include <text-input-unstable-v3-client-protocol.h>
 #include <unistd.h>
 #include <viewporter-client-protocol.h>
 #include <xdg-decoration-unstable-v1-client-protocol.h>
@@ -71,6 +72,7 @@ TConnection::~TConnection() {
   if (FDataDevices) wl_data_device_manager_destroy(FDataDevices);
   if (FFractionalScales) wp_fractional_scale_manager_v1_destroy(FFractionalScales);
   if (FViewporter) wp_viewporter_destroy(FViewporter);
+  if (FTextInputs) zwp_text_input_manager_v3_destroy(FTextInputs);
   if (FDecorations) zxdg_decoration_manager_v1_destroy(FDecorations);
   if (FWmBase) xdg_wm_base_destroy(FWmBase);
   if (FShm) wl_shm_destroy(FShm);
@@ -102,9 +104,14 @@ void TConnection::Global(void* Data, wl_registry* Registry, uint32_t Name, const
   } else if (Kind == wp_fractional_scale_manager_v1_interface.name) {
     Self->FFractionalScales =
         Bind<wp_fractional_scale_manager_v1>(Registry, Name, &wp_fractional_scale_manager_v1_interface, Version, 1);
+  } else if (Kind == zwp_text_input_manager_v3_interface.name) {
+    Self->FTextInputs =
+        Bind<zwp_text_input_manager_v3>(Registry, Name, &zwp_text_input_manager_v3_interface, Version, 1);
+    for (const auto& Seat : Self->FSeats) Seat->TakeTextInput(Self->FTextInputs);
   } else if (Kind == wl_seat_interface.name) {
     Self->FSeats.push_back(std::make_unique<TSeat>(*Self, Registry, Name, Version));
     if (Self->FDataDevices) Self->FSeats.back()->TakeSelection(Self->FDataDevices);
+    if (Self->FTextInputs) Self->FSeats.back()->TakeTextInput(Self->FTextInputs);
   } else if (Kind == wl_output_interface.name) {
     Self->FOutputs.push_back(std::make_unique<TOutput>(Registry, Name, Version, [Self] {
       if (Self->OnOutputsChanged) Self->OnOutputsChanged();
@@ -185,6 +192,10 @@ void TConnection::RemoveWindow(TWaylandWindow* Window) {
   for (auto& Seat : FSeats) Seat->Forget(Window->Surface());
   // Events of the window that the program has not taken go with it.
   std::erase_if(FEvents, [Window](const TWindowEvent& E) { return E.Window == Window; });
+}
+
+void TConnection::TextInputChanged() {
+  for (const auto& Seat : FSeats) Seat->UpdateTextInput();
 }
 
 TWaylandWindow* TConnection::FindWindow(wl_surface* Surface) const {

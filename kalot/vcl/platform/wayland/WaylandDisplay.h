@@ -19,6 +19,7 @@ struct zxdg_decoration_manager_v1;
 struct wp_viewporter;
 struct libdecor;
 struct wp_fractional_scale_manager_v1;
+struct zwp_text_input_manager_v3;
 
 namespace vcl::wayland {
 
@@ -48,6 +49,10 @@ public:
   // Both where the compositor states scales in fractions; nothing otherwise.
   wp_viewporter* Viewporter() const { return FFractionalScales ? FViewporter : nullptr; }
   wp_fractional_scale_manager_v1* FractionalScales() const { return FViewporter ? FFractionalScales : nullptr; }
+  // Null where the compositor offers no text input.
+  zwp_text_input_manager_v3* TextInputs() const { return FTextInputs; }
+  // A window's control asked for an input method, or moved its caret.
+  void TextInputChanged();
 
   // The seat of the latest input event and that event's serial (for the clipboard).
   void Input(TSeat* Seat, uint32_t Serial) {
@@ -105,6 +110,7 @@ private:
   bool FDecoratorStarted = false;
   bool FSubsurfaces = false;  // the compositor offers wl_subcompositor
   wp_fractional_scale_manager_v1* FFractionalScales = nullptr;
+  zwp_text_input_manager_v3* FTextInputs = nullptr;
   TSeat* FInputSeat = nullptr;
   uint32_t FInputSerial = 0;
   std::vector<std::unique_ptr<TSeat>> FSeats;

@@ -13,22 +13,6 @@
 
 namespace vcl::wayland {
 
-namespace {
-
-// The locale whose compose sequences apply: the first of LC_ALL, LC_CTYPE and LANG that is set.
-const char* ComposeLocale() {
-  for (const char* Name : {"LC_ALL", "LC_CTYPE", "LANG"})
-    if (const char* Value = std::getenv(Name); Value && *Value) return Value;
-  return "C";
-}
-
-// Text a key types: none for control characters (Return, Escape, Ctrl with a letter).
-bool Printable(const std::string& Text) {
-  return !Text.empty() && static_cast<unsigned char>(Text[0]) >= 0x20 && Text[0] != 0x7F;
-}
-
-}  // namespace
-
 const wl_keyboard_listener TKeyboard::Listener = {
     [](void* Data, wl_keyboard*, uint32_t Format, int32_t Fd, uint32_t Size) {
       static_cast<TKeyboard*>(Data)->Keymap(Format, Fd, Size);
@@ -49,9 +33,7 @@ const wl_keyboard_listener TKeyboard::Listener = {
       Self->Key(Key, State == WL_KEYBOARD_KEY_STATE_PRESSED);
     },
     [](void* Data, wl_keyboard*, uint32_t, uint32_t Depressed, uint32_t Latched, uint32_t Locked, uint32_t Group) {
-      // Modifiers that come before a keymap mean nothing yet.
-      if (xkb_state* State = static_cast<TKeyboard*>(Data)->FState)
-        xkb_state_update_mask(State, Depressed, Latched, Locked, 0, 0, Group);
+      static_cast<TKeyboard*>(Data)->FKeymap.Modifiers(Depressed, Latched, Locked, Group);
     },
     [](void* Data, wl_keyboard*, int32_t Rate, int32_t Delay) {
       auto* Self = static_cast<TKeyboard*>(Data);
@@ -61,73 +43,40 @@ const wl_keyboard_listener TKeyboard::Listener = {
 };
 
 TKeyboard::TKeyboard(TConnection& Connection, TSeat& Owner, wl_seat* Seat)
-    : FConnection(Connection),
-      FOwner(Owner),
-      FKeyboard(wl_seat_get_keyboard(Seat)),
-      FContext(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {
+    : FConnection(Connection), FOwner(Owner), FKeyboard(wl_seat_get_keyboard(Seat)) {
   wl_keyboard_add_listener(FKeyboard, &Listener, this);
-  if (FContext) {
-    FComposeTable = xkb_compose_table_new_from_locale(FContext, ComposeLocale(), XKB_COMPOSE_COMPILE_NO_FLAGS);
-    if (FComposeTable) FCompose = xkb_compose_state_new(FComposeTable, XKB_COMPOSE_STATE_NO_FLAGS);
-  }
 }
 
 TKeyboard::~TKeyboard() {
-  DropState();
-  if (FCompose) xkb_compose_state_unref(FCompose);
-  if (FComposeTable) xkb_compose_table_unref(FComposeTable);
-  if (FContext) xkb_context_unref(FContext);
   if (wl_keyboard_get_version(FKeyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) wl_keyboard_release(FKeyboard);
   else wl_keyboard_destroy(FKeyboard);
 }
 
-void TKeyboard::DropState() {
-  if (FState) xkb_state_unref(FState);
-  if (FKeymap) xkb_keymap_unref(FKeymap);
-  FState = nullptr;
-  FKeymap = nullptr;
-  FRepeatKey = 0;
-}
-
-// Each keymap replaces the one before, whole: a keyboard that another device's keymap
-// follows keeps no state of the old one.
+// A keyboard that another device's keymap follows keeps nothing of the old one, not even the
+// key that repeated.
 void TKeyboard::Keymap(uint32_t Format, int Fd, uint32_t Size) {
-  DropState();
-  if (Format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && FContext && Size > 0) {
+  FRepeatKey = 0;
+  FKeymap.Drop();
+  if (Format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && Size > 0) {
     void* Map = mmap(nullptr, Size, PROT_READ, MAP_PRIVATE, Fd, 0);
     if (Map != MAP_FAILED) {
-      // The text ends with a NUL within Size; a keymap without one is refused as malformed.
-      const char* Text = static_cast<const char*>(Map);
-      if (Text[Size - 1] == '\0')
-        FKeymap = xkb_keymap_new_from_string(FContext, Text, XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+      FKeymap.Load(static_cast<const char*>(Map), Size);
       munmap(Map, Size);
     }
-    if (FKeymap) FState = xkb_state_new(FKeymap);
-    if (!FState) DropState();
   }
   close(Fd);
 }
 
-TShiftState TKeyboard::Shift() const {
-  TShiftState S = 0;
-  if (!FState) return S;
-  if (xkb_state_mod_name_is_active(FState, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0) S |= ssShift;
-  if (xkb_state_mod_name_is_active(FState, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) > 0) S |= ssCtrl;
-  if (xkb_state_mod_name_is_active(FState, XKB_MOD_NAME_ALT, XKB_STATE_MODS_EFFECTIVE) > 0) S |= ssAlt;
-  return S;
-}
-
 void TKeyboard::Key(uint32_t Key, bool Down) {
-  if (!FState) return;  // keys before a keymap cannot be read
+  if (!FKeymap.Loaded()) return;  // keys before a keymap cannot be read
   const xkb_keycode_t Code = Key + 8;  // evdev codes are 8 below XKB's
   if (!Down) {
     if (Code == FRepeatKey) FRepeatKey = 0;
-    if (TWaylandWindow* Window = FConnection.FindWindow(FFocus))
-      PostKey(weKeyUp, *Window, xkb_state_key_get_one_sym(FState, Code));
+    if (TWaylandWindow* Window = FConnection.FindWindow(FFocus)) PostKey(weKeyUp, *Window, FKeymap.Sym(Code));
     return;
   }
   Press(Code, false);
-  if (FRate > 0 && xkb_keymap_key_repeats(FKeymap, Code)) {
+  if (FRate > 0 && FKeymap.Repeats(Code)) {
     FRepeatKey = Code;
     FNextRepeat = FConnection.Now() + uint64_t(FDelay);
   }
@@ -145,29 +94,9 @@ void TKeyboard::PostKey(TWindowEventKind Kind, TWaylandWindow& Window, xkb_keysy
 void TKeyboard::Press(xkb_keycode_t Code, bool Repeat) {
   TWaylandWindow* Window = FConnection.FindWindow(FFocus);
   if (!Window) return;
-  const xkb_keysym_t Sym = xkb_state_key_get_one_sym(FState, Code);
-  PostKey(weKeyDown, *Window, Sym);
-  std::string Text;
-  if (FCompose && !Repeat && xkb_compose_state_feed(FCompose, Sym) == XKB_COMPOSE_FEED_ACCEPTED) {
-    switch (xkb_compose_state_get_status(FCompose)) {
-      case XKB_COMPOSE_COMPOSING: return;  // the sequence goes on
-      case XKB_COMPOSE_CANCELLED: xkb_compose_state_reset(FCompose); return;
-      case XKB_COMPOSE_COMPOSED: {
-        char Buffer[64];
-        const int Length = xkb_compose_state_get_utf8(FCompose, Buffer, sizeof Buffer);
-        if (Length > 0 && size_t(Length) < sizeof Buffer) Text.assign(Buffer, size_t(Length));
-        xkb_compose_state_reset(FCompose);
-        break;
-      }
-      case XKB_COMPOSE_NOTHING: break;
-    }
-  }
-  if (Text.empty()) {
-    char Buffer[64];
-    const int Length = xkb_state_key_get_utf8(FState, Code, Buffer, sizeof Buffer);
-    if (Length > 0 && size_t(Length) < sizeof Buffer) Text.assign(Buffer, size_t(Length));
-  }
-  if (!Printable(Text)) return;
+  PostKey(weKeyDown, *Window, FKeymap.Sym(Code));
+  std::string Text = FKeymap.Text(Code, Repeat);
+  if (Text.empty()) return;
   TWindowEvent Event;
   Event.Kind = weText;
   Event.Window = Window;
@@ -176,7 +105,7 @@ void TKeyboard::Press(xkb_keycode_t Code, bool Repeat) {
 }
 
 std::optional<uint64_t> TKeyboard::Repeat(uint64_t Now) {
-  if (!FRepeatKey || !FState || FRate <= 0) return std::nullopt;
+  if (!FRepeatKey || !FKeymap.Loaded() || FRate <= 0) return std::nullopt;
   if (Now >= FNextRepeat) {
     Press(FRepeatKey, true);
     // Repeats that the program was too busy to take are not made up for.

@@ -1,15 +1,14 @@
 #pragma once
-// A seat's keyboard: its keymap and modifiers through xkbcommon, compose sequences, and key
-// repeat at the compositor's rate and delay.
+// A seat's keyboard: its keymap and modifiers (WaylandKeymap.h), the window it types into, and
+// key repeat at the compositor's rate and delay.
 #include <wayland-client.h>
-#include <xkbcommon/xkbcommon-compose.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <cstdint>
 #include <optional>
 
 #include <kalot/vcl/core/UITypes.h>
 #include <kalot/vcl/platform/WindowSystem.h>
+#include <kalot/vcl/platform/wayland/WaylandKeymap.h>
 
 namespace vcl::wayland {
 
@@ -24,7 +23,7 @@ public:
   TKeyboard(const TKeyboard&) = delete;
   TKeyboard& operator=(const TKeyboard&) = delete;
   // Shift, Ctrl and Alt as the keyboard holds them (none before a keymap).
-  TShiftState Shift() const;
+  TShiftState Shift() const { return FKeymap.Shift(); }
   // Posts the repeats of the key held that are due at Now (milliseconds of the window
   // system's clock); when the next one is due, if a key repeats.
   std::optional<uint64_t> Repeat(uint64_t Now);
@@ -38,16 +37,11 @@ private:
   void Press(xkb_keycode_t Code, bool Repeat);
   // A key event for the virtual key of Sym, when it has one.
   void PostKey(TWindowEventKind Kind, TWaylandWindow& Window, xkb_keysym_t Sym);
-  void DropState();
 
   TConnection& FConnection;
   TSeat& FOwner;
   wl_keyboard* FKeyboard;
-  xkb_context* FContext;
-  xkb_keymap* FKeymap = nullptr;
-  xkb_state* FState = nullptr;
-  xkb_compose_table* FComposeTable = nullptr;
-  xkb_compose_state* FCompose = nullptr;
+  TKeymap FKeymap;
   wl_surface* FFocus = nullptr;
   int32_t FRate = 25, FDelay = 600;  // repeats a second (0: none) and the wait before the first
   xkb_keycode_t FRepeatKey = 0;  // the key that repeats, 0 for none

@@ -11,6 +11,7 @@
 #include <kalot/vcl/platform/wayland/WaylandClipboard.h>
 #include <kalot/vcl/platform/wayland/WaylandCursor.h>
 #include <kalot/vcl/platform/wayland/WaylandKeyboard.h>
+#include <kalot/vcl/platform/wayland/WaylandTextInput.h>
 
 namespace vcl::wayland {
 
@@ -31,13 +32,22 @@ public:
   // The seat's selection, through the compositor's data devices.
   void TakeSelection(wl_data_device_manager* Manager);
   const TSelection* Selection() const { return FSelection.get(); }
+  // The seat's text input, through the compositor's manager of them.
+  void TakeTextInput(zwp_text_input_manager_v3* Manager);
+  void UpdateTextInput() {
+    if (FTextInput) FTextInput->Update();
+  }
 
 private:
   static const wl_seat_listener SeatListener;
   static const wl_pointer_listener PointerListener;
   void Capabilities(uint32_t Caps);
   void Button(uint32_t Time, uint32_t Button, bool Down);
-  void Post(TWindowEventKind Kind);
+  void Post(TWindowEventKind Kind, int WheelDelta = 0);
+  // The wheel: the turns of a frame add up, and the frame's end posts them.
+  void Axis(uint32_t Axis, wl_fixed_t Value);
+  void AxisSteps(uint32_t Axis, int64_t Value120);
+  void Frame();
 
   TConnection& FConnection;
   wl_seat* FSeat;
@@ -46,6 +56,7 @@ private:
   std::unique_ptr<TKeyboard> FKeyboard;
   std::unique_ptr<TCursorImage> FCursor;
   std::unique_ptr<TSelection> FSelection;
+  std::unique_ptr<TTextInput> FTextInput;
   wl_surface* FPointerFocus = nullptr;
   uint32_t FEnterSerial = 0;
   double FX = 0, FY = 0;  // where the pointer is, in the surface's units
@@ -54,6 +65,11 @@ private:
   uint32_t FLastButton = 0, FLastTime = 0;
   int FLastX = 0, FLastY = 0;
   int FClicks = 0;
+  // The wheel's turn in the frame so far: in the surface's units, and in 120ths of a notch
+  // where the compositor counts notches (then that count is the turn).
+  double FWheelUnits = 0;
+  int64_t FWheel120 = 0;
+  bool FWheelCounted = false;
 };
 
 }  // namespace vcl::wayland

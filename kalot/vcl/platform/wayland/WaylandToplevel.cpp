@@ -146,6 +146,18 @@ void TWaylandWindow::SetCursor(TCursor Cursor) {
   wl_display_flush(FConnection.Display());
 }
 
+void TWaylandWindow::SetTextInputRect(const TRect& R) {
+  if (R == FTextInputRect) return;
+  FTextInputRect = R;
+  FConnection.TextInputChanged();
+}
+
+void TWaylandWindow::SetTextInputActive(bool Active) {
+  if (Active == FTextInputActive) return;
+  FTextInputActive = Active;
+  FConnection.TextInputChanged();
+}
+
 void TWaylandWindow::SetCaption(const std::string& Caption) {
   if (FFrame) FFrame->SetTitle(Caption);
   else xdg_toplevel_set_title(FToplevel, Caption.c_str());

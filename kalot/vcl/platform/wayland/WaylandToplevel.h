@@ -44,6 +44,11 @@ public:
   void PresentRect(const TSurface& Surface, const TRect& R) override;
   void BringToFront() override {}
   void SetCursor(TCursor Cursor) override;
+  void SetTextInputRect(const TRect& R) override;
+  void SetTextInputActive(bool Active) override;
+  // Whether the focused control takes text, and where its caret is (in pixels).
+  bool TextInputActive() const { return FTextInputActive; }
+  const TRect& TextInputRect() const { return FTextInputRect; }
 
   wl_surface* Surface() const { return FSurface; }
   xdg_surface* XdgSurface() const { return FFrame ? FFrame->XdgSurface() : FXdgSurface; }
@@ -86,6 +91,8 @@ private:
   int FClientWidth, FClientHeight;  // in pixels
   int FConfigureWidth = 0, FConfigureHeight = 0;  // in units, 0: the window's choice
   TCursor FCursor = 0;
+  bool FTextInputActive = false;
+  TRect FTextInputRect;
 };
 
 }  // namespace vcl::wayland

@@ -15,3 +15,4 @@ endif()
 # The headless suite also checks that without a bus nothing is installed.
 target_link_libraries(test_Accessibility PRIVATE vcl_access)
 target_link_libraries(test_BusWatcher PRIVATE vcl_access)
+target_link_libraries(test_AtSpiKeys PRIVATE vcl_access PkgConfig::SYSTEMD Threads::Threads)

@@ -125,6 +125,7 @@ void TBridge::WindowSystemChanged(std::function<void()> Waker) {
 }
 
 void TBridge::Close() {
+  FKeys.Reset();
   for (sd_bus_slot* Slot : FSlots) sd_bus_slot_unref(Slot);
   FSlots.clear();
   if (FBus) FBus = sd_bus_flush_close_unref(FBus);

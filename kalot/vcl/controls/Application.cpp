@@ -99,14 +99,20 @@ void TApplication::ProcessMessages() {
   RunTimers();
   RunDueTimers(WindowSystem().TickCount());
   if (FAccessibility) FAccessibility->Serve();
+  ReleaseKeys();
   PresentForms();
 }
 
 int TApplication::MillisecondsToWait() {
   const int Hint = MillisecondsToNextTimer();
   const int Timer = MillisecondsToNextTimerEvent(WindowSystem().TickCount());
-  if (Hint < 0) return Timer;
-  return Timer < 0 ? Hint : std::min(Hint, Timer);
+  const int Key = FHeldKeys.empty() || !FAccessibility
+                      ? -1
+                      : std::max(FAccessibility->MillisecondsToKeyVerdict(WindowSystem().TickCount()), 0);
+  int Wait = -1;
+  for (const int Due : {Hint, Timer, Key})
+    if (Due >= 0) Wait = Wait < 0 ? Due : std::min(Wait, Due);
+  return Wait;
 }
 
 TForm* TApplication::FormOf(const TNativeWindow* Window) const {
@@ -115,7 +121,47 @@ TForm* TApplication::FormOf(const TNativeWindow* Window) const {
   return nullptr;
 }
 
+namespace {
+
+bool IsKeyEvent(const TWindowEvent& Event) {
+  return Event.Kind == weKeyDown || Event.Kind == weKeyUp || Event.Kind == weText || Event.Kind == weTextEditing;
+}
+
+}  // namespace
+
 void TApplication::Dispatch(const TWindowEvent& Event) {
+  // With a bridge, keys reach their control only once assistive technology has let them pass.
+  if (FAccessibility && IsKeyEvent(Event)) {
+    FHeldKeys.push_back({FNextKeySerial++, Event});
+    ReleaseKeys();
+    return;
+  }
+  Deliver(Event);
+}
+
+void TApplication::ReleaseKeys() {
+  while (!FHeldKeys.empty()) {
+    const THeldKey& Held = FHeldKeys.front();
+    bool Consumed = FLastKeyConsumed;
+    if (Held.Event.Kind == weKeyDown || Held.Event.Kind == weKeyUp) {
+      TKeyVerdict Verdict = kvDeliver;
+      if (FAccessibility) {
+        const TAccessibleKey Key{Held.Event.Kind == weKeyDown, Held.Event.Key, Held.Event.Shift,
+                                 WindowSystem().TickCount()};
+        Verdict = FAccessibility->OfferKey(Held.Serial, Key, Key.Time);
+      }
+      if (Verdict == kvWait) return;
+      Consumed = Verdict == kvConsume;
+      FLastKeyConsumed = Held.Event.Kind == weKeyDown && Consumed;
+    }
+    // Taken off first: delivering may run a modal loop that releases the keys after it.
+    const TWindowEvent Event = std::move(FHeldKeys.front().Event);
+    FHeldKeys.pop_front();
+    if (!Consumed) Deliver(Event);
+  }
+}
+
+void TApplication::Deliver(const TWindowEvent& Event) {
   if (Event.Kind == weQuit) {
     Terminate();
     return;

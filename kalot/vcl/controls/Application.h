@@ -5,6 +5,7 @@
 #include <kalot/vcl/core/Cpp20.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,6 +118,9 @@ public:
 private:
   void InitForm(TForm& Form);
   void Dispatch(const TWindowEvent& Event);
+  void Deliver(const TWindowEvent& Event);
+  // Hands the held keys, oldest first, to their forms as the bridge's verdicts come in.
+  void ReleaseKeys();
   // Whether an event for this form goes through while a modal form runs.
   bool AcceptsInput(const TForm* Form) const;
   // The time the loop may wait: until the next hint or timer is due (-1: no limit).
@@ -145,6 +149,14 @@ private:
   TLivenessGuard FHintControlAlive;
   TPoint FHintPos;
   std::unique_ptr<TAccessibilityBridge> FAccessibility;
+  // Key and text events waiting for the bridge's verdict on the first of them, in order.
+  struct THeldKey {
+    uint64_t Serial;
+    TWindowEvent Event;
+  };
+  std::deque<THeldKey> FHeldKeys;
+  uint64_t FNextKeySerial = 1;
+  bool FLastKeyConsumed = false;  // the text a consumed key typed goes with it
 };
 
 extern TApplication* Application;

@@ -2,16 +2,9 @@
 // consumes some keys, lets others pass and, when asked to, never answers.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <systemd/sd-bus.h>
-
-#include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,129 +13,16 @@
 #include <kalot/vcl/access/AtSpiBridge.h>
 #include <kalot/vcl/access/AtSpiKeys.h>
 #include <kalot/vcl/controls/StdCtrls.h>
+#include "support/FakeRegistry.h"
 #include "support/MemoryApplication.h"
 
 using namespace vcl;
 using namespace vcl::atspi;
+using kalot_test::TFakeRegistry;
+using kalot_test::TPrivateBus;
+using kalot_test::TSeenKey;
 
 namespace {
-
-// A session-type bus of the test's own.
-class TPrivateBus {
-public:
-  TPrivateBus() {
-    FILE* Out = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
-    if (!Out) return;
-    char Line[512];
-    if (fgets(Line, sizeof Line, Out)) Address = std::string(Line, strcspn(Line, "\n"));
-    if (fgets(Line, sizeof Line, Out)) Pid = atoi(Line);
-    pclose(Out);
-  }
-  ~TPrivateBus() {
-    if (Pid > 0) kill(Pid, SIGTERM);
-  }
-  std::string Address;
-  int Pid = 0;
-};
-
-struct TSeenKey {
-  uint32_t Type, HardwareCode, Modifiers;
-  int32_t KeySym;
-  std::string Text;
-  bool IsText;
-};
-
-// The registry's part: embeds the application and answers the device event controller,
-// consuming the keys whose keysym it is told, or keeping every question unanswered.
-class TFakeRegistry {
-public:
-  explicit TFakeRegistry(const std::string& Address) {
-    if (sd_bus_new(&FBus) < 0 || sd_bus_set_address(FBus, Address.c_str()) < 0 || sd_bus_set_bus_client(FBus, 1) < 0 ||
-        sd_bus_start(FBus) < 0 || sd_bus_request_name(FBus, "org.a11y.atspi.Registry", 0) < 0)
-      return;
-    sd_bus_add_object(FBus, nullptr, "/org/a11y/atspi/registry", OnRegistry, this);
-    sd_bus_add_object(FBus, nullptr, "/org/a11y/atspi/accessible/root", OnRoot, this);
-    sd_bus_add_object(FBus, nullptr, "/org/a11y/atspi/registry/deviceeventcontroller", OnController, this);
-    Ready = true;
-    FThread = std::thread([this] {
-      while (!FStop) {
-        std::unique_lock Lock(FMutex);
-        while (sd_bus_process(FBus, nullptr) > 0) {
-        }
-        Lock.unlock();
-        sd_bus_wait(FBus, 20000);
-      }
-    });
-  }
-  ~TFakeRegistry() {
-    FStop = true;
-    if (FThread.joinable()) FThread.join();
-    for (sd_bus_message* M : FUnanswered) sd_bus_message_unref(M);
-    if (FBus) sd_bus_flush_close_unref(FBus);
-  }
-  std::vector<TSeenKey> Seen() {
-    const std::lock_guard Lock(FMutex);
-    return FSeen;
-  }
-  void SetConsumed(int32_t KeySym) {
-    const std::lock_guard Lock(FMutex);
-    FConsumed = KeySym;
-  }
-  void SetSilent(bool Value) {
-    const std::lock_guard Lock(FMutex);
-    FSilent = Value;
-  }
-  // Answers the questions kept so far: nothing consumed.
-  void AnswerKept() {
-    const std::lock_guard Lock(FMutex);
-    for (sd_bus_message* M : FUnanswered) {
-      sd_bus_reply_method_return(M, "b", 0);
-      sd_bus_message_unref(M);
-    }
-    FUnanswered.clear();
-    sd_bus_flush(FBus);
-  }
-  bool Ready = false;
-
-private:
-  static int OnRegistry(sd_bus_message* M, void*, sd_bus_error*) {
-    if (!sd_bus_message_is_method_call(M, "org.a11y.atspi.Registry", "GetRegisteredEvents")) return 0;
-    return sd_bus_reply_method_return(M, "a(ss)", 0);
-  }
-  static int OnRoot(sd_bus_message* M, void* Self, sd_bus_error*) {
-    if (!sd_bus_message_is_method_call(M, "org.a11y.atspi.Socket", "Embed")) return 0;
-    const char* Unique = nullptr;
-    sd_bus_get_unique_name(static_cast<TFakeRegistry*>(Self)->FBus, &Unique);
-    return sd_bus_reply_method_return(M, "(so)", Unique, "/org/a11y/atspi/accessible/root");
-  }
-  static int OnController(sd_bus_message* M, void* Self, sd_bus_error*) {
-    auto& R = *static_cast<TFakeRegistry*>(Self);
-    if (!sd_bus_message_is_method_call(M, "org.a11y.atspi.DeviceEventController", "NotifyListenersSync")) return 0;
-    TSeenKey Key{};
-    const char* Text = "";
-    int IsText = 0;
-    if (sd_bus_message_read(M, "(uiuuisb)", &Key.Type, &Key.KeySym, &Key.HardwareCode, &Key.Modifiers, nullptr, &Text,
-                            &IsText) < 0)
-      return -EINVAL;
-    Key.Text = Text;
-    Key.IsText = IsText;
-    R.FSeen.push_back(Key);
-    if (R.FSilent) {
-      R.FUnanswered.push_back(sd_bus_message_ref(M));
-      return 1;
-    }
-    return sd_bus_reply_method_return(M, "b", int(Key.KeySym == R.FConsumed));
-  }
-
-  sd_bus* FBus = nullptr;
-  std::thread FThread;
-  std::atomic<bool> FStop = false;
-  std::mutex FMutex;  // held while the bus is processed
-  std::vector<TSeenKey> FSeen;
-  std::vector<sd_bus_message*> FUnanswered;
-  int32_t FConsumed = 0;
-  bool FSilent = false;
-};
 
 // Runs the loop without waiting until Done, for at most ten seconds of real time.
 bool RunUntil(const std::function<bool()>& Done) {
@@ -215,14 +95,14 @@ TEST_F(AtSpiKeysTest, ConsumedKeysAndTheirTextNeverReachTheControl) {
   const TSeenKey& A = Seen[Before];
   EXPECT_EQ(A.Type, 0u);
   EXPECT_EQ(A.KeySym, 'a');
-  EXPECT_EQ(A.HardwareCode, 38u);
+  EXPECT_EQ(A.HardwareCode, 38);
   EXPECT_EQ(A.Text, "a");
   EXPECT_TRUE(A.IsText);
   EXPECT_EQ(Seen[Before + 1].Type, 1u);
   EXPECT_EQ(Seen[Before + 2].KeySym, 'q');
   const TSeenKey& B = Seen[Before + 4];
   EXPECT_EQ(B.KeySym, 'B');
-  EXPECT_EQ(B.Modifiers, 1u);  // X's ShiftMask
+  EXPECT_EQ(B.Modifiers, 1);  // X's ShiftMask
 }
 
 TEST_F(AtSpiKeysTest, ARegistryThatNeverAnswersHoldsOneKeyForTheBoundOnly) {
@@ -259,8 +139,7 @@ TEST(DeviceKeyEvent, KeysAsXNamesThem) {
   struct TCase {
     TKey Key;
     TShiftState Shift;
-    int32_t KeySym;
-    uint32_t Code, Modifiers;
+    int32_t KeySym, Code, Modifiers;
     const char* Text;
   };
   const TCase Cases[] = {

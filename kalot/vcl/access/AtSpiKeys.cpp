@@ -14,12 +14,12 @@ constexpr const char* ControllerPath = "/org/a11y/atspi/registry/deviceeventcont
 constexpr const char* ControllerInterface = "org.a11y.atspi.DeviceEventController";
 
 // X's modifier bits.
-constexpr uint32_t ShiftMask = 1, ControlMask = 4, Mod1Mask = 8;
+constexpr int32_t ShiftMask = 1, ControlMask = 4, Mod1Mask = 8;
 
 struct TNamedKey {
   TKey Key;
   int32_t KeySym;
-  uint32_t Code;  // the keycode of a PC keyboard under X (evdev code + 8)
+  int32_t Code;  // the keycode of a PC keyboard under X (evdev code + 8)
   const char* Name;  // the keysym's name, the key's text for keys that type none
 };
 
@@ -86,7 +86,7 @@ TDeviceKeyEvent DeviceKeyEvent(const TAccessibleKey& Key) {
     E.IsText = true;
   } else if (K >= VK_F1 && K < VK_F1 + 10) {
     E.KeySym = int32_t(0xffbe + (K - VK_F1));
-    E.HardwareCode = uint32_t(67 + (K - VK_F1));
+    E.HardwareCode = 67 + (K - VK_F1);
     E.Text = "F" + std::to_string(K - VK_F1 + 1);
   } else {
     const auto It = std::find_if(NamedKeys.begin(), NamedKeys.end(), [K](const TNamedKey& N) { return N.Key == K; });
@@ -117,7 +117,7 @@ TKeyVerdict TKeyForwarder::Offer(sd_bus* Bus, uint64_t Serial, const TAccessible
   sd_bus_message* Call = nullptr;
   const bool Sent = sd_bus_message_new_method_call(Bus, &Call, RegistryName, ControllerPath, ControllerInterface,
                                                    "NotifyListenersSync") >= 0 &&
-                    sd_bus_message_append(Call, "(uiuuisb)", E.Type, E.KeySym, E.HardwareCode, E.Modifiers, E.Time,
+                    sd_bus_message_append(Call, "(uiiiisb)", E.Type, E.KeySym, E.HardwareCode, E.Modifiers, E.Time,
                                           E.Text.c_str(), int(E.IsText)) >= 0 &&
                     sd_bus_call_async(Bus, &FCall, Call, OnReply, this, 0) >= 0;
   sd_bus_message_unref(Call);

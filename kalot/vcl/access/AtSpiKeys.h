@@ -17,13 +17,15 @@ namespace vcl::atspi {
 // waits, painting and the bus go on).
 constexpr uint64_t KeyVerdictBound = 200;
 
-// The key event as the device event controller takes it (uiuuisb: type, keysym, hardware
-// code, modifiers, time, text, whether it types text).
+// The key event as the registry's device event controller reads it: (uiiiisb), type, keysym,
+// hardware code, modifiers, time, text, whether it types text. (The listeners' side of the
+// interface is described with unsigned codes, but the registry reads these as 32-bit signed
+// integers, else as 16-bit ones, and refuses anything else.)
 struct TDeviceKeyEvent {
   uint32_t Type = 0;  // 0 pressed, 1 released
   int32_t KeySym = 0;
-  uint32_t HardwareCode = 0;
-  uint32_t Modifiers = 0;
+  int32_t HardwareCode = 0;
+  int32_t Modifiers = 0;
   int32_t Time = 0;
   std::string Text;
   bool IsText = false;

@@ -478,7 +478,7 @@ void TBridge::Forget(const TControl& Control) {
 
 // The active form is the application's to say; the bus hears when it changes.
 void TBridge::FollowActiveForm() {
-  TForm* Active = Application->ActiveForm();
+  TForm* Active = Application->FocusedForm();
   if (Active && !Active->Showing()) Active = nullptr;
   if (Active == FActiveForm) return;
   if (FActiveForm) {

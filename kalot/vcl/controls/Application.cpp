@@ -56,6 +56,9 @@ void TApplication::SetWindowSystem(std::unique_ptr<TWindowSystem> System) {
   for (int I = 0; I < ComponentCount(); ++I)
     if (auto* Form = dynamic_cast<TForm*>(Components(I))) Form->DestroyHandle();
   FWindowSystem = std::move(System);
+  // A new window system has not said where the keyboard is.
+  FKeyboardKnown = FKeyboardHere = false;
+  FKeyboardForm = nullptr;
   if (FAccessibility) FAccessibility->WindowSystemChanged(WindowSystem().Waker());
 }
 
@@ -70,6 +73,7 @@ void TApplication::FormDestroying(TForm* Form) {
   ForgetHint(Form);
   if (FMainForm == Form) FMainForm = nullptr;
   if (FLastActive == Form) FLastActive = nullptr;
+  if (FKeyboardForm == Form) FKeyboardForm = nullptr;
   std::erase(FModalForms, Form);
 }
 
@@ -78,6 +82,8 @@ TForm* TApplication::ActiveForm() const {
   if (FLastActive && FLastActive->Showing()) return FLastActive;
   return FMainForm;
 }
+
+TForm* TApplication::FocusedForm() const { return !FKeyboardKnown || FKeyboardHere ? ActiveForm() : nullptr; }
 
 void TApplication::Run() {
   if (!FMainForm)
@@ -168,10 +174,13 @@ void TApplication::Deliver(const TWindowEvent& Event) {
   }
   TForm* Form = FormOf(Event.Window);
   // Keys go to the active form, whichever window the system gave them to.
-  const bool IsKey =
-      Event.Kind == weKeyDown || Event.Kind == weKeyUp || Event.Kind == weText || Event.Kind == weTextEditing;
+  const bool IsKey = IsKeyEvent(Event);
   if (IsKey && ModalForm()) Form = ModalForm();
   if (!Form) return;
+  if (Event.Kind == weActivate || Event.Kind == weDeactivate) {
+    Activated(*Form, Event.Kind == weActivate);
+    return;
+  }
   if (!AcceptsInput(Form) && Event.Kind != weExpose && Event.Kind != weMouseLeave) {
     // A press on a form under a modal one brings the modal form back to the front.
     if (Event.Kind == weMouseDown) ModalForm()->BringToFront();
@@ -205,7 +214,9 @@ void TApplication::Deliver(const TWindowEvent& Event) {
         Form->Present();
         break;
       case weClose: Form->Close(); break;
-      case weQuit: break;
+      case weQuit:
+      case weActivate:
+      case weDeactivate: break;
       case weTextEditing:
         if (TControl* Target = Form->ActiveControl()) Target->ImeComposition(Event.Text, Event.TextCursor);
         break;
@@ -214,6 +225,17 @@ void TApplication::Deliver(const TWindowEvent& Event) {
     ShowMessage(E.what());
   }
   PresentForms();
+}
+
+void TApplication::Activated(TForm& Form, bool Active) {
+  if (Active) {
+    FKeyboardKnown = FKeyboardHere = true;
+    FKeyboardForm = &Form;
+    if (AcceptsInput(&Form)) FLastActive = &Form;
+  } else if (&Form == FKeyboardForm && Form.Showing()) {
+    // A window that closes takes nothing with it: the keyboard stays in the program.
+    FKeyboardHere = false;
+  }
 }
 
 void TApplication::PresentForms() {

@@ -35,6 +35,8 @@ enum TWindowEventKind : uint8_t {
   // An input method's text being composed (preedit, UTF-8 in Text, empty when composing
   // ends), not yet part of the control's text; its cursor is at byte TextCursor of Text.
   weTextEditing,
+  weActivate,  // the window got the keyboard (it is the active window of the desktop)
+  weDeactivate,  // the window lost the keyboard, to another window of ours or another program's
 };
 
 struct TWindowEvent {

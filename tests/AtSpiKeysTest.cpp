@@ -54,18 +54,13 @@ protected:
     EnableAccessibility();
     unsetenv("AT_SPI_BUS_ADDRESS");
     ASSERT_NE(Application->AccessibilityBridge(), nullptr);
-    // Once registered the bridge asks about every key: Shift, which types nothing, shows when.
-    ASSERT_TRUE(RunUntil([&] {
-      if (!Registry->Seen().empty()) return true;
-      System->PostKey(VK_SHIFT);
-      return false;
-    }));
-    ASSERT_TRUE(RunUntil([&] { return !Asking(); }));
+    ASSERT_TRUE(RunUntil([&] { return Bridge().Registered(); }));
   }
+  const TBridge& Bridge() { return dynamic_cast<TBridge&>(*Application->AccessibilityBridge()); }
   // Whether a key waits for the registry's verdict, or the registry has yet to answer a late one.
   bool Asking() {
     Application->ProcessMessages();
-    const auto& Keys = dynamic_cast<TBridge&>(*Application->AccessibilityBridge()).Keys();
+    const auto& Keys = Bridge().Keys();
     return Keys.Late() || Keys.MillisecondsToVerdict(System->TickCount()) >= 0;
   }
   void TearDown() override {

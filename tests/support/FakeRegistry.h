@@ -91,11 +91,6 @@ public:
     FUnanswered.clear();
     sd_bus_flush(FBus);
   }
-  // How many applications asked to be embedded.
-  int Embedded() {
-    const std::lock_guard Lock(FMutex);
-    return FEmbedded;
-  }
   bool Ready = false;
 
 private:
@@ -105,7 +100,6 @@ private:
   }
   static int OnRoot(sd_bus_message* M, void* Self, sd_bus_error*) {
     if (!sd_bus_message_is_method_call(M, "org.a11y.atspi.Socket", "Embed")) return 0;
-    ++static_cast<TFakeRegistry*>(Self)->FEmbedded;
     const char* Unique = nullptr;
     sd_bus_get_unique_name(static_cast<TFakeRegistry*>(Self)->FBus, &Unique);
     return sd_bus_reply_method_return(M, "(so)", Unique, "/org/a11y/atspi/accessible/root");
@@ -136,7 +130,6 @@ private:
   std::vector<TSeenKey> FSeen;
   std::vector<sd_bus_message*> FUnanswered;
   int32_t FConsumed = 0;
-  int FEmbedded = 0;
   bool FSilent = false;
 };
 

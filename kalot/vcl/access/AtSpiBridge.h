@@ -46,6 +46,8 @@ public:
   // ---- For the objects (AtSpiObjects.cpp) ----
   static TBridge* Current() { return FCurrent; }
   sd_bus* Bus() const { return FBus; }
+  // Embedded in the registry's tree: events go out and keys go to the registry.
+  bool Registered() const { return FRegistered; }
   std::string PathOf(const TControl* Control);
   // The object a path names, when it exists.
   bool Find(const char* Path, TNode& Node) const;

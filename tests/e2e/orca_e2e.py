@@ -211,6 +211,8 @@ def check(orca, tester, message):
                   "alert" in " ".join(orca.spoken(text)))
         key("Return")
         orca.wait_speech("'?' focused again", r"^\? push button")
+        # Xvfb has no window manager to give the keyboard back to the window the alert belonged to.
+        focus_window(window)
 
         # Another window takes the keyboard, then KalotTester again: Orca speaks our frame.
         other = subprocess.Popen(["xclock", "-name", "other", "-title", "Other"], stdout=subprocess.DEVNULL,

@@ -26,7 +26,6 @@ void TApplication::EndModal(TForm* Form) { std::erase(FModalForms, Form); }
 void TForm::FocusReturned() {
   if (!FShowing) return;
   Application->FormActivated(this);
-  BringToFront();  // the window system gives the keyboard back too
   if (AccessibilityActive()) NotifyAccessibility(*FocusTarget(), acFocus);
 }
 

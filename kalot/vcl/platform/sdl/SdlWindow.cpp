@@ -69,12 +69,7 @@ public:
   void SetClientSize(int Width, int Height) override;
   void Present(const TSurface& Surface) override { PresentRect(Surface, {0, 0, Surface.Width(), Surface.Height()}); }
   void PresentRect(const TSurface& Surface, const TRect& R) override;
-  void BringToFront() override {
-    SDL_RaiseWindow(FHandle);
-    // Without a window manager (or with one that lets programs) X gives the keyboard only
-    // when asked; other drivers do nothing here.
-    SDL_SetWindowInputFocus(FHandle);
-  }
+  void BringToFront() override { SDL_RaiseWindow(FHandle); }
   TPoint ClientOrigin() const override {
     TPoint P;
     SDL_GetWindowPosition(FHandle, &P.X, &P.Y);

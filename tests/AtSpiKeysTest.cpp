@@ -126,7 +126,8 @@ TEST_F(AtSpiKeysTest, ARegistryThatNeverAnswersHoldsOneKeyForTheBoundOnly) {
   ASSERT_TRUE(RunUntil([&] { return !Asking(); }));
   System->PostKey('E', 0, "e");
   System->PostKey('F', 0, "f");
-  ASSERT_TRUE(RunUntil([&] { return Edit->Text() == "cdf"; })) << Edit->Text();
+  // E (consumed) and F, each pressed and released, all four asked about and answered.
+  ASSERT_TRUE(RunUntil([&] { return Edit->Text() == "cdf" && !Asking(); })) << Edit->Text();
   EXPECT_EQ(SeenCount(), Before + 5);
 }
 

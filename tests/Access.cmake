@@ -11,7 +11,14 @@ if(NOT KALOT_SANITIZE)
             --tester $<TARGET_FILE:KalotTester>
             --form-app $<TARGET_FILE:access_form> --message-source ${PROJECT_SOURCE_DIR}/tester/Unit1.cpp)
   set_tests_properties(access_e2e PROPERTIES TIMEOUT 300)
+  # A real screen reader (Orca, scripts/deps access) drives KalotTester by real key presses and
+  # says what it hears; its debug log is checked. Skipped (77) only when a tool is missing.
+  add_test(NAME orca_e2e
+    COMMAND dbus-run-session -- /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/e2e/orca_e2e.py
+            --tester $<TARGET_FILE:KalotTester> --message-source ${PROJECT_SOURCE_DIR}/tester/Unit1.cpp)
+  set_tests_properties(orca_e2e PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE 77)
 endif()
 # The headless suite also checks that without a bus nothing is installed.
 target_link_libraries(test_Accessibility PRIVATE vcl_access)
 target_link_libraries(test_BusWatcher PRIVATE vcl_access)
+target_link_libraries(test_AtSpiKeys PRIVATE vcl_access PkgConfig::SYSTEMD Threads::Threads)

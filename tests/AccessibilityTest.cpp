@@ -196,6 +196,56 @@ TEST_F(AccessibilityTest, TheMessageIsAnAlertAndAModalFormADialog) {
   EXPECT_EQ(Seen, Expected);
 }
 
+TEST_F(AccessibilityTest, OnlyTheWindowWithTheKeyboardIsActive) {
+  auto Other = std::make_unique<TForm>(Application);
+  Other->SetClientWidth(100);
+  Other->SetClientHeight(50);
+  Form->Show();
+  Other->Show();
+  const auto Post = [&](TWindowEventKind Kind, TNativeWindow* Window) {
+    TWindowEvent E;
+    E.Kind = Kind;
+    E.Window = Window;
+    System->PostEvent(E);
+    Application->ProcessMessages();
+  };
+  const auto Active = [&](const TForm& F) { return Has(Info(F), asActive); };
+  struct TStep {
+    TWindowEventKind Kind;
+    TForm* Window;
+    bool FormActive, OtherActive;
+  };
+  const TStep Steps[] = {
+      {weActivate, Other.get(), false, true},
+      {weDeactivate, Other.get(), false, false},  // another program's window has the keyboard
+      {weActivate, Form.get(), true, false},
+      {weActivate, Other.get(), false, true},  // the new window heard before the old one
+      {weDeactivate, Form.get(), false, true},
+      {weDeactivate, Other.get(), false, false},
+      {weActivate, Form.get(), true, false},
+  };
+  for (const TStep& S : Steps) {
+    Post(S.Kind, S.Window->NativeWindow());
+    EXPECT_EQ(Active(*Form), S.FormActive) << int(&S - Steps);
+    EXPECT_EQ(Active(*Other), S.OtherActive) << int(&S - Steps);
+  }
+  // A message's window takes the keyboard; when it closes (its window gone without a word),
+  // the form that opened it is the active one again.
+  int Serves = 0;
+  Listen([&] {
+    TForm* Message = Application->ModalForm();
+    if (!Message) return;
+    if (++Serves == 1) return Post(weActivate, Message->NativeWindow());
+    EXPECT_TRUE(Active(*Message));
+    EXPECT_FALSE(Active(*Form));
+    Message->SetModalResult(mrOk);
+  });
+  ShowMessage("Saved.");
+  EXPECT_GE(Serves, 2);
+  EXPECT_TRUE(Active(*Form));
+  EXPECT_FALSE(Active(*Other));
+}
+
 TEST_F(AccessibilityTest, ChangesReachTheBridgeAndNothingWithoutOne) {
   Form->Show();
   First->SetText("no bridge");

@@ -125,6 +125,7 @@ void TBridge::WindowSystemChanged(std::function<void()> Waker) {
 }
 
 void TBridge::Close() {
+  FKeys.Reset();
   for (sd_bus_slot* Slot : FSlots) sd_bus_slot_unref(Slot);
   FSlots.clear();
   if (FBus) FBus = sd_bus_flush_close_unref(FBus);
@@ -477,7 +478,7 @@ void TBridge::Forget(const TControl& Control) {
 
 // The active form is the application's to say; the bus hears when it changes.
 void TBridge::FollowActiveForm() {
-  TForm* Active = Application->ActiveForm();
+  TForm* Active = Application->FocusedForm();
   if (Active && !Active->Showing()) Active = nullptr;
   if (Active == FActiveForm) return;
   if (FActiveForm) {

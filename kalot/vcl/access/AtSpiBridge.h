@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <kalot/vcl/access/AtSpiKeys.h>
 #include <kalot/vcl/access/BusWatcher.h>
 #include <kalot/vcl/controls/Forms.h>
 
@@ -37,10 +38,16 @@ public:
   void Changed(TControl& Control, const TAccessibleChange& Change) override;
   void Serve() override;
   void WindowSystemChanged(std::function<void()> Waker) override;
+  // Keys go to the registry's device event controller first (AtSpiKeys.cpp).
+  TKeyVerdict OfferKey(uint64_t Serial, const TAccessibleKey& Key, uint64_t Now) override;
+  int MillisecondsToKeyVerdict(uint64_t Now) const override;
+  const TKeyForwarder& Keys() const { return FKeys; }
 
   // ---- For the objects (AtSpiObjects.cpp) ----
   static TBridge* Current() { return FCurrent; }
   sd_bus* Bus() const { return FBus; }
+  // Embedded in the registry's tree: events go out and keys go to the registry.
+  bool Registered() const { return FRegistered; }
   std::string PathOf(const TControl* Control);
   // The object a path names, when it exists.
   bool Find(const char* Path, TNode& Node) const;
@@ -108,6 +115,7 @@ private:
   std::deque<TPosted> FPosted;
   bool FInBusCall = false;
   TForm* FActiveForm = nullptr;
+  TKeyForwarder FKeys;
 };
 
 // Whether AT_SPI_BUS_ADDRESS names the accessibility bus, and whether there may be a session

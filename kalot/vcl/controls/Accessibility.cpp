@@ -64,7 +64,7 @@ void TForm::Describe(TAccessibleInfo& Info) const {
   Info.Role = FModal ? arDialog : arFrame;
   DescribeCaption(Info, FCaption);
   if (FModal) Info.States |= AccessibleState(asModal);
-  if (FShowing && Application && Application->ActiveForm() == this) Info.States |= AccessibleState(asActive);
+  if (FShowing && Application && Application->FocusedForm() == this) Info.States |= AccessibleState(asActive);
 }
 
 }  // namespace vcl

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <kalot/vcl/core/UITypes.h>
+
 namespace vcl {
 
 class TControl;
@@ -95,6 +97,21 @@ struct TAccessibleChange {
   std::string Text;
 };
 
+// A key going down or up, as assistive technology hears it before the focused control does.
+struct TAccessibleKey {
+  bool Pressed = true;
+  TKey Key = 0;
+  TShiftState Shift = 0;
+  uint64_t Time = 0;  // milliseconds, the window system's clock
+};
+
+// What becomes of a key offered to assistive technology.
+enum TKeyVerdict : uint8_t {
+  kvDeliver,  // the control gets it
+  kvConsume,  // a screen reader took it: the control never sees it
+  kvWait  // not known yet: the key (and every input after it) waits
+};
+
 // The bridge to an accessibility bus, installed in the application.
 class TAccessibilityBridge {
 public:
@@ -108,6 +125,14 @@ public:
   // The application installed another window system: Waker (empty when it has none) is what
   // wakes the application's loop from another thread from now on.
   virtual void WindowSystemChanged(std::function<void()> /*Waker*/) {}
+  // Offers a key before the focused control gets it. The application asks again about the
+  // same key (Serial) after each Serve while the answer is kvWait, and at the latest after
+  // MillisecondsToKeyVerdict; a bridge never answers kvWait for long.
+  virtual TKeyVerdict OfferKey(uint64_t /*Serial*/, const TAccessibleKey& /*Key*/, uint64_t /*Now*/) {
+    return kvDeliver;
+  }
+  // How long (ms) until a key waiting for its verdict is decided anyway; -1 when none waits.
+  virtual int MillisecondsToKeyVerdict(uint64_t /*Now*/) const { return -1; }
 };
 
 // Text as assistive technology reads it: its lines (broken by CR, LF or CR LF, as they are

@@ -56,6 +56,9 @@ void TApplication::SetWindowSystem(std::unique_ptr<TWindowSystem> System) {
   for (int I = 0; I < ComponentCount(); ++I)
     if (auto* Form = dynamic_cast<TForm*>(Components(I))) Form->DestroyHandle();
   FWindowSystem = std::move(System);
+  // A new window system has not said where the keyboard is.
+  FKeyboardKnown = FKeyboardHere = false;
+  FKeyboardForm = nullptr;
   if (FAccessibility) FAccessibility->WindowSystemChanged(WindowSystem().Waker());
 }
 
@@ -70,6 +73,7 @@ void TApplication::FormDestroying(TForm* Form) {
   ForgetHint(Form);
   if (FMainForm == Form) FMainForm = nullptr;
   if (FLastActive == Form) FLastActive = nullptr;
+  if (FKeyboardForm == Form) FKeyboardForm = nullptr;
   std::erase(FModalForms, Form);
 }
 
@@ -78,6 +82,8 @@ TForm* TApplication::ActiveForm() const {
   if (FLastActive && FLastActive->Showing()) return FLastActive;
   return FMainForm;
 }
+
+TForm* TApplication::FocusedForm() const { return !FKeyboardKnown || FKeyboardHere ? ActiveForm() : nullptr; }
 
 void TApplication::Run() {
   if (!FMainForm)
@@ -99,14 +105,20 @@ void TApplication::ProcessMessages() {
   RunTimers();
   RunDueTimers(WindowSystem().TickCount());
   if (FAccessibility) FAccessibility->Serve();
+  ReleaseKeys();
   PresentForms();
 }
 
 int TApplication::MillisecondsToWait() {
   const int Hint = MillisecondsToNextTimer();
   const int Timer = MillisecondsToNextTimerEvent(WindowSystem().TickCount());
-  if (Hint < 0) return Timer;
-  return Timer < 0 ? Hint : std::min(Hint, Timer);
+  const int Key = FHeldKeys.empty() || !FAccessibility
+                      ? -1
+                      : std::max(FAccessibility->MillisecondsToKeyVerdict(WindowSystem().TickCount()), 0);
+  int Wait = -1;
+  for (const int Due : {Hint, Timer, Key})
+    if (Due >= 0) Wait = Wait < 0 ? Due : std::min(Wait, Due);
+  return Wait;
 }
 
 TForm* TApplication::FormOf(const TNativeWindow* Window) const {
@@ -115,17 +127,61 @@ TForm* TApplication::FormOf(const TNativeWindow* Window) const {
   return nullptr;
 }
 
+namespace {
+
+bool IsKeyEvent(const TWindowEvent& Event) {
+  return Event.Kind == weKeyDown || Event.Kind == weKeyUp || Event.Kind == weText || Event.Kind == weTextEditing ||
+         Event.Kind == weTextDelete;
+}
+
+}  // namespace
+
 void TApplication::Dispatch(const TWindowEvent& Event) {
+  // With a bridge, keys reach their control only once assistive technology has let them pass.
+  if (FAccessibility && IsKeyEvent(Event)) {
+    FHeldKeys.push_back({FNextKeySerial++, Event});
+    ReleaseKeys();
+    return;
+  }
+  Deliver(Event);
+}
+
+void TApplication::ReleaseKeys() {
+  while (!FHeldKeys.empty()) {
+    const THeldKey& Held = FHeldKeys.front();
+    bool Consumed = FLastKeyConsumed;
+    if (Held.Event.Kind == weKeyDown || Held.Event.Kind == weKeyUp) {
+      TKeyVerdict Verdict = kvDeliver;
+      if (FAccessibility) {
+        const TAccessibleKey Key{Held.Event.Kind == weKeyDown, Held.Event.Key, Held.Event.Shift,
+                                 WindowSystem().TickCount()};
+        Verdict = FAccessibility->OfferKey(Held.Serial, Key, Key.Time);
+      }
+      if (Verdict == kvWait) return;
+      Consumed = Verdict == kvConsume;
+      FLastKeyConsumed = Held.Event.Kind == weKeyDown && Consumed;
+    }
+    // Taken off first: delivering may run a modal loop that releases the keys after it.
+    const TWindowEvent Event = std::move(FHeldKeys.front().Event);
+    FHeldKeys.pop_front();
+    if (!Consumed) Deliver(Event);
+  }
+}
+
+void TApplication::Deliver(const TWindowEvent& Event) {
   if (Event.Kind == weQuit) {
     Terminate();
     return;
   }
   TForm* Form = FormOf(Event.Window);
   // Keys go to the active form, whichever window the system gave them to.
-  const bool IsKey = Event.Kind == weKeyDown || Event.Kind == weKeyUp || Event.Kind == weText ||
-                     Event.Kind == weTextEditing || Event.Kind == weTextDelete;
+  const bool IsKey = IsKeyEvent(Event);
   if (IsKey && ModalForm()) Form = ModalForm();
   if (!Form) return;
+  if (Event.Kind == weActivate || Event.Kind == weDeactivate) {
+    Activated(*Form, Event.Kind == weActivate);
+    return;
+  }
   if (!AcceptsInput(Form) && Event.Kind != weExpose && Event.Kind != weMouseLeave) {
     // A press on a form under a modal one brings the modal form back to the front.
     if (Event.Kind == weMouseDown) ModalForm()->BringToFront();
@@ -163,7 +219,9 @@ void TApplication::Dispatch(const TWindowEvent& Event) {
         Form->Present();
         break;
       case weClose: Form->Close(); break;
-      case weQuit: break;
+      case weQuit:
+      case weActivate:
+      case weDeactivate: break;
       case weTextEditing:
         if (TControl* Target = Form->ActiveControl()) Target->ImeComposition(Event.Text, Event.TextCursor);
         break;
@@ -176,6 +234,17 @@ void TApplication::Dispatch(const TWindowEvent& Event) {
     ShowMessage(E.what());
   }
   PresentForms();
+}
+
+void TApplication::Activated(TForm& Form, bool Active) {
+  if (Active) {
+    FKeyboardKnown = FKeyboardHere = true;
+    FKeyboardForm = &Form;
+    if (AcceptsInput(&Form)) FLastActive = &Form;
+  } else if (&Form == FKeyboardForm && Form.Showing()) {
+    // A window that closes takes nothing with it: the keyboard stays in the program.
+    FKeyboardHere = false;
+  }
 }
 
 void TApplication::PresentForms() {

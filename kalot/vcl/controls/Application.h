@@ -5,6 +5,7 @@
 #include <kalot/vcl/core/Cpp20.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +70,10 @@ public:
   // The form that takes the keyboard: the innermost modal form while one runs, else the form
   // that last had mouse or key input, else the main form.
   TForm* ActiveForm() const;
+  // The form whose window has the keyboard as the desktop sees it: the active form while the
+  // program has the keyboard (or the window system never said), null while another program's
+  // window has it. Assistive technology hears this one as the active window.
+  TForm* FocusedForm() const;
   // Makes a showing form the one that last had input, as when a modal form it opened closes.
   void FormActivated(TForm* Form) { FLastActive = Form; }
   // The innermost form running ShowModal, or null. Other forms get no input meanwhile.
@@ -117,6 +122,11 @@ public:
 private:
   void InitForm(TForm& Form);
   void Dispatch(const TWindowEvent& Event);
+  void Deliver(const TWindowEvent& Event);
+  // The window system says Form's window got (or lost) the keyboard.
+  void Activated(TForm& Form, bool Active);
+  // Hands the held keys, oldest first, to their forms as the bridge's verdicts come in.
+  void ReleaseKeys();
   // Whether an event for this form goes through while a modal form runs.
   bool AcceptsInput(const TForm* Form) const;
   // The time the loop may wait: until the next hint or timer is due (-1: no limit).
@@ -145,6 +155,18 @@ private:
   TLivenessGuard FHintControlAlive;
   TPoint FHintPos;
   std::unique_ptr<TAccessibilityBridge> FAccessibility;
+  // Key and text events waiting for the bridge's verdict on the first of them, in order.
+  struct THeldKey {
+    uint64_t Serial;
+    TWindowEvent Event;
+  };
+  std::deque<THeldKey> FHeldKeys;
+  uint64_t FNextKeySerial = 1;
+  bool FLastKeyConsumed = false;  // the text a consumed key typed goes with it
+  // What the window system said of the keyboard: whether it said anything yet, whether one
+  // of our windows has it, and which form's window took it last.
+  bool FKeyboardKnown = false, FKeyboardHere = false;
+  TForm* FKeyboardForm = nullptr;
 };
 
 extern TApplication* Application;

@@ -41,6 +41,8 @@ enum TWindowEventKind : uint8_t {
   // An input method deletes text around the caret: DeleteBefore bytes before it and
   // DeleteAfter after it (of the control's text, beside any composition).
   weTextDelete,
+  weActivate,  // the window got the keyboard (it is the active window of the desktop)
+  weDeactivate,  // the window lost the keyboard, to another window of ours or another program's
 };
 
 struct TWindowEvent {

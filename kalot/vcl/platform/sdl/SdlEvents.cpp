@@ -32,6 +32,8 @@ std::optional<TWindowEvent> TSdlEventTranslator::Translate(const SDL_Event& E) {
           return Event;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED: return FDisplayChanged(*Event.Window, E.window.data1);
         case SDL_WINDOWEVENT_LEAVE: Event.Kind = weMouseLeave; return Event;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: Event.Kind = weActivate; return Event;
+        case SDL_WINDOWEVENT_FOCUS_LOST: Event.Kind = weDeactivate; return Event;
         default: return std::nullopt;
       }
     case SDL_MOUSEMOTION:

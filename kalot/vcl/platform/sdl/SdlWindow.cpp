@@ -18,6 +18,7 @@
 #include <kalot/vcl/platform/sdl/SdlCursor.h>
 #include <kalot/vcl/platform/sdl/SdlDriver.h>
 #include <kalot/vcl/platform/sdl/SdlEvents.h>
+#include <kalot/vcl/platform/sdl/SdlFocus.h>
 #include <kalot/vcl/platform/sdl/SdlPresent.h>
 #include <kalot/vcl/platform/sdl/SdlTexture.h>
 #include <kalot/vcl/platform/sdl/SdlWayland.h>
@@ -138,6 +139,7 @@ public:
     }
     sdl::EndOnDisplayLoss();
     sdl::LoseMessagesToGoneWindows();
+    sdl::WatchKeyboardFocus();
     FWakeEvent = SDL_RegisterEvents(1);
   }
   ~TSdlWindowSystem() override {
@@ -176,15 +178,24 @@ public:
   std::optional<TWindowEvent> WaitEvent(int TimeoutMs) override {
     const uint64_t Deadline = SDL_GetTicks64() + uint64_t(std::max(TimeoutMs, 0));
     for (;;) {
+      // While SDL has a change of keyboard focus to settle, the wait ends in time to let it.
+      const uint64_t Now = SDL_GetTicks64();
+      int64_t Wait = TimeoutMs < 0 ? -1 : int64_t(Deadline > Now ? Deadline - Now : 0);
+      const bool Settling = FFocusSettles > Now;
+      if (Settling) Wait = Wait < 0 ? int64_t(FFocusSettles - Now) : std::min(Wait, int64_t(FFocusSettles - Now));
       SDL_Event E;
-      int Got;
-      if (TimeoutMs < 0) {
-        Got = SDL_WaitEvent(&E);
-      } else {
-        const uint64_t Now = SDL_GetTicks64();
-        Got = Now >= Deadline ? SDL_PollEvent(&E) : SDL_WaitEventTimeout(&E, int(Deadline - Now));
+      const int Got = Wait < 0    ? SDL_WaitEvent(&E)
+                      : Wait == 0 ? SDL_PollEvent(&E)
+                                  : SDL_WaitEventTimeout(&E, int(Wait));
+      if (!Got) {
+        if (Settling && (TimeoutMs < 0 || SDL_GetTicks64() < Deadline)) continue;
+        return std::nullopt;
       }
-      if (!Got || E.type == FWakeEvent) return std::nullopt;
+      if (E.type == FWakeEvent) return std::nullopt;
+      if (sdl::IsKeyboardFocusChange(E)) {
+        FFocusSettles = SDL_GetTicks64() + FocusSettleMs;
+        continue;
+      }
       if (std::optional<TWindowEvent> Event = Receive(E)) return Event;
     }
   }
@@ -360,6 +371,9 @@ private:
   SDL_Window* FPopup = nullptr;
   std::unique_ptr<sdl::TCursorCache> FCursors = std::make_unique<sdl::TCursorCache>();
   Uint32 FWakeEvent = Uint32(-1);
+  // When SDL will have settled the last change of keyboard focus the X server reported.
+  uint64_t FFocusSettles = 0;
+  static constexpr uint64_t FocusSettleMs = 250;
   TSdlWindow* FHintOwner = nullptr;  // the window that shows the hint inside itself
 };
 

@@ -21,9 +21,11 @@ const wl_keyboard_listener TKeyboard::Listener = {
       auto* Self = static_cast<TKeyboard*>(Data);
       Self->FFocus = Surface;
       Self->FConnection.Input(&Self->FOwner, Serial);
+      Self->PostFocus(weActivate, Surface);
     },
-    [](void* Data, wl_keyboard*, uint32_t, wl_surface*) {
+    [](void* Data, wl_keyboard*, uint32_t, wl_surface* Surface) {
       auto* Self = static_cast<TKeyboard*>(Data);
+      Self->PostFocus(weDeactivate, Surface);
       Self->FFocus = nullptr;
       Self->FRepeatKey = 0;
     },
@@ -80,6 +82,12 @@ void TKeyboard::Key(uint32_t Key, bool Down) {
     FRepeatKey = Code;
     FNextRepeat = FConnection.Now() + uint64_t(FDelay);
   }
+}
+
+void TKeyboard::PostFocus(TWindowEventKind Kind, wl_surface* Surface) {
+  TWindowEvent Event;
+  Event.Kind = Kind;
+  if ((Event.Window = FConnection.FindWindow(Surface))) FConnection.Post(std::move(Event));
 }
 
 void TKeyboard::PostKey(TWindowEventKind Kind, TWaylandWindow& Window, xkb_keysym_t Sym) {

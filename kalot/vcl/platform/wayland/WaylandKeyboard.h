@@ -36,6 +36,8 @@ private:
   void Key(uint32_t Key, bool Down);
   void Press(xkb_keycode_t Code, bool Repeat);
   // A key event for the virtual key of Sym, when it has one.
+  // The window whose surface took or lost the keyboard hears it.
+  void PostFocus(TWindowEventKind Kind, wl_surface* Surface);
   void PostKey(TWindowEventKind Kind, TWaylandWindow& Window, xkb_keysym_t Sym);
 
   TConnection& FConnection;

@@ -15,3 +15,5 @@ endif()
 # The headless suite also checks that without a bus nothing is installed.
 target_link_libraries(test_Accessibility PRIVATE vcl_access)
 target_link_libraries(test_BusWatcher PRIVATE vcl_access)
+# The bridge on a private bus (dbus-daemon) with a registry of the test's own.
+target_link_libraries(test_AtSpiBridge PRIVATE vcl_access PkgConfig::SYSTEMD)

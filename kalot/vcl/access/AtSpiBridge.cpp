@@ -270,15 +270,20 @@ int TBridge::OnListenerDeregistered(sd_bus_message* Message, void* Self, sd_bus_
 void TBridge::Serve() {
   // A bus call being answered ran a loop (a handler showed a modal form): the bus waits.
   if (FInBusCall) return;
-  for (sd_bus* Bus : {FSession, FBus}) {
-    if (!Bus) continue;
-    for (;;) {
+  for (sd_bus** Connection : {&FSession, &FBus}) {
+    while (*Connection) {
+      // Held, so that its address stays its own until it is compared below.
+      sd_bus* Bus = sd_bus_ref(*Connection);
       FInBusCall = true;
       const int Result = sd_bus_process(Bus, nullptr);
       FInBusCall = false;
       // Actions run between messages, so that a client's next call sees what its last did.
+      // One may run a loop of its own that serves the bridge and closes this connection: it
+      // is looked up again, and never processed from here once closed.
       RunPosted();
-      if (Result <= 0) break;
+      const bool Kept = *Connection == Bus;
+      sd_bus_unref(Bus);
+      if (Result <= 0 || !Kept) break;
     }
   }
   // The session bus serves only to find the accessibility bus; once it has answered it goes.

@@ -1,0 +1,120 @@
+// The accessibility bridge on a private bus with a registry of the test's own: it registers,
+// answers, and survives what a program's handlers and a failing bus do to it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <kalot/vcl/access/AtSpi.h>
+#include <kalot/vcl/controls/Forms.h>
+#include <kalot/vcl/controls/StdCtrls.h>
+#include "support/MemoryApplication.h"
+#include "support/PrivateBus.h"
+
+namespace {
+
+constexpr const char* Root = "/org/a11y/atspi/accessible/root";
+
+class AtSpiBridgeTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_FALSE(Daemon.Address().empty()) << "dbus-daemon did not start";
+    if (const char* Old = std::getenv("AT_SPI_BUS_ADDRESS")) SavedAddress = Old;
+    setenv("AT_SPI_BUS_ADDRESS", Daemon.Address().c_str(), 1);
+    System = UseMemoryWindowSystem();
+    Form = std::make_unique<TForm>(Application);
+    Form->SetCaption("Bridge");
+    Button = new TButton(Form.get());
+    Button->SetParent(Form.get());
+    Button->SetCaption("Go");
+    Form->Show();
+  }
+  void TearDown() override {
+    Application->SetAccessibilityBridge(nullptr);
+    System->OnIdle = {};
+    Form.reset();
+    if (SavedAddress.empty()) unsetenv("AT_SPI_BUS_ADDRESS");
+    else setenv("AT_SPI_BUS_ADDRESS", SavedAddress.c_str(), 1);
+  }
+  static void Loop() { Application->ProcessMessages(); }
+  bool Run(const std::function<bool()>& Done) { return Registry.RunUntil(Loop, Done); }
+  // Installs the bridge and serves it until the registry embedded it.
+  void Register() {
+    EnableAccessibility();
+    ASSERT_NE(Application->AccessibilityBridge(), nullptr);
+    ASSERT_TRUE(Run([&] { return !Registry.Embedded.empty(); }));
+  }
+
+  // Calls Member of the bridge's object at Path; the reply (null when none came or the call
+  // failed), with Error set to the error's name.
+  struct TReply {
+    sd_bus_message* Message = nullptr;
+    std::string Error;
+    bool Done = false;
+    ~TReply() { sd_bus_message_unref(Message); }
+  };
+  template <class... TArgs>
+  std::unique_ptr<TReply> Call(const std::string& Path, const char* Interface, const char* Member, const char* Types,
+                               TArgs... Args) {
+    auto Reply = std::make_unique<TReply>();
+    const auto OnReply = [](sd_bus_message* M, void* Self, sd_bus_error*) {
+      auto& R = *static_cast<TReply*>(Self);
+      if (const sd_bus_error* E = sd_bus_message_get_error(M)) R.Error = E->name;
+      else R.Message = sd_bus_message_ref(M);
+      R.Done = true;
+      return 0;
+    };
+    sd_bus_slot* Slot = nullptr;
+    if (sd_bus_call_method_async(Registry.Bus(), &Slot, Registry.Embedded.c_str(), Path.c_str(), Interface, Member,
+                                 OnReply, Reply.get(), Types, Args...) < 0)
+      return Reply;
+    Run([&] { return Reply->Done; });
+    sd_bus_slot_unref(Slot);
+    return Reply;
+  }
+  // The path of child Index of the object at Path.
+  std::string Child(const std::string& Path, int Index) {
+    const auto Reply = Call(Path, "org.a11y.atspi.Accessible", "GetChildAtIndex", "i", Index);
+    const char *Name = nullptr, *Child = nullptr;
+    if (!Reply->Message || sd_bus_message_read(Reply->Message, "(so)", &Name, &Child) < 0) return "";
+    return Child;
+  }
+
+  TPrivateBus Daemon;
+  TFakeRegistry Registry{Daemon};
+  std::string SavedAddress;
+  TMemoryWindowSystem* System = nullptr;
+  std::unique_ptr<TForm> Form;
+  TButton* Button = nullptr;
+};
+
+// A click asked for on the bus opens a modal form, and the bus goes away while it runs: the
+// modal loop serves the bridge, which lets go of the dead connection, and the loop that
+// answered the click must not touch that connection again.
+TEST_F(AtSpiBridgeTest, AModalLoopFromAnActionOutlivesTheBus) {
+  Register();
+  const std::string FormPath = Child(Root, 0);
+  const std::string ButtonPath = Child(FormPath, 0);
+  ASSERT_FALSE(ButtonPath.empty());
+  TForm Modal(nullptr);
+  int Idle = 0;
+  bool Clicked = false;
+  Button->OnClick = [&](TObject*) {
+    Daemon.Stop();
+    System->OnIdle = [&] {
+      if (++Idle == 20) Modal.SetModalResult(mrOk);
+    };
+    Modal.ShowModal();
+    Clicked = true;
+  };
+  ASSERT_GE(sd_bus_call_method_async(Registry.Bus(), nullptr, Registry.Embedded.c_str(), ButtonPath.c_str(),
+                                     "org.a11y.atspi.Action", "DoAction", nullptr, nullptr, "i", 0),
+            0);
+  ASSERT_TRUE(Run([&] { return Clicked; }));
+  EXPECT_EQ(Idle, 20);
+  for (int I = 0; I < 3; ++I) Loop();  // the bridge rests, with nothing left to serve
+}
+
+}  // namespace

@@ -17,6 +17,20 @@ namespace {
 
 constexpr const char* Root = "/org/a11y/atspi/accessible/root";
 
+// How many times Part occurs in Text.
+size_t Count(const std::string& Text, const std::string& Part) {
+  size_t N = 0;
+  for (size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + 1)) ++N;
+  return N;
+}
+
+// A control whose description throws what is no std::exception.
+class TThrowing : public TButton {
+public:
+  using TButton::TButton;
+  void Describe(TAccessibleInfo&) const override { throw 42; }
+};
+
 class AtSpiBridgeTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -112,9 +126,41 @@ TEST_F(AtSpiBridgeTest, AModalLoopFromAnActionOutlivesTheBus) {
   ASSERT_GE(sd_bus_call_method_async(Registry.Bus(), nullptr, Registry.Embedded.c_str(), ButtonPath.c_str(),
                                      "org.a11y.atspi.Action", "DoAction", nullptr, nullptr, "i", 0),
             0);
+  testing::internal::CaptureStderr();
   ASSERT_TRUE(Run([&] { return Clicked; }));
   EXPECT_EQ(Idle, 20);
   for (int I = 0; I < 3; ++I) Loop();  // the bridge rests, with nothing left to serve
+  const std::string Said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Count(Said, "Accessibility bus: serving the accessibility bus failed"), 1u) << Said;
+}
+
+// A step the registry refuses is said once, naming the step, and leaves the bus: nothing is
+// answered any more, and the program goes on.
+TEST_F(AtSpiBridgeTest, AFailedStepIsSaidOnceAndTheBridgeLetsGo) {
+  Registry.FailEmbed = true;
+  testing::internal::CaptureStderr();
+  Register();
+  const auto Reply = Call(Root, "org.a11y.atspi.Accessible", "GetChildAtIndex", "i", 0);
+  for (int I = 0; I < 3; ++I) Loop();
+  const std::string Said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Reply->Message, nullptr);
+  EXPECT_FALSE(Reply->Error.empty());
+  EXPECT_EQ(Count(Said, "Accessibility bus:"), 1u) << Said;
+  EXPECT_EQ(Count(Said, "Embed failed (org.a11y.atspi.Error.Refused: Not today)"), 1u) << Said;
+}
+
+// Whatever a control throws while the bus asks about it (in a method, or while sd-bus finds
+// the object's interfaces) comes back to the client as an error, and the bridge goes on.
+TEST_F(AtSpiBridgeTest, ThrowingControlsGiveErrorReplies) {
+  auto* Bad = new TThrowing(Form.get());
+  Bad->SetParent(Form.get());
+  Register();
+  const std::string FormPath = Child(Root, 0);
+  const std::string BadPath = Child(FormPath, 1);
+  ASSERT_FALSE(BadPath.empty());
+  EXPECT_EQ(Call(BadPath, "org.a11y.atspi.Accessible", "GetRole", "")->Error, "org.freedesktop.DBus.Error.Failed");
+  EXPECT_EQ(Call(BadPath, "org.a11y.atspi.Action", "GetName", "i", 0)->Error, "org.freedesktop.DBus.Error.Failed");
+  EXPECT_EQ(Child(FormPath, 1), BadPath);
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 // ready, wakes whichever loop it was last given, and stops at once when destroyed.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <kalot/vcl/access/BusWatcher.h>
 
@@ -78,5 +82,49 @@ TEST(BusWatcherTest, StopsWhileWaitingOnNothingReady) {
     TBusWatcher Watcher(Counter.Waker());
     Watcher.Arm(Idle.Readable(), UINT64_MAX);
   }  // the destructor ends the poll that would wait for ever
+  EXPECT_EQ(Counter.Seen(), 0);
+}
+
+// Once SetWake returns, the old waker is not running and is never called again: the window
+// system it wakes may go right after.
+TEST(BusWatcherTest, AReplacedWakerIsDoneWith) {
+  std::atomic<int> Calls = 0;
+  std::atomic<bool> Running = false;
+  TPipe Ready;
+  ASSERT_EQ(write(Ready.Fd[1], "x", 1), 1);
+  TBusWatcher Watcher([&] {
+    Running = true;
+    ++Calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Running = false;
+  });
+  Watcher.Arm(Ready.Readable(), UINT64_MAX);
+  for (int I = 0; I < 10000 && Calls == 0; ++I) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(Calls, 1);
+  Watcher.SetWake({});
+  EXPECT_FALSE(Running);
+  Watcher.Arm(Ready.Readable(), UINT64_MAX);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(Calls, 1);
+}
+
+// Without a descriptor left for its eventfd the watcher still stops when destroyed.
+TEST(BusWatcherTest, StopsWithoutAnEventfd) {
+  TWakeCounter Counter;
+  TPipe Idle;
+  rlimit Saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &Saved), 0);
+  const int Highest = fcntl(Idle.Fd[1], F_DUPFD, 0);  // the lowest free descriptor
+  ASSERT_GE(Highest, 0);
+  close(Highest);
+  rlimit Tight = Saved;
+  Tight.rlim_cur = rlim_t(Highest);  // every descriptor from here on is refused
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &Tight), 0);
+  {
+    TBusWatcher Watcher(Counter.Waker());
+    Watcher.Arm(Idle.Readable(), UINT64_MAX);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the thread is polling
+  }
+  setrlimit(RLIMIT_NOFILE, &Saved);
   EXPECT_EQ(Counter.Seen(), 0);
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <kalot/vcl/access/AtSpi.h>
 #include <kalot/vcl/controls/Forms.h>
@@ -88,6 +89,11 @@ protected:
     sd_bus_slot_unref(Slot);
     return Reply;
   }
+  // The boolean a call answered (false when it did not answer).
+  static bool Answer(const std::unique_ptr<TReply>& Reply) {
+    int Value = 0;
+    return Reply->Message && sd_bus_message_read(Reply->Message, "b", &Value) >= 0 && Value;
+  }
   // The path of child Index of the object at Path.
   std::string Child(const std::string& Path, int Index) {
     const auto Reply = Call(Path, "org.a11y.atspi.Accessible", "GetChildAtIndex", "i", Index);
@@ -161,6 +167,51 @@ TEST_F(AtSpiBridgeTest, ThrowingControlsGiveErrorReplies) {
   EXPECT_EQ(Call(BadPath, "org.a11y.atspi.Accessible", "GetRole", "")->Error, "org.freedesktop.DBus.Error.Failed");
   EXPECT_EQ(Call(BadPath, "org.a11y.atspi.Action", "GetName", "i", 0)->Error, "org.freedesktop.DBus.Error.Failed");
   EXPECT_EQ(Child(FormPath, 1), BadPath);
+}
+
+// The edits a client asks for reach the edit through its editable-text seam, from the loop: a
+// change handler that asks the bus in turn is answered.
+TEST_F(AtSpiBridgeTest, EditsFromTheBusRunFromTheLoop) {
+  auto* Edit = new TEdit(Form.get());
+  Edit->SetParent(Form.get());
+  Edit->SetText("abcd");
+  Register();
+  const std::string EditPath = Child(Child(Root, 0), 1);
+  ASSERT_FALSE(EditPath.empty());
+  std::vector<std::string> Heard;
+  Edit->OnChange = [&](TObject*) {
+    const auto Reply = Call(EditPath, "org.a11y.atspi.Text", "GetText", "ii", 0, -1);
+    const char* Text = nullptr;
+    Heard.push_back(Reply->Message && sd_bus_message_read(Reply->Message, "s", &Text) >= 0 ? Text : "no answer");
+  };
+  System->SetClipboardText("Z");
+  const char* Editable = "org.a11y.atspi.EditableText";
+  EXPECT_TRUE(Answer(Call(EditPath, Editable, "InsertText", "isi", 2, "XYZ", 2)));
+  EXPECT_TRUE(Answer(Call(EditPath, Editable, "DeleteText", "ii", 0, 2)));
+  EXPECT_TRUE(Answer(Call(EditPath, Editable, "SetTextContents", "s", "hello")));
+  EXPECT_TRUE(Answer(Call(EditPath, Editable, "CutText", "ii", 0, 1)));
+  EXPECT_TRUE(Answer(Call(EditPath, Editable, "PasteText", "i", 4)));
+  EXPECT_EQ(Heard, (std::vector<std::string>{"abXYcd", "XYcd", "hello", "ello", "elloh"}));
+
+  // Selection, caret, copy and focus go the same way, and change nothing else.
+  EXPECT_TRUE(Answer(Call(EditPath, "org.a11y.atspi.Text", "SetSelection", "iii", 0, 3, 1)));
+  EXPECT_EQ(Edit->SelStart(), 1);
+  EXPECT_EQ(Edit->SelLength(), 2);
+  EXPECT_TRUE(Call(EditPath, Editable, "CopyText", "ii", 0, 2)->Message);
+  EXPECT_EQ(System->ClipboardText(), "el");
+  EXPECT_TRUE(Answer(Call(EditPath, "org.a11y.atspi.Text", "SetCaretOffset", "i", 3)));
+  EXPECT_EQ(Edit->SelStart(), 3);
+  EXPECT_EQ(Edit->SelLength(), 0);
+  Button->SetFocus();
+  EXPECT_TRUE(Answer(Call(EditPath, "org.a11y.atspi.Component", "GrabFocus", "")));
+  EXPECT_TRUE(Edit->Focused());
+
+  // A read-only field refuses edits, and the button has no editable text at all.
+  Edit->SetReadOnly(true);
+  EXPECT_FALSE(Answer(Call(EditPath, Editable, "InsertText", "isi", 0, "no", 2)));
+  EXPECT_FALSE(Call(Child(Child(Root, 0), 0), Editable, "DeleteText", "ii", 0, 1)->Error.empty());
+  EXPECT_EQ(Edit->Text(), "elloh");
+  EXPECT_EQ(Heard.size(), 5u);
 }
 
 }  // namespace

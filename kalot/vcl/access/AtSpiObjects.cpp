@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include <kalot/vcl/controls/StdCtrls.h>
-
 namespace vcl::atspi {
 
 namespace {
@@ -232,7 +230,7 @@ std::vector<const char*> InterfacesOf(const TNode& Node) {
   const TAccessibleInfo Info = InfoOf(Node);
   if (!Info.Actions.empty()) List.push_back("org.a11y.atspi.Action");
   if (Info.HasText) List.push_back("org.a11y.atspi.Text");
-  if (dynamic_cast<TEdit*>(Node.Control)) List.push_back("org.a11y.atspi.EditableText");
+  if (Node.Control->HasEditableText()) List.push_back("org.a11y.atspi.EditableText");
   return List;
 }
 
@@ -356,9 +354,10 @@ KALOT_METHOD(GetLayer) {
 KALOT_METHOD(GetMDIZOrder) { return sd_bus_reply_method_return(Call, "n", int16_t(0)); }
 
 KALOT_METHOD(GrabFocus) {
-  TControl* C = NodeOf(Found).Control;
-  const bool Can = C && C->CanFocus();
-  if (Can) C->SetFocus();
+  // From the loop, like every change a client asks for: the controls' focus handlers run there.
+  TControl& C = *NodeOf(Found).Control;
+  const bool Can = C.CanFocus();
+  if (Can) Bridge().Post(C, [](TControl& T) { T.SetFocus(); });
   return sd_bus_reply_method_return(Call, "b", int(Can));
 }
 
@@ -482,7 +481,7 @@ int FindObject(sd_bus*, const char* Path, const char*, void*, void** Found, sd_b
       case ifComponent: Has = !Node.IsRoot(); break;
       case ifAction: Has = !Node.IsRoot() && !InfoOf(Node).Actions.empty(); break;
       case ifText: Has = !Node.IsRoot() && InfoOf(Node).HasText; break;
-      case ifEditableText: Has = !Node.IsRoot() && dynamic_cast<TEdit*>(Node.Control); break;
+      case ifEditableText: Has = !Node.IsRoot() && Node.Control->HasEditableText(); break;
     }
     if (!Has) return 0;
     *Found = FoundOf(Node);

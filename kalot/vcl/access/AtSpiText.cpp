@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <kalot/vcl/controls/StdCtrls.h>
 #include <kalot/vcl/core/Unicode.h>
 
 namespace vcl::atspi {
@@ -56,12 +55,18 @@ KALOT_METHOD(GetText) {
   return sd_bus_reply_method_return(Call, "s", Utf8(Text, Start, End).c_str());
 }
 
+// Every change a client asks for runs from the loop, after the bus call is answered (a change
+// handler may open a form, and its loop serves the bus); the answer says whether it will run.
+int PostChange(sd_bus_message* Call, TControl& C, bool Runs, std::function<void(TControl&)> Change) {
+  if (Runs) Bridge().Post(C, std::move(Change));
+  return sd_bus_reply_method_return(Call, "b", int(Runs));
+}
+
 KALOT_METHOD(SetCaretOffset) {
   int32_t Offset = 0;
   if (int R = sd_bus_message_read(Call, "i", &Offset); R < 0) return R;
-  auto* Edit = dynamic_cast<TEdit*>(NodeOf(Found).Control);
-  if (Edit) Edit->SetSelStart(Offset);
-  return sd_bus_reply_method_return(Call, "b", int(Edit != nullptr));
+  TControl& C = *NodeOf(Found).Control;
+  return PostChange(Call, C, C.HasEditableText(), [Offset](TControl& T) { T.SelectText(Offset, Offset); });
 }
 
 // Text at, before or after an offset, by boundary (char, word start or end, and lines).
@@ -152,14 +157,13 @@ KALOT_METHOD(GetOffsetAtPoint) {
 }
 
 KALOT_METHOD(GetNSelections) {
-  auto* Edit = dynamic_cast<TEdit*>(NodeOf(Found).Control);
-  return sd_bus_reply_method_return(Call, "i", int32_t(Edit && Edit->SelLength() > 0));
+  const auto [Start, End] = NodeOf(Found).Control->TextSelection();
+  return sd_bus_reply_method_return(Call, "i", int32_t(End > Start));
 }
 
 KALOT_METHOD(GetSelection) {
-  auto* Edit = dynamic_cast<TEdit*>(NodeOf(Found).Control);
-  const int32_t Start = Edit ? Edit->SelStart() : 0;
-  return sd_bus_reply_method_return(Call, "ii", Start, Edit ? Start + Edit->SelLength() : 0);
+  const auto [Start, End] = NodeOf(Found).Control->TextSelection();
+  return sd_bus_reply_method_return(Call, "ii", int32_t(Start), int32_t(End));
 }
 
 // One selection at most: adding or setting one selects that range.
@@ -168,13 +172,9 @@ int SelectRange(sd_bus_message* Call, void* Found, bool WithIndex) {
   const int R = WithIndex ? sd_bus_message_read(Call, "iii", &Index, &Start, &End)
                           : sd_bus_message_read(Call, "ii", &Start, &End);
   if (R < 0) return R;
-  auto* Edit = dynamic_cast<TEdit*>(NodeOf(Found).Control);
-  const bool Done = Edit && Index == 0;
-  if (Done) {
-    Edit->SetSelStart(std::min(Start, End));
-    Edit->SetSelLength(std::abs(End - Start));
-  }
-  return sd_bus_reply_method_return(Call, "b", int(Done));
+  TControl& C = *NodeOf(Found).Control;
+  return PostChange(Call, C, C.HasEditableText() && Index == 0,
+                    [Start, End](TControl& T) { T.SelectText(Start, End); });
 }
 
 KALOT_METHOD(AddSelection) { return SelectRange(Call, Found, false); }
@@ -183,10 +183,10 @@ KALOT_METHOD(SetSelection) { return SelectRange(Call, Found, true); }
 KALOT_METHOD(RemoveSelection) {
   int32_t Index = 0;
   if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
-  auto* Edit = dynamic_cast<TEdit*>(NodeOf(Found).Control);
-  const bool Done = Edit && Index == 0 && Edit->SelLength() > 0;
-  if (Done) Edit->SetSelLength(0);
-  return sd_bus_reply_method_return(Call, "b", int(Done));
+  TControl& C = *NodeOf(Found).Control;
+  const int Start = C.TextSelection().first;
+  return PostChange(Call, C, C.HasEditableText() && Index == 0 && C.TextSelection().second > Start,
+                    [Start](TControl& T) { T.SelectText(Start, Start); });
 }
 
 }  // namespace
@@ -220,19 +220,17 @@ namespace {
 
 // ---- EditableText --------------------------------------------------------------------------
 
-// Edits run from the loop like actions (a change handler may open a form), before the bus's
-// next message; the answer says whether the field takes edits at all.
-int PostEdit(sd_bus_message* Call, void* Found, std::function<void(TEdit&)> Edit) {
-  auto& Field = *static_cast<TEdit*>(NodeOf(Found).Control);
-  const bool Editable = !Field.ReadOnly() && Field.Enabled();
-  if (Editable) Bridge().Post(Field, [Edit = std::move(Edit)](TControl& Target) { Edit(static_cast<TEdit&>(Target)); });
-  return sd_bus_reply_method_return(Call, "b", int(Editable));
+// The answer says whether the text takes edits at all (not read-only, enabled).
+int PostEdit(sd_bus_message* Call, void* Found, std::function<void(TControl&)> Edit) {
+  TControl& C = *NodeOf(Found).Control;
+  const bool Editable = C.HasEditableText() && C.Enabled() && (InfoOf({&C}).States & AccessibleState(asEditable));
+  return PostChange(Call, C, Editable, std::move(Edit));
 }
 
 KALOT_METHOD(SetTextContents) {
   const char* Text = nullptr;
   if (int R = sd_bus_message_read(Call, "s", &Text); R < 0) return R;
-  return PostEdit(Call, Found, [Value = std::string(Text)](TEdit& E) { E.EditText(0, INT32_MAX, Value); });
+  return PostEdit(Call, Found, [Value = std::string(Text)](TControl& C) { C.ReplaceText(0, INT32_MAX, Value); });
 }
 
 KALOT_METHOD(InsertText) {
@@ -242,41 +240,37 @@ KALOT_METHOD(InsertText) {
   std::u32string Characters32 = Characters(Text);
   if (Length >= 0 && Length < int(Characters32.size())) Characters32.resize(size_t(Length));
   const std::string Value = Utf8(Characters32, 0, int(Characters32.size()));
-  return PostEdit(Call, Found, [Position, Value](TEdit& E) { E.EditText(Position, Position, Value); });
+  return PostEdit(Call, Found, [Position, Value](TControl& C) { C.ReplaceText(Position, Position, Value); });
 }
 
 KALOT_METHOD(DeleteText) {
   int32_t Start = 0, End = 0;
   if (int R = sd_bus_message_read(Call, "ii", &Start, &End); R < 0) return R;
-  return PostEdit(Call, Found, [Start, End](TEdit& E) { E.EditText(Start, End, ""); });
+  return PostEdit(Call, Found, [Start, End](TControl& C) { C.ReplaceText(Start, End, ""); });
+}
+
+// Selects Start to End, then runs Command on the selection.
+void SelectAndRun(TControl& C, int Start, int End, TTextCommand Command) {
+  C.SelectText(Start, End);
+  C.DoTextCommand(Command);
 }
 
 KALOT_METHOD(CutText) {
   int32_t Start = 0, End = 0;
   if (int R = sd_bus_message_read(Call, "ii", &Start, &End); R < 0) return R;
-  return PostEdit(Call, Found, [Start, End](TEdit& E) {
-    E.SetSelStart(Start);
-    E.SetSelLength(End - Start);
-    E.CutToClipboard();
-  });
+  return PostEdit(Call, Found, [Start, End](TControl& C) { SelectAndRun(C, Start, End, tcCut); });
 }
 
 KALOT_METHOD(PasteText) {
   int32_t Position = 0;
   if (int R = sd_bus_message_read(Call, "i", &Position); R < 0) return R;
-  return PostEdit(Call, Found, [Position](TEdit& E) {
-    E.SetSelStart(Position);
-    E.PasteFromClipboard();
-  });
+  return PostEdit(Call, Found, [Position](TControl& C) { SelectAndRun(C, Position, Position, tcPaste); });
 }
 
 KALOT_METHOD(CopyText) {
   int32_t Start = 0, End = 0;
   if (int R = sd_bus_message_read(Call, "ii", &Start, &End); R < 0) return R;
-  auto& Field = *static_cast<TEdit*>(NodeOf(Found).Control);
-  Field.SetSelStart(Start);
-  Field.SetSelLength(End - Start);
-  Field.CopyToClipboard();
+  Bridge().Post(*NodeOf(Found).Control, [Start, End](TControl& C) { SelectAndRun(C, Start, End, tcCopy); });
   return sd_bus_reply_method_return(Call, "");
 }
 

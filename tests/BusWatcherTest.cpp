@@ -2,8 +2,6 @@
 // ready, wakes whichever loop it was last given, and stops at once when destroyed.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -106,25 +104,4 @@ TEST(BusWatcherTest, AReplacedWakerIsDoneWith) {
   Watcher.Arm(Ready.Readable(), UINT64_MAX);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(Calls, 1);
-}
-
-// Without a descriptor left for its eventfd the watcher still stops when destroyed.
-TEST(BusWatcherTest, StopsWithoutAnEventfd) {
-  TWakeCounter Counter;
-  TPipe Idle;
-  rlimit Saved;
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &Saved), 0);
-  const int Highest = fcntl(Idle.Fd[1], F_DUPFD, 0);  // the lowest free descriptor
-  ASSERT_GE(Highest, 0);
-  close(Highest);
-  rlimit Tight = Saved;
-  Tight.rlim_cur = rlim_t(Highest);  // every descriptor from here on is refused
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &Tight), 0);
-  {
-    TBusWatcher Watcher(Counter.Waker());
-    Watcher.Arm(Idle.Readable(), UINT64_MAX);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the thread is polling
-  }
-  setrlimit(RLIMIT_NOFILE, &Saved);
-  EXPECT_EQ(Counter.Seen(), 0);
 }

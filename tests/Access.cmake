@@ -2,8 +2,8 @@
 # windows on a private Xvfb display and a private session bus with the AT-SPI2 bus launcher,
 # walked by a pyatspi client (Debian's python3, where python3-pyatspi is installed); and the
 # tester without a bus, which runs as before and says nothing. Not in the sanitized
-# build: the X11 and SDL libraries under it are not built for the sanitizers.
-if(NOT KALOT_SANITIZE)
+# builds: the X11 and SDL libraries under it are not built for the sanitizers.
+if(NOT KALOT_SANITIZE AND NOT KALOT_TSAN)
   add_executable(access_form e2e/access_form.cpp)
   target_link_libraries(access_form PRIVATE vcl vcl_sdl vcl_access kalot_options)
   add_test(NAME access_e2e
@@ -22,3 +22,5 @@ endif()
 target_link_libraries(test_Accessibility PRIVATE vcl_access)
 target_link_libraries(test_BusWatcher PRIVATE vcl_access)
 target_link_libraries(test_AtSpiKeys PRIVATE vcl_access PkgConfig::SYSTEMD Threads::Threads)
+# The bridge on a private bus (dbus-daemon) with a registry of the test's own.
+target_link_libraries(test_AtSpiBridge PRIVATE vcl_access PkgConfig::SYSTEMD)

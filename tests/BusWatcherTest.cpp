@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 #include <kalot/vcl/access/BusWatcher.h>
 
@@ -79,4 +81,27 @@ TEST(BusWatcherTest, StopsWhileWaitingOnNothingReady) {
     Watcher.Arm(Idle.Readable(), UINT64_MAX);
   }  // the destructor ends the poll that would wait for ever
   EXPECT_EQ(Counter.Seen(), 0);
+}
+
+// Once SetWake returns, the old waker is not running and is never called again: the window
+// system it wakes may go right after.
+TEST(BusWatcherTest, AReplacedWakerIsDoneWith) {
+  std::atomic<int> Calls = 0;
+  std::atomic<bool> Running = false;
+  TPipe Ready;
+  ASSERT_EQ(write(Ready.Fd[1], "x", 1), 1);
+  TBusWatcher Watcher([&] {
+    Running = true;
+    ++Calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Running = false;
+  });
+  Watcher.Arm(Ready.Readable(), UINT64_MAX);
+  for (int I = 0; I < 10000 && Calls == 0; ++I) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(Calls, 1);
+  Watcher.SetWake({});
+  EXPECT_FALSE(Running);
+  Watcher.Arm(Ready.Readable(), UINT64_MAX);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(Calls, 1);
 }

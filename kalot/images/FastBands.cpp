@@ -111,7 +111,7 @@ namespace {
 // (SX, SY the signs of the slot's normal), and per pixel a doubt that is positive where the
 // estimate cannot decide. The shade of a slot's normal (SX * NX0, SY * NY0, NZ0) is
 // K * (T + S) / Len with Len = S * sqrt(2) exactly, that is K / sqrt(2) * (1 + T / S).
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(KALOT_NO_TARGET_CLONES)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void EstimateBandGreys(const double* __restrict T, const double* __restrict Q, int Count,

@@ -82,7 +82,7 @@ struct TDomeRowEstimate {
 // is positive where the estimate cannot decide (a product too close to a half, or an intensity
 // near the clamp at 1). Written without branches so that it runs on vectors; on x86-64 a
 // second build for AVX2 is chosen at run time where the processor has it.
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(KALOT_NO_TARGET_CLONES)
 __attribute__((target_clones("avx2", "default")))
 #endif
 bool EstimateDomeColumns(const TDomeRowEstimate& E, const double* __restrict UU, const double* __restrict XTerm,

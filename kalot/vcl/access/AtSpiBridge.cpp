@@ -6,9 +6,13 @@
 
 #include <sys/stat.h>
 
+#include <kalot/vcl/access/AtSpiInterfaces.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace vcl {
 
@@ -133,6 +137,27 @@ void TBridge::Close() {
   FRegistered = false;
 }
 
+void TBridge::Fail(const char* Step, const std::string& Reason) {
+  if (!FFailed)
+    std::fprintf(stderr, "Accessibility bus: %s failed (%s); the program goes on without it\n", Step, Reason.c_str());
+  FFailed = true;
+  // Inside a bus call the connection is still in use: Serve closes it once the call is done.
+  if (!FInBusCall) Close();
+}
+
+bool TBridge::Check(const char* Step, int Result) {
+  if (Result >= 0) return true;
+  Fail(Step, std::strerror(-Result));
+  return false;
+}
+
+bool TBridge::CheckReply(const char* Step, sd_bus_message* Reply) {
+  const sd_bus_error* Error = sd_bus_message_get_error(Reply);
+  if (!Error) return true;
+  Fail(Step, std::string(Error->name ? Error->name : "") + ": " + (Error->message ? Error->message : ""));
+  return false;
+}
+
 bool TBridge::Start() {
   if (AccessibilityBusNamed()) {
     OpenAccessibilityBus(std::getenv("AT_SPI_BUS_ADDRESS"));
@@ -150,120 +175,139 @@ bool TBridge::Start() {
 // The session bus, when the session has one; asks it whether accessibility is on.
 bool TBridge::OpenSessionBus() {
   if (!SessionBusMayExist()) return false;
-  if (sd_bus_open_user(&FSession) < 0) {
+  if (!Check("connecting to the session bus", sd_bus_open_user(&FSession))) {
     FSession = nullptr;
     return false;
   }
   sd_bus_message* Call = nullptr;
   // The bus launcher is asked only when it runs already: a session without it has no
   // accessibility to switch on.
-  if (sd_bus_message_new_method_call(FSession, &Call, "org.a11y.Bus", "/org/a11y/bus",
-                                     "org.freedesktop.DBus.Properties", "GetAll") < 0 ||
-      sd_bus_message_set_auto_start(Call, 0) < 0 || sd_bus_message_append(Call, "s", "org.a11y.Status") < 0 ||
-      sd_bus_call_async(FSession, nullptr, Call, OnStatus, this, 0) < 0) {
-    sd_bus_message_unref(Call);
-    FSession = sd_bus_flush_close_unref(FSession);
-    return false;
-  }
+  const bool Asked = Check("asking the session whether accessibility is on", [&] {
+    int R = sd_bus_message_new_method_call(FSession, &Call, "org.a11y.Bus", "/org/a11y/bus",
+                                           "org.freedesktop.DBus.Properties", "GetAll");
+    if (R >= 0) R = sd_bus_message_set_auto_start(Call, 0);
+    if (R >= 0) R = sd_bus_message_append(Call, "s", "org.a11y.Status");
+    if (R >= 0) R = sd_bus_call_async(FSession, nullptr, Call, OnStatus, this, 0);
+    return R;
+  }());
   sd_bus_message_unref(Call);
-  return true;
+  return Asked;
 }
 
-int TBridge::OnStatus(sd_bus_message* Reply, void* Self, sd_bus_error*) {
+int TBridge::OnStatus(sd_bus_message* Reply, void* Self, sd_bus_error* Error) {
   auto& B = *static_cast<TBridge*>(Self);
-  bool Enabled = false;
-  if (!sd_bus_message_is_method_error(Reply, nullptr) && sd_bus_message_enter_container(Reply, 'a', "{sv}") > 0) {
-    while (sd_bus_message_enter_container(Reply, 'e', "sv") > 0) {
-      const char* Name = nullptr;
-      int Value = 0;
-      if (sd_bus_message_read(Reply, "s", &Name) < 0) break;
-      if ((std::string_view(Name) == "IsEnabled" || std::string_view(Name) == "ScreenReaderEnabled") &&
-          sd_bus_message_read(Reply, "v", "b", &Value) >= 0) {
-        Enabled = Enabled || Value;
-      } else if (sd_bus_message_skip(Reply, "v") < 0) {
-        break;
+  return Guarded(Error, [&] {
+    // An error says that the bus launcher does not run: accessibility is off, nothing failed.
+    bool Enabled = false;
+    if (!sd_bus_message_is_method_error(Reply, nullptr) && sd_bus_message_enter_container(Reply, 'a', "{sv}") > 0) {
+      while (sd_bus_message_enter_container(Reply, 'e', "sv") > 0) {
+        const char* Name = nullptr;
+        int Value = 0;
+        if (sd_bus_message_read(Reply, "s", &Name) < 0) break;
+        if ((std::string_view(Name) == "IsEnabled" || std::string_view(Name) == "ScreenReaderEnabled") &&
+            sd_bus_message_read(Reply, "v", "b", &Value) >= 0) {
+          Enabled = Enabled || Value;
+        } else if (sd_bus_message_skip(Reply, "v") < 0) {
+          break;
+        }
+        sd_bus_message_exit_container(Reply);
       }
-      sd_bus_message_exit_container(Reply);
     }
-  }
-  if (!Enabled || sd_bus_call_method_async(B.FSession, nullptr, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
-                                           "GetAddress", OnAddress, &B, "") < 0)
-    B.FSessionDone = true;
-  return 0;
+    if (!Enabled || !B.Check("asking for the accessibility bus's address",
+                             sd_bus_call_method_async(B.FSession, nullptr, "org.a11y.Bus", "/org/a11y/bus",
+                                                      "org.a11y.Bus", "GetAddress", OnAddress, &B, "")))
+      B.FSessionDone = true;
+    return 0;
+  });
 }
 
-int TBridge::OnAddress(sd_bus_message* Reply, void* Self, sd_bus_error*) {
+int TBridge::OnAddress(sd_bus_message* Reply, void* Self, sd_bus_error* Error) {
   auto& B = *static_cast<TBridge*>(Self);
-  const char* Address = nullptr;
-  if (!sd_bus_message_is_method_error(Reply, nullptr) && sd_bus_message_read(Reply, "s", &Address) >= 0 && *Address)
-    B.OpenAccessibilityBus(Address);
-  B.FSessionDone = true;
-  return 0;
+  return Guarded(Error, [&] {
+    const char* Address = nullptr;
+    B.FSessionDone = true;
+    if (!B.CheckReply("asking for the accessibility bus's address", Reply) ||
+        !B.Check("reading the accessibility bus's address", sd_bus_message_read(Reply, "s", &Address)))
+      return 0;
+    if (*Address) B.OpenAccessibilityBus(Address);
+    return 0;
+  });
 }
 
 void TBridge::OpenAccessibilityBus(const std::string& Address) {
   sd_bus* Bus = nullptr;
-  if (sd_bus_new(&Bus) < 0) return;
-  if (sd_bus_set_address(Bus, Address.c_str()) < 0 || sd_bus_set_bus_client(Bus, 1) < 0 || sd_bus_start(Bus) < 0) {
-    sd_bus_unref(Bus);
-    return;
-  }
+  const char* Step = "connecting to the accessibility bus";
+  if (!Check(Step, sd_bus_new(&Bus))) return;
   FBus = Bus;
-  Register();
+  if (Check(Step, sd_bus_set_address(Bus, Address.c_str())) && Check(Step, sd_bus_set_bus_client(Bus, 1)) &&
+      Check(Step, sd_bus_start(Bus)))
+    Register();
 }
 
 // Serves the objects, follows the registry's listeners and asks to be embedded in its tree.
 void TBridge::Register() {
-  sd_bus_slot* Slot = nullptr;
-  if (AddObjectInterfaces(FBus, FSlots) < 0) return;
-  if (sd_bus_match_signal_async(FBus, &Slot, RegistryName, RegistryPath, RegistryInterface, "EventListenerRegistered",
-                                OnListenerRegistered, nullptr, this) >= 0)
+  if (!Check("serving the objects", AddObjectInterfaces(FBus, FSlots))) return;
+  for (const char* Signal : {"EventListenerRegistered", "EventListenerDeregistered"}) {
+    sd_bus_slot* Slot = nullptr;
+    const bool Registered = std::string_view(Signal) == "EventListenerRegistered";
+    if (!Check("following the registry's listeners",
+               sd_bus_match_signal_async(FBus, &Slot, RegistryName, RegistryPath, RegistryInterface, Signal,
+                                         Registered ? OnListenerRegistered : OnListenerDeregistered, nullptr, this)))
+      return;
     FSlots.push_back(Slot);
-  if (sd_bus_match_signal_async(FBus, &Slot, RegistryName, RegistryPath, RegistryInterface, "EventListenerDeregistered",
-                                OnListenerDeregistered, nullptr, this) >= 0)
-    FSlots.push_back(Slot);
-  // Its reply comes after the bus's answer to our Hello: the unique name to embed is known.
-  sd_bus_call_method_async(FBus, nullptr, RegistryName, RegistryPath, RegistryInterface, "GetRegisteredEvents",
-                           OnRegisteredEvents, this, "");
-}
-
-int TBridge::OnRegisteredEvents(sd_bus_message* Reply, void* Self, sd_bus_error*) {
-  auto& B = *static_cast<TBridge*>(Self);
-  if (!sd_bus_message_is_method_error(Reply, nullptr) && sd_bus_message_enter_container(Reply, 'a', "(ss)") > 0) {
-    const char *Name = nullptr, *Event = nullptr;
-    while (sd_bus_message_read(Reply, "(ss)", &Name, &Event) > 0) B.FListeners.emplace_back(Name, Event);
   }
-  const char* Unique = nullptr;
-  if (sd_bus_get_unique_name(B.FBus, &Unique) < 0) return 0;
-  sd_bus_call_method_async(B.FBus, nullptr, RegistryName, RootPath, "org.a11y.atspi.Socket", "Embed", OnEmbedded, &B,
-                           "(so)", Unique, RootPath);
-  return 0;
+  // Its reply comes after the bus's answer to our Hello: the unique name to embed is known.
+  Check("GetRegisteredEvents", sd_bus_call_method_async(FBus, nullptr, RegistryName, RegistryPath, RegistryInterface,
+                                                        "GetRegisteredEvents", OnRegisteredEvents, this, ""));
 }
 
-int TBridge::OnEmbedded(sd_bus_message* Reply, void* Self, sd_bus_error*) {
+int TBridge::OnRegisteredEvents(sd_bus_message* Reply, void* Self, sd_bus_error* Error) {
   auto& B = *static_cast<TBridge*>(Self);
-  const char *Name = nullptr, *Path = nullptr;
-  if (sd_bus_message_is_method_error(Reply, nullptr) || sd_bus_message_read(Reply, "(so)", &Name, &Path) < 0) return 0;
-  B.FDesktopName = Name;
-  B.FDesktopPath = Path;
-  B.FRegistered = true;
-  return 0;
+  return Guarded(Error, [&] {
+    if (!B.CheckReply("GetRegisteredEvents", Reply) ||
+        !B.Check("GetRegisteredEvents", sd_bus_message_enter_container(Reply, 'a', "(ss)")))
+      return 0;
+    const char *Name = nullptr, *Event = nullptr;
+    int R;
+    while ((R = sd_bus_message_read(Reply, "(ss)", &Name, &Event)) > 0) B.FListeners.emplace_back(Name, Event);
+    const char* Unique = nullptr;
+    if (B.Check("GetRegisteredEvents", R) && B.Check("Embed", sd_bus_get_unique_name(B.FBus, &Unique)))
+      B.Check("Embed", sd_bus_call_method_async(B.FBus, nullptr, RegistryName, RootPath, "org.a11y.atspi.Socket",
+                                                "Embed", OnEmbedded, &B, "(so)", Unique, RootPath));
+    return 0;
+  });
 }
 
-int TBridge::OnListenerRegistered(sd_bus_message* Message, void* Self, sd_bus_error*) {
-  const char *Name = nullptr, *Event = nullptr;
-  if (sd_bus_message_read(Message, "ss", &Name, &Event) >= 0)
-    static_cast<TBridge*>(Self)->FListeners.emplace_back(Name, Event);
-  return 0;
+int TBridge::OnEmbedded(sd_bus_message* Reply, void* Self, sd_bus_error* Error) {
+  auto& B = *static_cast<TBridge*>(Self);
+  return Guarded(Error, [&] {
+    const char *Name = nullptr, *Path = nullptr;
+    if (!B.CheckReply("Embed", Reply) || !B.Check("Embed", sd_bus_message_read(Reply, "(so)", &Name, &Path))) return 0;
+    B.FDesktopName = Name;
+    B.FDesktopPath = Path;
+    B.FRegistered = true;
+    return 0;
+  });
 }
 
-int TBridge::OnListenerDeregistered(sd_bus_message* Message, void* Self, sd_bus_error*) {
-  const char *Name = nullptr, *Event = nullptr;
-  if (sd_bus_message_read(Message, "ss", &Name, &Event) < 0) return 0;
-  auto& Listeners = static_cast<TBridge*>(Self)->FListeners;
-  const auto It = std::find(Listeners.begin(), Listeners.end(), std::pair<std::string, std::string>(Name, Event));
-  if (It != Listeners.end()) Listeners.erase(It);
-  return 0;
+int TBridge::OnListenerRegistered(sd_bus_message* Message, void* Self, sd_bus_error* Error) {
+  return Guarded(Error, [&] {
+    const char *Name = nullptr, *Event = nullptr;
+    if (sd_bus_message_read(Message, "ss", &Name, &Event) >= 0)
+      static_cast<TBridge*>(Self)->FListeners.emplace_back(Name, Event);
+    return 0;
+  });
+}
+
+int TBridge::OnListenerDeregistered(sd_bus_message* Message, void* Self, sd_bus_error* Error) {
+  return Guarded(Error, [&] {
+    const char *Name = nullptr, *Event = nullptr;
+    if (sd_bus_message_read(Message, "ss", &Name, &Event) < 0) return 0;
+    auto& Listeners = static_cast<TBridge*>(Self)->FListeners;
+    const auto It = std::find(Listeners.begin(), Listeners.end(), std::pair<std::string, std::string>(Name, Event));
+    if (It != Listeners.end()) Listeners.erase(It);
+    return 0;
+  });
 }
 
 // ---- The loop ------------------------------------------------------------------------------
@@ -271,20 +315,27 @@ int TBridge::OnListenerDeregistered(sd_bus_message* Message, void* Self, sd_bus_
 void TBridge::Serve() {
   // A bus call being answered ran a loop (a handler showed a modal form): the bus waits.
   if (FInBusCall) return;
-  for (sd_bus* Bus : {FSession, FBus}) {
-    if (!Bus) continue;
-    for (;;) {
+  for (sd_bus** Connection : {&FSession, &FBus}) {
+    while (*Connection) {
+      // Held, so that its address stays its own until it is compared below.
+      sd_bus* Bus = sd_bus_ref(*Connection);
       FInBusCall = true;
       const int Result = sd_bus_process(Bus, nullptr);
       FInBusCall = false;
       // Actions run between messages, so that a client's next call sees what its last did.
+      // One may run a loop of its own that serves the bridge and closes this connection: it
+      // is looked up again, and never processed from here once closed.
       RunPosted();
-      if (Result <= 0) break;
+      const bool Kept = *Connection == Bus;
+      sd_bus_unref(Bus);
+      if (Result < 0 && Kept) Check("serving the accessibility bus", Result);
+      if (Result <= 0 || !Kept || FFailed) break;
     }
   }
+  if (FBus && sd_bus_is_open(FBus) <= 0) Fail("serving the accessibility bus", "the bus closed the connection");
+  if (FFailed) Close();
   // The session bus serves only to find the accessibility bus; once it has answered it goes.
   if (FSession && (FSessionDone || sd_bus_is_open(FSession) <= 0)) FSession = sd_bus_flush_close_unref(FSession);
-  if (FBus && sd_bus_is_open(FBus) <= 0) Close();
   // Nothing left to serve: the bridge rests, and its thread with it.
   if (!FSession && !FBus) FWatcher.reset();
   if (FRegistered) FollowActiveForm();

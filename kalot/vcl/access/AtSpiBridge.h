@@ -77,6 +77,12 @@ private:
   void OpenAccessibilityBus(const std::string& Address);
   void Register();
   void Close();
+  // Says on standard error, the first time only, which step failed and why, and lets go of
+  // the buses (inside a bus call, once Serve has finished it): the program goes on without.
+  void Fail(const char* Step, const std::string& Reason);
+  // Whether Result (an sd-bus result) or Reply succeeded; Fail otherwise.
+  bool Check(const char* Step, int Result);
+  bool CheckReply(const char* Step, sd_bus_message* Reply);
   void ArmWatcher();
   // Sends an event (category:name:detail) from Control's object when a client listens to it.
   void Emit(const TControl* Control, const std::string& Category, const std::string& Name, const std::string& Detail,
@@ -100,6 +106,7 @@ private:
   std::vector<sd_bus_slot*> FSlots;
   bool FSessionDone = false;  // the session bus has said what it knows
   bool FRegistered = false;
+  bool FFailed = false;  // a step failed: the buses are let go of, for good
   std::string FDesktopName, FDesktopPath;  // the registry's root, our parent
   int32_t FApplicationId = 0;
   // Registered listeners: bus name and event.

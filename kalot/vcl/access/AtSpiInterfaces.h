@@ -16,13 +16,16 @@ TAccessibleInfo InfoOf(const TNode& Node);
 // The control's rectangle in the coordinates asked for (screen, window or parent).
 TRect Extents(const TControl& C, uint32_t Coords);
 
-// Runs a handler, turning an exception into an error reply.
+// Runs what sd-bus calls back, turning any exception into an error reply: none may unwind
+// through sd-bus's C frames.
 template <class F>
-int Guarded(sd_bus_error* Error, F&& Handler) {
+int Guarded(sd_bus_error* Error, F&& Handler) noexcept {
   try {
     return Handler();
   } catch (const std::exception& E) {
     return sd_bus_error_set(Error, SD_BUS_ERROR_FAILED, E.what());
+  } catch (...) {
+    return sd_bus_error_set(Error, SD_BUS_ERROR_FAILED, "Unknown exception");
   }
 }
 
@@ -39,12 +42,22 @@ int ReplyWith(sd_bus_message* Call, F&& Fill) {
 
 int AppendEmptyDictionary(sd_bus_message* M);
 
-// A method's handler and a property's getter; Found is the object (NodeOf).
-#define KALOT_METHOD(Name) \
-  int Name(sd_bus_message* Call, [[maybe_unused]] void* Found, [[maybe_unused]] sd_bus_error* Error)
-#define KALOT_GETTER(Name)                                                                             \
-  int Name(sd_bus* /*Bus*/, const char* /*Path*/, const char* /*Interface*/, const char* /*Property*/, \
-           sd_bus_message* Reply, [[maybe_unused]] void* Found, [[maybe_unused]] sd_bus_error* Error)
+// A method's handler and a property's getter; Found is the object (NodeOf). The body runs
+// Guarded.
+#define KALOT_METHOD(Name)                                                            \
+  int Name##Body(sd_bus_message* Call, void* Found, sd_bus_error* Error);             \
+  int Name(sd_bus_message* Call, void* Found, sd_bus_error* Error) {                  \
+    return Guarded(Error, [&] { return Name##Body(Call, Found, Error); });            \
+  }                                                                                   \
+  int Name##Body([[maybe_unused]] sd_bus_message* Call, [[maybe_unused]] void* Found, \
+                 [[maybe_unused]] sd_bus_error* Error)
+#define KALOT_GETTER(Name)                                                                                            \
+  int Name##Body(sd_bus_message* Reply, void* Found, sd_bus_error* Error);                                            \
+  int Name(sd_bus*, const char*, const char*, const char*, sd_bus_message* Reply, void* Found, sd_bus_error* Error) { \
+    return Guarded(Error, [&] { return Name##Body(Reply, Found, Error); });                                           \
+  }                                                                                                                   \
+  int Name##Body([[maybe_unused]] sd_bus_message* Reply, [[maybe_unused]] void* Found,                                \
+                 [[maybe_unused]] sd_bus_error* Error)
 
 extern const sd_bus_vtable AccessibleTable[], ApplicationTable[], ComponentTable[], ActionTable[], TextTable[],
     EditableTextTable[], CacheTable[];

@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-#include <kalot/vcl/controls/StdCtrls.h>
-
 namespace vcl::atspi {
 
 namespace {
@@ -143,18 +141,11 @@ TControl* ControlAt(TControl& C, int X, int Y) {
 
 // ---- Accessible ----------------------------------------------------------------------------
 
-KALOT_GETTER(GetName) {
-  return Guarded(Error, [&] { return sd_bus_message_append(Reply, "s", InfoOf(NodeOf(Found)).Name.c_str()); });
-}
-KALOT_GETTER(GetDescription) {
-  return Guarded(Error, [&] { return sd_bus_message_append(Reply, "s", InfoOf(NodeOf(Found)).Description.c_str()); });
-}
-KALOT_GETTER(GetParent) {
-  return Guarded(Error, [&] { return Bridge().AppendParentReference(Reply, NodeOf(Found)); });
-}
+KALOT_GETTER(GetName) { return sd_bus_message_append(Reply, "s", InfoOf(NodeOf(Found)).Name.c_str()); }
+KALOT_GETTER(GetDescription) { return sd_bus_message_append(Reply, "s", InfoOf(NodeOf(Found)).Description.c_str()); }
+KALOT_GETTER(GetParent) { return Bridge().AppendParentReference(Reply, NodeOf(Found)); }
 KALOT_GETTER(GetChildCount) {
-  return Guarded(Error,
-                 [&] { return sd_bus_message_append(Reply, "i", int32_t(Bridge().Children(NodeOf(Found)).size())); });
+  return sd_bus_message_append(Reply, "i", int32_t(Bridge().Children(NodeOf(Found)).size()));
 }
 KALOT_GETTER(GetLocale) { return sd_bus_message_append(Reply, "s", ""); }
 KALOT_GETTER(GetAccessibleId) {
@@ -163,39 +154,33 @@ KALOT_GETTER(GetAccessibleId) {
 }
 
 KALOT_METHOD(GetChildAtIndex) {
-  return Guarded(Error, [&] {
-    int32_t Index = 0;
-    if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
-    const std::vector<TControl*> Children = Bridge().Children(NodeOf(Found));
-    if (Index < 0 || Index >= int(Children.size()))
-      return sd_bus_error_set(Error, SD_BUS_ERROR_INVALID_ARGS, "No child at this index");
-    return ReplyWith(Call, [&](sd_bus_message* R) { return Bridge().AppendReference(R, Children[size_t(Index)]); });
-  });
+  int32_t Index = 0;
+  if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
+  const std::vector<TControl*> Children = Bridge().Children(NodeOf(Found));
+  if (Index < 0 || Index >= int(Children.size()))
+    return sd_bus_error_set(Error, SD_BUS_ERROR_INVALID_ARGS, "No child at this index");
+  return ReplyWith(Call, [&](sd_bus_message* R) { return Bridge().AppendReference(R, Children[size_t(Index)]); });
 }
 
 KALOT_METHOD(GetChildren) {
-  return Guarded(Error, [&] {
-    const std::vector<TControl*> Children = Bridge().Children(NodeOf(Found));
-    return ReplyWith(Call, [&](sd_bus_message* R) {
-      int Result = sd_bus_message_open_container(R, 'a', "(so)");
-      for (TControl* C : Children)
-        if (Result >= 0) Result = Bridge().AppendReference(R, C);
-      return Result < 0 ? Result : sd_bus_message_close_container(R);
-    });
+  const std::vector<TControl*> Children = Bridge().Children(NodeOf(Found));
+  return ReplyWith(Call, [&](sd_bus_message* R) {
+    int Result = sd_bus_message_open_container(R, 'a', "(so)");
+    for (TControl* C : Children)
+      if (Result >= 0) Result = Bridge().AppendReference(R, C);
+    return Result < 0 ? Result : sd_bus_message_close_container(R);
   });
 }
 
 KALOT_METHOD(GetIndexInParent) {
-  return Guarded(Error, [&] {
-    const TNode Node = NodeOf(Found);
-    int32_t Index = -1;
-    if (!Node.IsRoot()) {
-      const std::vector<TControl*> Siblings = Bridge().Children(Bridge().ParentOf(Node));
-      const auto It = std::find(Siblings.begin(), Siblings.end(), Node.Control);
-      if (It != Siblings.end()) Index = int32_t(It - Siblings.begin());
-    }
-    return sd_bus_reply_method_return(Call, "i", Index);
-  });
+  const TNode Node = NodeOf(Found);
+  int32_t Index = -1;
+  if (!Node.IsRoot()) {
+    const std::vector<TControl*> Siblings = Bridge().Children(Bridge().ParentOf(Node));
+    const auto It = std::find(Siblings.begin(), Siblings.end(), Node.Control);
+    if (It != Siblings.end()) Index = int32_t(It - Siblings.begin());
+  }
+  return sd_bus_reply_method_return(Call, "i", Index);
 }
 
 KALOT_METHOD(GetRelationSet) {
@@ -206,46 +191,37 @@ KALOT_METHOD(GetRelationSet) {
 }
 
 KALOT_METHOD(GetRole) {
-  return Guarded(Error, [&] {
-    const TNode Node = NodeOf(Found);
-    return sd_bus_reply_method_return(Call, "u", RoleNumber(Node, InfoOf(Node).Role));
-  });
+  const TNode Node = NodeOf(Found);
+  return sd_bus_reply_method_return(Call, "u", RoleNumber(Node, InfoOf(Node).Role));
 }
 
 KALOT_METHOD(GetRoleName) {
-  return Guarded(Error, [&] {
-    const TNode Node = NodeOf(Found);
-    return sd_bus_reply_method_return(Call, "s", RoleName(RoleNumber(Node, InfoOf(Node).Role)));
-  });
+  const TNode Node = NodeOf(Found);
+  return sd_bus_reply_method_return(Call, "s", RoleName(RoleNumber(Node, InfoOf(Node).Role)));
 }
 
 KALOT_METHOD(GetState) {
-  return Guarded(Error, [&] {
-    const TNode Node = NodeOf(Found);
-    uint32_t Bits[2] = {0, 0};
-    if (!Node.IsRoot()) {
-      const TAccessibleStates States = InfoOf(Node).States;
-      for (int S = 0; S < asStateCount; ++S)
-        if (States & AccessibleState(TAccessibleState(S)))
-          for (uint32_t N : StateNumbers(TAccessibleState(S))) Bits[N / 32] |= uint32_t(1) << (N % 32);
-    }
-    return ReplyWith(Call, [&](sd_bus_message* R) { return sd_bus_message_append(R, "au", 2, Bits[0], Bits[1]); });
-  });
+  const TNode Node = NodeOf(Found);
+  uint32_t Bits[2] = {0, 0};
+  if (!Node.IsRoot()) {
+    const TAccessibleStates States = InfoOf(Node).States;
+    for (int S = 0; S < asStateCount; ++S)
+      if (States & AccessibleState(TAccessibleState(S)))
+        for (uint32_t N : StateNumbers(TAccessibleState(S))) Bits[N / 32] |= uint32_t(1) << (N % 32);
+  }
+  return ReplyWith(Call, [&](sd_bus_message* R) { return sd_bus_message_append(R, "au", 2, Bits[0], Bits[1]); });
 }
 
 KALOT_METHOD(GetAttributes) {
-  return Guarded(Error, [&] {
-    const TNode Node = NodeOf(Found);
-    return ReplyWith(Call, [&](sd_bus_message* R) {
-      if (Node.IsRoot()) return AppendEmptyDictionary(R);
-      return sd_bus_message_append(R, "a{ss}", 1, "class", Node.Control->ClassName().c_str());
-    });
+  const TNode Node = NodeOf(Found);
+  return ReplyWith(Call, [&](sd_bus_message* R) {
+    if (Node.IsRoot()) return AppendEmptyDictionary(R);
+    return sd_bus_message_append(R, "a{ss}", 1, "class", Node.Control->ClassName().c_str());
   });
 }
 
 KALOT_METHOD(GetApplication) {
-  return Guarded(
-      Error, [&] { return ReplyWith(Call, [](sd_bus_message* R) { return Bridge().AppendReference(R, nullptr); }); });
+  return ReplyWith(Call, [](sd_bus_message* R) { return Bridge().AppendReference(R, nullptr); });
 }
 
 std::vector<const char*> InterfacesOf(const TNode& Node) {
@@ -254,19 +230,17 @@ std::vector<const char*> InterfacesOf(const TNode& Node) {
   const TAccessibleInfo Info = InfoOf(Node);
   if (!Info.Actions.empty()) List.push_back("org.a11y.atspi.Action");
   if (Info.HasText) List.push_back("org.a11y.atspi.Text");
-  if (dynamic_cast<TEdit*>(Node.Control)) List.push_back("org.a11y.atspi.EditableText");
+  if (Node.Control->HasEditableText()) List.push_back("org.a11y.atspi.EditableText");
   return List;
 }
 
 KALOT_METHOD(GetInterfaces) {
-  return Guarded(Error, [&] {
-    const std::vector<const char*> List = InterfacesOf(NodeOf(Found));
-    return ReplyWith(Call, [&](sd_bus_message* R) {
-      int Result = sd_bus_message_open_container(R, 'a', "s");
-      for (const char* Name : List)
-        if (Result >= 0) Result = sd_bus_message_append(R, "s", Name);
-      return Result < 0 ? Result : sd_bus_message_close_container(R);
-    });
+  const std::vector<const char*> List = InterfacesOf(NodeOf(Found));
+  return ReplyWith(Call, [&](sd_bus_message* R) {
+    int Result = sd_bus_message_open_container(R, 'a', "s");
+    for (const char* Name : List)
+      if (Result >= 0) Result = sd_bus_message_append(R, "s", Name);
+    return Result < 0 ? Result : sd_bus_message_close_container(R);
   });
 }
 
@@ -300,11 +274,13 @@ KALOT_GETTER(GetToolkitName) { return sd_bus_message_append(Reply, "s", "KalotBu
 KALOT_GETTER(GetVersion) { return sd_bus_message_append(Reply, "s", KALOT_VERSION_STRING); }
 KALOT_GETTER(GetAtspiVersion) { return sd_bus_message_append(Reply, "s", "2.1"); }
 KALOT_GETTER(GetId) { return sd_bus_message_append(Reply, "i", Bridge().ApplicationId()); }
-int SetId(sd_bus*, const char*, const char*, const char*, sd_bus_message* Value, void*, sd_bus_error*) {
-  int32_t Id = 0;
-  const int R = sd_bus_message_read(Value, "i", &Id);
-  if (R >= 0) Bridge().SetApplicationId(Id);
-  return R;
+int SetId(sd_bus*, const char*, const char*, const char*, sd_bus_message* Value, void*, sd_bus_error* Error) {
+  return Guarded(Error, [&] {
+    int32_t Id = 0;
+    const int R = sd_bus_message_read(Value, "i", &Id);
+    if (R >= 0) Bridge().SetApplicationId(Id);
+    return R;
+  });
 }
 KALOT_METHOD(GetApplicationLocale) { return sd_bus_reply_method_return(Call, "s", ""); }
 // No connection of its own is offered besides the accessibility bus: an empty address tells
@@ -328,56 +304,46 @@ namespace {
 // ---- Component -----------------------------------------------------------------------------
 
 KALOT_METHOD(Contains) {
-  return Guarded(Error, [&] {
-    int32_t X = 0, Y = 0;
-    uint32_t Coords = 0;
-    if (int R = sd_bus_message_read(Call, "iiu", &X, &Y, &Coords); R < 0) return R;
-    TControl& C = *NodeOf(Found).Control;
-    const TRect E = Extents(C, Coords);
-    return sd_bus_reply_method_return(Call, "b", int(C.ContainsPoint(X - E.Left, Y - E.Top)));
-  });
+  int32_t X = 0, Y = 0;
+  uint32_t Coords = 0;
+  if (int R = sd_bus_message_read(Call, "iiu", &X, &Y, &Coords); R < 0) return R;
+  TControl& C = *NodeOf(Found).Control;
+  const TRect E = Extents(C, Coords);
+  return sd_bus_reply_method_return(Call, "b", int(C.ContainsPoint(X - E.Left, Y - E.Top)));
 }
 
 KALOT_METHOD(GetAccessibleAtPoint) {
-  return Guarded(Error, [&] {
-    int32_t X = 0, Y = 0;
-    uint32_t Coords = 0;
-    if (int R = sd_bus_message_read(Call, "iiu", &X, &Y, &Coords); R < 0) return R;
-    TControl& C = *NodeOf(Found).Control;
-    const TRect E = Extents(C, Coords);
-    TControl* Hit = ControlAt(C, X - E.Left, Y - E.Top);
-    return ReplyWith(Call, [&](sd_bus_message* R) {
-      if (!Hit) return sd_bus_message_append(R, "(so)", "", NullPath);
-      return Bridge().AppendReference(R, Hit);
-    });
+  int32_t X = 0, Y = 0;
+  uint32_t Coords = 0;
+  if (int R = sd_bus_message_read(Call, "iiu", &X, &Y, &Coords); R < 0) return R;
+  TControl& C = *NodeOf(Found).Control;
+  const TRect E = Extents(C, Coords);
+  TControl* Hit = ControlAt(C, X - E.Left, Y - E.Top);
+  return ReplyWith(Call, [&](sd_bus_message* R) {
+    if (!Hit) return sd_bus_message_append(R, "(so)", "", NullPath);
+    return Bridge().AppendReference(R, Hit);
   });
 }
 
 KALOT_METHOD(GetExtents) {
-  return Guarded(Error, [&] {
-    uint32_t Coords = 0;
-    if (int R = sd_bus_message_read(Call, "u", &Coords); R < 0) return R;
-    const TRect E = Extents(*NodeOf(Found).Control, Coords);
-    return ReplyWith(Call, [&](sd_bus_message* R) {
-      return sd_bus_message_append(R, "(iiii)", E.Left, E.Top, E.Width(), E.Height());
-    });
+  uint32_t Coords = 0;
+  if (int R = sd_bus_message_read(Call, "u", &Coords); R < 0) return R;
+  const TRect E = Extents(*NodeOf(Found).Control, Coords);
+  return ReplyWith(Call, [&](sd_bus_message* R) {
+    return sd_bus_message_append(R, "(iiii)", E.Left, E.Top, E.Width(), E.Height());
   });
 }
 
 KALOT_METHOD(GetPosition) {
-  return Guarded(Error, [&] {
-    uint32_t Coords = 0;
-    if (int R = sd_bus_message_read(Call, "u", &Coords); R < 0) return R;
-    const TRect E = Extents(*NodeOf(Found).Control, Coords);
-    return sd_bus_reply_method_return(Call, "ii", E.Left, E.Top);
-  });
+  uint32_t Coords = 0;
+  if (int R = sd_bus_message_read(Call, "u", &Coords); R < 0) return R;
+  const TRect E = Extents(*NodeOf(Found).Control, Coords);
+  return sd_bus_reply_method_return(Call, "ii", E.Left, E.Top);
 }
 
 KALOT_METHOD(GetSize) {
-  return Guarded(Error, [&] {
-    const TControl& C = *NodeOf(Found).Control;
-    return sd_bus_reply_method_return(Call, "ii", C.Width(), C.Height());
-  });
+  const TControl& C = *NodeOf(Found).Control;
+  return sd_bus_reply_method_return(Call, "ii", C.Width(), C.Height());
 }
 
 KALOT_METHOD(GetLayer) {
@@ -388,12 +354,11 @@ KALOT_METHOD(GetLayer) {
 KALOT_METHOD(GetMDIZOrder) { return sd_bus_reply_method_return(Call, "n", int16_t(0)); }
 
 KALOT_METHOD(GrabFocus) {
-  return Guarded(Error, [&] {
-    TControl* C = NodeOf(Found).Control;
-    const bool Can = C && C->CanFocus();
-    if (Can) C->SetFocus();
-    return sd_bus_reply_method_return(Call, "b", int(Can));
-  });
+  // From the loop, like every change a client asks for: the controls' focus handlers run there.
+  TControl& C = *NodeOf(Found).Control;
+  const bool Can = C.CanFocus();
+  if (Can) Bridge().Post(C, [](TControl& T) { T.SetFocus(); });
+  return sd_bus_reply_method_return(Call, "b", int(Can));
 }
 
 KALOT_METHOD(GetAlpha) { return sd_bus_reply_method_return(Call, "d", 1.0); }
@@ -424,10 +389,7 @@ namespace {
 
 // ---- Action --------------------------------------------------------------------------------
 
-KALOT_GETTER(GetNActions) {
-  return Guarded(Error,
-                 [&] { return sd_bus_message_append(Reply, "i", int32_t(InfoOf(NodeOf(Found)).Actions.size())); });
-}
+KALOT_GETTER(GetNActions) { return sd_bus_message_append(Reply, "i", int32_t(InfoOf(NodeOf(Found)).Actions.size())); }
 
 // Action Index, or null.
 const TAccessibleAction* ActionAt(const TAccessibleInfo& Info, int32_t Index) {
@@ -435,45 +397,39 @@ const TAccessibleAction* ActionAt(const TAccessibleInfo& Info, int32_t Index) {
 }
 
 // Answers with one field of action Index (empty for no such action).
-int ReplyActionField(sd_bus_message* Call, void* Found, sd_bus_error* Error, std::string TAccessibleAction::*Field) {
-  return Guarded(Error, [&] {
-    int32_t Index = 0;
-    if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
-    const TAccessibleInfo Info = InfoOf(NodeOf(Found));
-    const TAccessibleAction* Action = ActionAt(Info, Index);
-    return sd_bus_reply_method_return(Call, "s", Action ? (Action->*Field).c_str() : "");
-  });
+int ReplyActionField(sd_bus_message* Call, void* Found, std::string TAccessibleAction::*Field) {
+  int32_t Index = 0;
+  if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
+  const TAccessibleInfo Info = InfoOf(NodeOf(Found));
+  const TAccessibleAction* Action = ActionAt(Info, Index);
+  return sd_bus_reply_method_return(Call, "s", Action ? (Action->*Field).c_str() : "");
 }
 
-KALOT_METHOD(GetActionName) { return ReplyActionField(Call, Found, Error, &TAccessibleAction::Name); }
-KALOT_METHOD(GetActionDescription) { return ReplyActionField(Call, Found, Error, &TAccessibleAction::Description); }
-KALOT_METHOD(GetKeyBinding) { return ReplyActionField(Call, Found, Error, &TAccessibleAction::KeyBinding); }
+KALOT_METHOD(GetActionName) { return ReplyActionField(Call, Found, &TAccessibleAction::Name); }
+KALOT_METHOD(GetActionDescription) { return ReplyActionField(Call, Found, &TAccessibleAction::Description); }
+KALOT_METHOD(GetKeyBinding) { return ReplyActionField(Call, Found, &TAccessibleAction::KeyBinding); }
 
 KALOT_METHOD(GetActions) {
-  return Guarded(Error, [&] {
-    const TAccessibleInfo Info = InfoOf(NodeOf(Found));
-    return ReplyWith(Call, [&](sd_bus_message* R) {
-      int Result = sd_bus_message_open_container(R, 'a', "(sss)");
-      for (const TAccessibleAction& A : Info.Actions)
-        if (Result >= 0)
-          Result = sd_bus_message_append(R, "(sss)", A.Name.c_str(), A.Description.c_str(), A.KeyBinding.c_str());
-      return Result < 0 ? Result : sd_bus_message_close_container(R);
-    });
+  const TAccessibleInfo Info = InfoOf(NodeOf(Found));
+  return ReplyWith(Call, [&](sd_bus_message* R) {
+    int Result = sd_bus_message_open_container(R, 'a', "(sss)");
+    for (const TAccessibleAction& A : Info.Actions)
+      if (Result >= 0)
+        Result = sd_bus_message_append(R, "(sss)", A.Name.c_str(), A.Description.c_str(), A.KeyBinding.c_str());
+    return Result < 0 ? Result : sd_bus_message_close_container(R);
   });
 }
 
 // Answers at once; the action runs from the loop, so that a handler that opens a modal form
 // does not keep the client waiting.
 KALOT_METHOD(DoAction) {
-  return Guarded(Error, [&] {
-    int32_t Index = 0;
-    if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
-    TControl& C = *NodeOf(Found).Control;
-    const TAccessibleInfo Info = InfoOf(NodeOf(Found));
-    const bool Valid = ActionAt(Info, Index) && C.Enabled();
-    if (Valid) Bridge().Post(C, [Index](TControl& Target) { Target.DoAccessibleAction(Index); });
-    return sd_bus_reply_method_return(Call, "b", int(Valid));
-  });
+  int32_t Index = 0;
+  if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
+  TControl& C = *NodeOf(Found).Control;
+  const TAccessibleInfo Info = InfoOf(NodeOf(Found));
+  const bool Valid = ActionAt(Info, Index) && C.Enabled();
+  if (Valid) Bridge().Post(C, [Index](TControl& Target) { Target.DoAccessibleAction(Index); });
+  return sd_bus_reply_method_return(Call, "b", int(Valid));
 }
 
 }  // namespace
@@ -512,22 +468,25 @@ namespace {
 enum TInterface { ifAccessible, ifApplication, ifComponent, ifAction, ifText, ifEditableText };
 
 template <TInterface Interface>
-int FindObject(sd_bus*, const char* Path, const char*, void*, void** Found, sd_bus_error*) {
-  TBridge* B = TBridge::Current();
-  TNode Node;
-  if (!B || !B->Find(Path, Node)) return 0;
-  bool Has = false;
-  switch (Interface) {
-    case ifAccessible: Has = true; break;
-    case ifApplication: Has = Node.IsRoot(); break;
-    case ifComponent: Has = !Node.IsRoot(); break;
-    case ifAction: Has = !Node.IsRoot() && !InfoOf(Node).Actions.empty(); break;
-    case ifText: Has = !Node.IsRoot() && InfoOf(Node).HasText; break;
-    case ifEditableText: Has = !Node.IsRoot() && dynamic_cast<TEdit*>(Node.Control); break;
-  }
-  if (!Has) return 0;
-  *Found = FoundOf(Node);
-  return 1;
+int FindObject(sd_bus*, const char* Path, const char*, void*, void** Found, sd_bus_error* Error) {
+  // What the control describes decides some interfaces: it runs guarded like any handler.
+  return Guarded(Error, [&] {
+    TBridge* B = TBridge::Current();
+    TNode Node;
+    if (!B || !B->Find(Path, Node)) return 0;
+    bool Has = false;
+    switch (Interface) {
+      case ifAccessible: Has = true; break;
+      case ifApplication: Has = Node.IsRoot(); break;
+      case ifComponent: Has = !Node.IsRoot(); break;
+      case ifAction: Has = !Node.IsRoot() && !InfoOf(Node).Actions.empty(); break;
+      case ifText: Has = !Node.IsRoot() && InfoOf(Node).HasText; break;
+      case ifEditableText: Has = !Node.IsRoot() && Node.Control->HasEditableText(); break;
+    }
+    if (!Has) return 0;
+    *Found = FoundOf(Node);
+    return 1;
+  });
 }
 
 }  // namespace

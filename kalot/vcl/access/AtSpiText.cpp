@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <kalot/vcl/controls/StdCtrls.h>
 #include <kalot/vcl/core/Unicode.h>
 
 namespace vcl::atspi {
@@ -43,84 +42,75 @@ std::pair<int, int> Piece(const std::u32string& Text, int Offset, uint32_t Unit)
 // ---- Text ----------------------------------------------------------------------------------
 
 KALOT_GETTER(GetCharacterCount) {
-  return Guarded(
-      Error, [&] { return sd_bus_message_append(Reply, "i", int32_t(Characters(InfoOf(NodeOf(Found)).Text).size())); });
+  return sd_bus_message_append(Reply, "i", int32_t(Characters(InfoOf(NodeOf(Found)).Text).size()));
 }
 
-KALOT_GETTER(GetCaretOffset) {
-  return Guarded(Error, [&] { return sd_bus_message_append(Reply, "i", int32_t(InfoOf(NodeOf(Found)).Caret)); });
-}
+KALOT_GETTER(GetCaretOffset) { return sd_bus_message_append(Reply, "i", int32_t(InfoOf(NodeOf(Found)).Caret)); }
 
 KALOT_METHOD(GetText) {
-  return Guarded(Error, [&] {
-    int32_t Start = 0, End = 0;
-    if (int R = sd_bus_message_read(Call, "ii", &Start, &End); R < 0) return R;
-    const std::u32string Text = Characters(InfoOf(NodeOf(Found)).Text);
-    if (End < 0) End = int32_t(Text.size());
-    return sd_bus_reply_method_return(Call, "s", Utf8(Text, Start, End).c_str());
-  });
+  int32_t Start = 0, End = 0;
+  if (int R = sd_bus_message_read(Call, "ii", &Start, &End); R < 0) return R;
+  const std::u32string Text = Characters(InfoOf(NodeOf(Found)).Text);
+  if (End < 0) End = int32_t(Text.size());
+  return sd_bus_reply_method_return(Call, "s", Utf8(Text, Start, End).c_str());
+}
+
+// Every change a client asks for runs from the loop, after the bus call is answered (a change
+// handler may open a form, and its loop serves the bus); the answer says whether it will run.
+int PostChange(sd_bus_message* Call, TControl& C, bool Runs, std::function<void(TControl&)> Change) {
+  if (Runs) Bridge().Post(C, std::move(Change));
+  return sd_bus_reply_method_return(Call, "b", int(Runs));
 }
 
 KALOT_METHOD(SetCaretOffset) {
-  return Guarded(Error, [&] {
-    int32_t Offset = 0;
-    if (int R = sd_bus_message_read(Call, "i", &Offset); R < 0) return R;
-    auto* Edit = dynamic_cast<TEdit*>(NodeOf(Found).Control);
-    if (Edit) Edit->SetSelStart(Offset);
-    return sd_bus_reply_method_return(Call, "b", int(Edit != nullptr));
-  });
+  int32_t Offset = 0;
+  if (int R = sd_bus_message_read(Call, "i", &Offset); R < 0) return R;
+  TControl& C = *NodeOf(Found).Control;
+  return PostChange(Call, C, C.HasEditableText(), [Offset](TControl& T) { T.SelectText(Offset, Offset); });
 }
 
 // Text at, before or after an offset, by boundary (char, word start or end, and lines).
-int TextAround(sd_bus_message* Call, void* Found, sd_bus_error* Error, int Direction) {
-  return Guarded(Error, [&] {
-    int32_t Offset = 0;
-    uint32_t Boundary = 0;
-    if (int R = sd_bus_message_read(Call, "iu", &Offset, &Boundary); R < 0) return R;
-    const std::u32string Text = Characters(InfoOf(NodeOf(Found)).Text);
-    const uint32_t Unit = Boundary == 0 ? 0 : Boundary <= 2 ? 1 : 2;
-    std::pair<int, int> P = Piece(Text, Offset, Unit);
-    if (Direction < 0) P = P.first > 0 ? Piece(Text, P.first - 1, Unit) : std::pair<int, int>{0, 0};
-    if (Direction > 0) P = P.second < int(Text.size()) ? Piece(Text, P.second, Unit) : std::pair<int, int>{0, 0};
-    return sd_bus_reply_method_return(Call, "sii", Utf8(Text, P.first, P.second).c_str(), P.first, P.second);
-  });
+int TextAround(sd_bus_message* Call, void* Found, int Direction) {
+  int32_t Offset = 0;
+  uint32_t Boundary = 0;
+  if (int R = sd_bus_message_read(Call, "iu", &Offset, &Boundary); R < 0) return R;
+  const std::u32string Text = Characters(InfoOf(NodeOf(Found)).Text);
+  const uint32_t Unit = Boundary == 0 ? 0 : Boundary <= 2 ? 1 : 2;
+  std::pair<int, int> P = Piece(Text, Offset, Unit);
+  if (Direction < 0) P = P.first > 0 ? Piece(Text, P.first - 1, Unit) : std::pair<int, int>{0, 0};
+  if (Direction > 0) P = P.second < int(Text.size()) ? Piece(Text, P.second, Unit) : std::pair<int, int>{0, 0};
+  return sd_bus_reply_method_return(Call, "sii", Utf8(Text, P.first, P.second).c_str(), P.first, P.second);
 }
 
-KALOT_METHOD(GetTextAtOffset) { return TextAround(Call, Found, Error, 0); }
-KALOT_METHOD(GetTextBeforeOffset) { return TextAround(Call, Found, Error, -1); }
-KALOT_METHOD(GetTextAfterOffset) { return TextAround(Call, Found, Error, 1); }
+KALOT_METHOD(GetTextAtOffset) { return TextAround(Call, Found, 0); }
+KALOT_METHOD(GetTextBeforeOffset) { return TextAround(Call, Found, -1); }
+KALOT_METHOD(GetTextAfterOffset) { return TextAround(Call, Found, 1); }
 
 KALOT_METHOD(GetStringAtOffset) {
-  return Guarded(Error, [&] {
-    int32_t Offset = 0;
-    uint32_t Granularity = 0;
-    if (int R = sd_bus_message_read(Call, "iu", &Offset, &Granularity); R < 0) return R;
-    const std::u32string Text = Characters(InfoOf(NodeOf(Found)).Text);
-    const std::pair<int, int> P = Piece(Text, Offset, std::min<uint32_t>(Granularity, 2));
-    return sd_bus_reply_method_return(Call, "sii", Utf8(Text, P.first, P.second).c_str(), P.first, P.second);
-  });
+  int32_t Offset = 0;
+  uint32_t Granularity = 0;
+  if (int R = sd_bus_message_read(Call, "iu", &Offset, &Granularity); R < 0) return R;
+  const std::u32string Text = Characters(InfoOf(NodeOf(Found)).Text);
+  const std::pair<int, int> P = Piece(Text, Offset, std::min<uint32_t>(Granularity, 2));
+  return sd_bus_reply_method_return(Call, "sii", Utf8(Text, P.first, P.second).c_str(), P.first, P.second);
 }
 
 KALOT_METHOD(GetCharacterAtOffset) {
-  return Guarded(Error, [&] {
-    int32_t Offset = 0;
-    if (int R = sd_bus_message_read(Call, "i", &Offset); R < 0) return R;
-    const std::u32string Text = Characters(InfoOf(NodeOf(Found)).Text);
-    const int32_t Character = Offset >= 0 && Offset < int(Text.size()) ? int32_t(Text[size_t(Offset)]) : 0;
-    return sd_bus_reply_method_return(Call, "i", Character);
-  });
+  int32_t Offset = 0;
+  if (int R = sd_bus_message_read(Call, "i", &Offset); R < 0) return R;
+  const std::u32string Text = Characters(InfoOf(NodeOf(Found)).Text);
+  const int32_t Character = Offset >= 0 && Offset < int(Text.size()) ? int32_t(Text[size_t(Offset)]) : 0;
+  return sd_bus_reply_method_return(Call, "i", Character);
 }
 
 KALOT_METHOD(GetAttributeValue) { return sd_bus_reply_method_return(Call, "s", ""); }
 
 // The text has one run of attributes: none of its own.
 KALOT_METHOD(GetAttributeRun) {
-  return Guarded(Error, [&] {
-    const int32_t Count = int32_t(Characters(InfoOf(NodeOf(Found)).Text).size());
-    return ReplyWith(Call, [&](sd_bus_message* R) {
-      int Result = AppendEmptyDictionary(R);
-      return Result < 0 ? Result : sd_bus_message_append(R, "ii", 0, Count);
-    });
+  const int32_t Count = int32_t(Characters(InfoOf(NodeOf(Found)).Text).size());
+  return ReplyWith(Call, [&](sd_bus_message* R) {
+    int Result = AppendEmptyDictionary(R);
+    return Result < 0 ? Result : sd_bus_message_append(R, "ii", 0, Count);
   });
 }
 
@@ -142,80 +132,61 @@ TRect RangeExtents(const TControl& C, int Start, int End, uint32_t Coords) {
 }
 
 KALOT_METHOD(GetCharacterExtents) {
-  return Guarded(Error, [&] {
-    int32_t Offset = 0;
-    uint32_t Coords = 0;
-    if (int R = sd_bus_message_read(Call, "iu", &Offset, &Coords); R < 0) return R;
-    const TRect E = RangeExtents(*NodeOf(Found).Control, Offset, Offset + 1, Coords);
-    return sd_bus_reply_method_return(Call, "iiii", E.Left, E.Top, E.Width(), E.Height());
-  });
+  int32_t Offset = 0;
+  uint32_t Coords = 0;
+  if (int R = sd_bus_message_read(Call, "iu", &Offset, &Coords); R < 0) return R;
+  const TRect E = RangeExtents(*NodeOf(Found).Control, Offset, Offset + 1, Coords);
+  return sd_bus_reply_method_return(Call, "iiii", E.Left, E.Top, E.Width(), E.Height());
 }
 
 KALOT_METHOD(GetRangeExtents) {
-  return Guarded(Error, [&] {
-    int32_t Start = 0, End = 0;
-    uint32_t Coords = 0;
-    if (int R = sd_bus_message_read(Call, "iiu", &Start, &End, &Coords); R < 0) return R;
-    const TRect E = RangeExtents(*NodeOf(Found).Control, Start, End, Coords);
-    return sd_bus_reply_method_return(Call, "iiii", E.Left, E.Top, E.Width(), E.Height());
-  });
+  int32_t Start = 0, End = 0;
+  uint32_t Coords = 0;
+  if (int R = sd_bus_message_read(Call, "iiu", &Start, &End, &Coords); R < 0) return R;
+  const TRect E = RangeExtents(*NodeOf(Found).Control, Start, End, Coords);
+  return sd_bus_reply_method_return(Call, "iiii", E.Left, E.Top, E.Width(), E.Height());
 }
 
 KALOT_METHOD(GetOffsetAtPoint) {
-  return Guarded(Error, [&] {
-    int32_t X = 0, Y = 0;
-    uint32_t Coords = 0;
-    if (int R = sd_bus_message_read(Call, "iiu", &X, &Y, &Coords); R < 0) return R;
-    const TControl& C = *NodeOf(Found).Control;
-    const TRect E = Extents(C, Coords);
-    return sd_bus_reply_method_return(Call, "i", int32_t(C.OffsetAtPoint(X - E.Left, Y - E.Top)));
-  });
+  int32_t X = 0, Y = 0;
+  uint32_t Coords = 0;
+  if (int R = sd_bus_message_read(Call, "iiu", &X, &Y, &Coords); R < 0) return R;
+  const TControl& C = *NodeOf(Found).Control;
+  const TRect E = Extents(C, Coords);
+  return sd_bus_reply_method_return(Call, "i", int32_t(C.OffsetAtPoint(X - E.Left, Y - E.Top)));
 }
 
 KALOT_METHOD(GetNSelections) {
-  return Guarded(Error, [&] {
-    auto* Edit = dynamic_cast<TEdit*>(NodeOf(Found).Control);
-    return sd_bus_reply_method_return(Call, "i", int32_t(Edit && Edit->SelLength() > 0));
-  });
+  const auto [Start, End] = NodeOf(Found).Control->TextSelection();
+  return sd_bus_reply_method_return(Call, "i", int32_t(End > Start));
 }
 
 KALOT_METHOD(GetSelection) {
-  return Guarded(Error, [&] {
-    auto* Edit = dynamic_cast<TEdit*>(NodeOf(Found).Control);
-    const int32_t Start = Edit ? Edit->SelStart() : 0;
-    return sd_bus_reply_method_return(Call, "ii", Start, Edit ? Start + Edit->SelLength() : 0);
-  });
+  const auto [Start, End] = NodeOf(Found).Control->TextSelection();
+  return sd_bus_reply_method_return(Call, "ii", int32_t(Start), int32_t(End));
 }
 
 // One selection at most: adding or setting one selects that range.
-int SelectRange(sd_bus_message* Call, void* Found, sd_bus_error* Error, bool WithIndex) {
-  return Guarded(Error, [&] {
-    int32_t Index = 0, Start = 0, End = 0;
-    const int R = WithIndex ? sd_bus_message_read(Call, "iii", &Index, &Start, &End)
-                            : sd_bus_message_read(Call, "ii", &Start, &End);
-    if (R < 0) return R;
-    auto* Edit = dynamic_cast<TEdit*>(NodeOf(Found).Control);
-    const bool Done = Edit && Index == 0;
-    if (Done) {
-      Edit->SetSelStart(std::min(Start, End));
-      Edit->SetSelLength(std::abs(End - Start));
-    }
-    return sd_bus_reply_method_return(Call, "b", int(Done));
-  });
+int SelectRange(sd_bus_message* Call, void* Found, bool WithIndex) {
+  int32_t Index = 0, Start = 0, End = 0;
+  const int R = WithIndex ? sd_bus_message_read(Call, "iii", &Index, &Start, &End)
+                          : sd_bus_message_read(Call, "ii", &Start, &End);
+  if (R < 0) return R;
+  TControl& C = *NodeOf(Found).Control;
+  return PostChange(Call, C, C.HasEditableText() && Index == 0,
+                    [Start, End](TControl& T) { T.SelectText(Start, End); });
 }
 
-KALOT_METHOD(AddSelection) { return SelectRange(Call, Found, Error, false); }
-KALOT_METHOD(SetSelection) { return SelectRange(Call, Found, Error, true); }
+KALOT_METHOD(AddSelection) { return SelectRange(Call, Found, false); }
+KALOT_METHOD(SetSelection) { return SelectRange(Call, Found, true); }
 
 KALOT_METHOD(RemoveSelection) {
-  return Guarded(Error, [&] {
-    int32_t Index = 0;
-    if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
-    auto* Edit = dynamic_cast<TEdit*>(NodeOf(Found).Control);
-    const bool Done = Edit && Index == 0 && Edit->SelLength() > 0;
-    if (Done) Edit->SetSelLength(0);
-    return sd_bus_reply_method_return(Call, "b", int(Done));
-  });
+  int32_t Index = 0;
+  if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
+  TControl& C = *NodeOf(Found).Control;
+  const int Start = C.TextSelection().first;
+  return PostChange(Call, C, C.HasEditableText() && Index == 0 && C.TextSelection().second > Start,
+                    [Start](TControl& T) { T.SelectText(Start, Start); });
 }
 
 }  // namespace
@@ -249,76 +220,58 @@ namespace {
 
 // ---- EditableText --------------------------------------------------------------------------
 
-// Edits run from the loop like actions (a change handler may open a form), before the bus's
-// next message; the answer says whether the field takes edits at all.
-int PostEdit(sd_bus_message* Call, void* Found, std::function<void(TEdit&)> Edit) {
-  auto& Field = *static_cast<TEdit*>(NodeOf(Found).Control);
-  const bool Editable = !Field.ReadOnly() && Field.Enabled();
-  if (Editable) Bridge().Post(Field, [Edit = std::move(Edit)](TControl& Target) { Edit(static_cast<TEdit&>(Target)); });
-  return sd_bus_reply_method_return(Call, "b", int(Editable));
+// The answer says whether the text takes edits at all (not read-only, enabled).
+int PostEdit(sd_bus_message* Call, void* Found, std::function<void(TControl&)> Edit) {
+  TControl& C = *NodeOf(Found).Control;
+  const bool Editable = C.HasEditableText() && C.Enabled() && (InfoOf({&C}).States & AccessibleState(asEditable));
+  return PostChange(Call, C, Editable, std::move(Edit));
 }
 
 KALOT_METHOD(SetTextContents) {
-  return Guarded(Error, [&] {
-    const char* Text = nullptr;
-    if (int R = sd_bus_message_read(Call, "s", &Text); R < 0) return R;
-    return PostEdit(Call, Found, [Value = std::string(Text)](TEdit& E) { E.EditText(0, INT32_MAX, Value); });
-  });
+  const char* Text = nullptr;
+  if (int R = sd_bus_message_read(Call, "s", &Text); R < 0) return R;
+  return PostEdit(Call, Found, [Value = std::string(Text)](TControl& C) { C.ReplaceText(0, INT32_MAX, Value); });
 }
 
 KALOT_METHOD(InsertText) {
-  return Guarded(Error, [&] {
-    int32_t Position = 0, Length = 0;
-    const char* Text = nullptr;
-    if (int R = sd_bus_message_read(Call, "isi", &Position, &Text, &Length); R < 0) return R;
-    std::u32string Characters32 = Characters(Text);
-    if (Length >= 0 && Length < int(Characters32.size())) Characters32.resize(size_t(Length));
-    const std::string Value = Utf8(Characters32, 0, int(Characters32.size()));
-    return PostEdit(Call, Found, [Position, Value](TEdit& E) { E.EditText(Position, Position, Value); });
-  });
+  int32_t Position = 0, Length = 0;
+  const char* Text = nullptr;
+  if (int R = sd_bus_message_read(Call, "isi", &Position, &Text, &Length); R < 0) return R;
+  std::u32string Characters32 = Characters(Text);
+  if (Length >= 0 && Length < int(Characters32.size())) Characters32.resize(size_t(Length));
+  const std::string Value = Utf8(Characters32, 0, int(Characters32.size()));
+  return PostEdit(Call, Found, [Position, Value](TControl& C) { C.ReplaceText(Position, Position, Value); });
 }
 
 KALOT_METHOD(DeleteText) {
-  return Guarded(Error, [&] {
-    int32_t Start = 0, End = 0;
-    if (int R = sd_bus_message_read(Call, "ii", &Start, &End); R < 0) return R;
-    return PostEdit(Call, Found, [Start, End](TEdit& E) { E.EditText(Start, End, ""); });
-  });
+  int32_t Start = 0, End = 0;
+  if (int R = sd_bus_message_read(Call, "ii", &Start, &End); R < 0) return R;
+  return PostEdit(Call, Found, [Start, End](TControl& C) { C.ReplaceText(Start, End, ""); });
+}
+
+// Selects Start to End, then runs Command on the selection.
+void SelectAndRun(TControl& C, int Start, int End, TTextCommand Command) {
+  C.SelectText(Start, End);
+  C.DoTextCommand(Command);
 }
 
 KALOT_METHOD(CutText) {
-  return Guarded(Error, [&] {
-    int32_t Start = 0, End = 0;
-    if (int R = sd_bus_message_read(Call, "ii", &Start, &End); R < 0) return R;
-    return PostEdit(Call, Found, [Start, End](TEdit& E) {
-      E.SetSelStart(Start);
-      E.SetSelLength(End - Start);
-      E.CutToClipboard();
-    });
-  });
+  int32_t Start = 0, End = 0;
+  if (int R = sd_bus_message_read(Call, "ii", &Start, &End); R < 0) return R;
+  return PostEdit(Call, Found, [Start, End](TControl& C) { SelectAndRun(C, Start, End, tcCut); });
 }
 
 KALOT_METHOD(PasteText) {
-  return Guarded(Error, [&] {
-    int32_t Position = 0;
-    if (int R = sd_bus_message_read(Call, "i", &Position); R < 0) return R;
-    return PostEdit(Call, Found, [Position](TEdit& E) {
-      E.SetSelStart(Position);
-      E.PasteFromClipboard();
-    });
-  });
+  int32_t Position = 0;
+  if (int R = sd_bus_message_read(Call, "i", &Position); R < 0) return R;
+  return PostEdit(Call, Found, [Position](TControl& C) { SelectAndRun(C, Position, Position, tcPaste); });
 }
 
 KALOT_METHOD(CopyText) {
-  return Guarded(Error, [&] {
-    int32_t Start = 0, End = 0;
-    if (int R = sd_bus_message_read(Call, "ii", &Start, &End); R < 0) return R;
-    auto& Field = *static_cast<TEdit*>(NodeOf(Found).Control);
-    Field.SetSelStart(Start);
-    Field.SetSelLength(End - Start);
-    Field.CopyToClipboard();
-    return sd_bus_reply_method_return(Call, "");
-  });
+  int32_t Start = 0, End = 0;
+  if (int R = sd_bus_message_read(Call, "ii", &Start, &End); R < 0) return R;
+  Bridge().Post(*NodeOf(Found).Control, [Start, End](TControl& C) { SelectAndRun(C, Start, End, tcCopy); });
+  return sd_bus_reply_method_return(Call, "");
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ void TBusWatcher::Arm(std::vector<pollfd> Fds, uint64_t Deadline) {
 }
 
 void TBusWatcher::SetWake(std::function<void()> Wake) {
-  const std::lock_guard Lock(FMutex);
+  const std::lock_guard Lock(FWakeMutex);
   FWake = std::move(Wake);
 }
 
@@ -92,9 +92,11 @@ void TBusWatcher::Run() {
       FWatched = FGeneration - 1;
       continue;
     }
-    const std::function<void()> Wake = FWake;
     Lock.unlock();
-    if (Wake) Wake();
+    {
+      const std::lock_guard WakeLock(FWakeMutex);
+      if (FWake) FWake();
+    }
     Lock.lock();
   }
 }

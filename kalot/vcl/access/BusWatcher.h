@@ -24,7 +24,8 @@ public:
   // Watches Fds until one is ready or Deadline (CLOCK_MONOTONIC microseconds; UINT64_MAX for
   // none) has passed, then wakes the loop; replaces what was watched before.
   void Arm(std::vector<pollfd> Fds, uint64_t Deadline);
-  // Wakes another loop from now on, as when the application changed its window system.
+  // Wakes another loop from now on, as when the application changed its window system: once
+  // it returns, the old waker is neither running nor called again.
   void SetWake(std::function<void()> Wake);
 
   // Without an eventfd to end a poll early, no poll lasts longer than this, so that a new
@@ -35,8 +36,9 @@ private:
   void Run();
   void Interrupt();
 
+  std::mutex FWakeMutex;  // held while the waker is changed or called
   std::function<void()> FWake;
-  std::mutex FMutex;
+  std::mutex FMutex;  // guards the rest
   std::condition_variable FArmed;
   std::vector<pollfd> FFds;
   uint64_t FDeadline = UINT64_MAX;

@@ -59,6 +59,9 @@ struct TAccessibleAction {
 // A button's one action: pressed as by the mouse, or by Space while it has the focus.
 inline TAccessibleAction ClickAction() { return {"click", "Presses the button", "space"}; }
 
+// What a control with editable text does to its selection with the clipboard.
+enum TTextCommand : uint8_t { tcCopy, tcCut, tcPaste };
+
 struct TAccessibleInfo {
   TAccessibleRole Role = arUnknown;
   std::string Name;

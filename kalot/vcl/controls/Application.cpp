@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <utility>
 
 #include <kalot/vcl/controls/ExtCtrls.h>
 #include <kalot/vcl/platform/MemoryWindow.h>
@@ -55,10 +56,12 @@ void TApplication::SetWindowSystem(std::unique_ptr<TWindowSystem> System) {
   CancelHint();
   for (int I = 0; I < ComponentCount(); ++I)
     if (auto* Form = dynamic_cast<TForm*>(Components(I))) Form->DestroyHandle();
-  FWindowSystem = std::move(System);
+  const std::unique_ptr<TWindowSystem> Old = std::exchange(FWindowSystem, std::move(System));
   // A new window system has not said where the keyboard is.
   FKeyboardKnown = FKeyboardHere = false;
   FKeyboardForm = nullptr;
+  // The bridge's thread may be waking the old system's loop: it takes the new waker before the
+  // old system goes.
   if (FAccessibility) FAccessibility->WindowSystemChanged(WindowSystem().Waker());
 }
 

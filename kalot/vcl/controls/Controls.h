@@ -249,6 +249,14 @@ public:
   // the character at a client point (-1 where there is none).
   virtual TRect CharacterExtents(int /*Index*/) const { return {}; }
   virtual int OffsetAtPoint(int /*X*/, int /*Y*/) const { return -1; }
+  // Text that assistive technology may edit (an edit's): whether the control has it, its
+  // selection (characters Start to End, the caret at End), and the changes, made as the user
+  // would make them (false where the control refuses one: no such text, or read-only).
+  virtual bool HasEditableText() const { return false; }
+  virtual std::pair<int, int> TextSelection() const { return {0, 0}; }
+  virtual bool SelectText(int /*Start*/, int /*End*/) { return false; }
+  virtual bool ReplaceText(int /*Start*/, int /*End*/, const std::string& /*Text*/) { return false; }
+  virtual bool DoTextCommand(TTextCommand /*Command*/) { return false; }
   // A name and a description for assistive technology, where the caption and the hint do not
   // say what the control is (a button showing a picture, say). Empty by default.
   const std::string& AccessibleName() const { return FAccessibleName; }

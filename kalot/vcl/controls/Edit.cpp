@@ -506,6 +506,29 @@ int TEdit::OffsetAtPoint(int X, int Y) const {
   return Offset ? CharacterCount(FText, *Offset) : -1;
 }
 
+std::pair<int, int> TEdit::TextSelection() const {
+  const int Start = SelStart();
+  return {Start, Start + SelLength()};
+}
+
+bool TEdit::SelectText(int Start, int End) {
+  SetSelStart(std::min(Start, End));
+  SetSelLength(std::abs(End - Start));
+  return true;
+}
+
+bool TEdit::DoTextCommand(TTextCommand Command) {
+  switch (Command) {
+    case tcCopy: CopyToClipboard(); return true;
+    case tcCut:
+    case tcPaste:
+      if (FReadOnly) return false;
+      Command == tcCut ? CutToClipboard() : PasteFromClipboard();
+      return true;
+  }
+  return false;
+}
+
 void TEdit::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
   if (Button == mbLeft) {
     if (CanFocus()) SetFocus();

@@ -75,6 +75,12 @@ public:
   TRect CharacterExtents(int Index) const override;
   // The index of the character drawn at client point (X, Y); -1 where there is none.
   int OffsetAtPoint(int X, int Y) const override;
+  // Its text as assistive technology edits it (TControl::HasEditableText).
+  bool HasEditableText() const override { return true; }
+  std::pair<int, int> TextSelection() const override;
+  bool SelectText(int Start, int End) override;
+  bool ReplaceText(int Start, int End, const std::string& Text) override { return EditText(Start, End, Text); }
+  bool DoTextCommand(TTextCommand Command) override;
 
   // Where the text is drawn: the field inside its border of two frames, less a margin (at
   // scale 1 each frame and the margin are one pixel wide).

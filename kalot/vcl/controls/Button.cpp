@@ -30,7 +30,8 @@ const TClassInfo& TButton::StaticClassInfo() {
        Integer<B>("ModalResult", &B::ModalResult, &B::SetModalResult, 0),
        Boolean<B>("ParentFont", &B::ParentFont, &B::SetParentFont, true),
        Integer<B>("TabOrder", &B::TabOrder, &B::SetTabOrder), Boolean<B>("TabStop", &B::TabStop, &B::SetTabStop, true),
-       Boolean<B>("Visible", &B::Visible, &B::SetVisible, true), Event<B>("OnClick", &B::OnClick)}};
+       Boolean<B>("Visible", &B::Visible, &B::SetVisible, true), Event<B>("OnClick", &B::OnClick),
+       DesignSizeProperty()}};
   return Info;
 }
 

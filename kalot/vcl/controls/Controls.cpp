@@ -352,6 +352,10 @@ const TClassInfo& TWinControl::StaticClassInfo() {
   return Info;
 }
 
+TPropInfo TWinControl::DesignSizeProperty() {
+  return props::IntegerList<TWinControl>("DesignSize", &TWinControl::DesignSize, &TWinControl::SetDesignSize);
+}
+
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), FFont(std::make_unique<TFont>()) {
   FFont->OnChange = [this](TObject*) { FontChanged(); };
 }

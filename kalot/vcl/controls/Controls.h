@@ -334,6 +334,12 @@ public:
   // Stored rule of Font: a control that takes its parent's font stores nothing of it.
   static bool IsFontStored(const TPersistent& Control);
   void SetParentFont(bool Value);
+  // The client size the designer laid the children out in, as the designer stored it (a
+  // list of integers, width and height): kept for the form streaming, without effect here.
+  // Windowed classes publish it last of their properties, where designers store it.
+  const std::vector<int>& DesignSize() const { return FDesignSize; }
+  void SetDesignSize(const std::vector<int>& Value) { FDesignSize = Value; }
+  static TPropInfo DesignSizeProperty();
 
   // The window's surface (only for a control without a parent), of the control's size. It is
   // sized when first used after a change of size, so that the sizes a form passes through while
@@ -417,6 +423,7 @@ private:
   TColor FColor = clBtnFace;
   std::unique_ptr<TFont> FFont;
   bool FParentFont = true;
+  std::vector<int> FDesignSize;
   bool FTakingParentFont = false;
   bool FScaling = false;
   // The surface's area: the control's size, whether or not the surface has been sized to it.

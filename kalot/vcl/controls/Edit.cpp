@@ -152,7 +152,7 @@ const TClassInfo& TEdit::StaticClassInfo() {
        String<E>("PasswordChar", &E::PasswordChar, &E::SetPasswordChar),
        Integer<E>("TabOrder", &E::TabOrder, &E::SetTabOrder), Boolean<E>("TabStop", &E::TabStop, &E::SetTabStop, true),
        String<E>("Text", &E::Text, &E::SetText), Boolean<E>("Visible", &E::Visible, &E::SetVisible, true),
-       Event<E>("OnChange", &E::OnChange)}};
+       Event<E>("OnChange", &E::OnChange), DesignSizeProperty()}};
   return Info;
 }
 

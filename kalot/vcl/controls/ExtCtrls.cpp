@@ -43,7 +43,7 @@ const TClassInfo& TPanel::StaticClassInfo() {
        Boolean<P>("ParentShowHint", &P::ParentShowHint, &P::SetParentShowHint, true),
        Boolean<P>("ShowHint", &P::ShowHint, &P::SetShowHint).StoredWhen(&TControl::IsShowHintStored),
        Integer<P>("TabOrder", &P::TabOrder, &P::SetTabOrder), Boolean<P>("Visible", &P::Visible, &P::SetVisible, true),
-       Event<P>("OnClick", &P::OnClick)}};
+       Event<P>("OnClick", &P::OnClick), DesignSizeProperty()}};
   return Info;
 }
 

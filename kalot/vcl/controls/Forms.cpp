@@ -60,6 +60,7 @@ const TClassInfo& TForm::StaticClassInfo() {
        Boolean<F>("Scaled", &F::Scaled, &F::SetScaled, true),
        Boolean<F>("Visible", &F::DesignVisible, &F::SetDesignVisible, false),
        Event<F>("OnClick", &F::OnClick),
+       DesignSizeProperty(),
        Integer<F>("PixelsPerInch", &F::PixelsPerInch, &F::SetPixelsPerInch),
        Integer<F>("TextHeight", &F::TextHeight, &F::SetTextHeight)}};
   return Info;

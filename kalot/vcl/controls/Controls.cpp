@@ -490,6 +490,7 @@ void TWinControl::InsertControl(TControl* Control) {
     auto FirstWindowed = std::find_if(FControls.begin(), FControls.end(), [](TControl* C) { return C->IsWindowed(); });
     FControls.insert(FirstWindowed, Control);
   }
+  if (TWinControl* W = TopWindow()) W->ControlInserted(*Control);
   if (AccessibilityActive()) NotifyAccessibility(*this, ChildChange(acChildAdded, Control));
 }
 

@@ -408,6 +408,9 @@ protected:
   // The ratio of this window's density to its design's, when it has been scaled to another;
   // false otherwise (the base: never).
   virtual bool DesignScale(int& /*M*/, int& /*D*/) const { return false; }
+  // A control was put on this window or on a control inside it (only the top window is
+  // told); the base does nothing.
+  virtual void ControlInserted(TControl& /*Control*/) {}
   // Puts the changed area of the surface on the screen as it is; a window that shows it
   // clears ChangedRect.
   virtual void PresentChangedRect() {}

@@ -230,6 +230,27 @@ void TControl::SetDesignBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   else SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
+const TEnumInfo& BiDiModeInfo() {
+  static const TEnumInfo Info{{"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign", "bdRightToLeftReadingOnly"}};
+  return Info;
+}
+
+void TControl::SetBiDiMode(TBiDiMode Value) {
+  if (FBiDiModeSet && Value == FBiDiMode) return;
+  FBiDiModeSet = true;
+  FBiDiMode = Value;
+  Invalidate();
+}
+
+bool TControl::IsBiDiModeStored(const TPersistent& Control) {
+  return static_cast<const TControl&>(Control).FBiDiModeSet;
+}
+
+text::TTextDirection TControl::TextDirection() const {
+  if (!FBiDiModeSet) return text::TTextDirection::Auto;
+  return FBiDiMode == bdLeftToRight ? text::TTextDirection::LeftToRight : text::TTextDirection::RightToLeft;
+}
+
 void TControl::SetEnabled(bool Value) {
   if (Value == FEnabled) return;
   SetAndInvalidate(FEnabled, Value);

@@ -32,6 +32,15 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 using TKeyEvent = std::function<void(TObject* Sender, TKey& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char32_t& Key)>;
 
+// Which way a control's text reads and the side it lines up at, as the classic values mean it:
+// bdLeftToRight reads left to right; bdRightToLeft reads right to left and mirrors the
+// alignment (left justified lines up at the right); bdRightToLeftNoAlign and
+// bdRightToLeftReadingOnly read right to left and keep it. A control that was given none
+// takes each paragraph's direction from its first strong character and mirrors the alignment
+// of a right-to-left one.
+enum TBiDiMode : uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+const TEnumInfo& BiDiModeInfo();
+
 const TEnumInfo& AlignInfo();
 const TEnumInfo& AnchorsInfo();
 const TIdentMap& CursorIdentMap();
@@ -145,6 +154,18 @@ public:
   // Limits of the control's size, applied by SetBounds.
   TSizeConstraints& Constraints() { return *FConstraints; }
   const TSizeConstraints& Constraints() const { return *FConstraints; }
+  // The direction of the control's text (see TBiDiMode); until set, bdLeftToRight with
+  // BiDiModeSet false, the direction of the text itself.
+  TBiDiMode BiDiMode() const { return FBiDiMode; }
+  void SetBiDiMode(TBiDiMode Value);
+  bool BiDiModeSet() const { return FBiDiModeSet; }
+  // Stored rule of BiDiMode: only a mode that was set is stored.
+  static bool IsBiDiModeStored(const TPersistent& Control);
+  // The direction the control's lines are laid out in.
+  text::TTextDirection TextDirection() const;
+  // Whether text whose paragraph reads right to left (or not) lines up at the right where it
+  // is left justified.
+  bool AlignsRight(bool RightToLeftText) const { return FBiDiModeSet ? FBiDiMode == bdRightToLeft : RightToLeftText; }
   // The pointer's shape over the control; crDefault shows the parent's.
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value) { FCursor = Value; }
@@ -288,6 +309,8 @@ private:
   bool FClickPending = false;  // a left press on the control awaits its release
   TAlign FAlign = alNone;
   TAnchors FAnchors = DefaultAnchors;
+  TBiDiMode FBiDiMode = bdLeftToRight;
+  bool FBiDiModeSet = false;
   std::unique_ptr<TSizeConstraints> FConstraints;
   TCursor FCursor = crDefault;
   std::string FHint;

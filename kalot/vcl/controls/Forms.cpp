@@ -44,6 +44,7 @@ const TClassInfo& TForm::StaticClassInfo() {
       "TForm",
       &TWinControl::StaticClassInfo(),
       {Component<F>("ActiveControl", &F::StartControl, &F::SetStartControl),
+       Enumeration<F>("BiDiMode", BiDiModeInfo(), &F::BiDiMode, &F::SetBiDiMode).StoredWhen(&F::IsBiDiModeStored),
        Ordinal<F>("BorderIcons", tkSet, &F::BorderIcons, &F::SetBorderIcons, DefaultBorderIcons, &BorderIconsInfo()),
        Enumeration<F>("BorderStyle", FormBorderStyleInfo(), &F::BorderStyle, &F::SetBorderStyle, bsSizeable),
        String<F>("Caption", &F::Caption, &F::SetCaption),

@@ -363,6 +363,45 @@ TEST(AccessibleText, LinesAreBrokenByLineFeed) {
   for (const auto& [In, Out] : Cases) EXPECT_EQ(AccessibleText(In), Out) << In;
 }
 
+// A label's characters have the boxes it draws them in, line by line as it wraps; the
+// spaces where a line breaks and the line breaks themselves have none. Indexes count the
+// characters of its accessible text.
+TEST(AccessibleText, ALabelGivesTheBoxesOfItsCharacters) {
+  UseMemoryWindowSystem();
+  TForm Form(nullptr);
+  auto* Label = new TLabel(&Form);
+  Label->SetParent(&Form);
+  Label->Font().SetName("Arial");
+  Label->Font().SetHeight(-14);
+  Label->SetCaption("one");
+  const int OneWidth = Label->Width();
+  Label->SetWordWrap(true);
+  Label->SetAutoSize(false);
+  Label->SetBounds(0, 0, OneWidth + 8, 100);
+  Label->SetCaption("one on\r\n\u00E9x");  // "one" and "on" on lines of their own, then "\u00E9x"
+  const TControl& Control = *Label;
+  const TRect O = Control.CharacterExtents(0), T = Control.CharacterExtents(4), X = Control.CharacterExtents(8);
+  const int Line = O.Height();
+  EXPECT_GT(Line, 10);
+  EXPECT_EQ(O.Left, 0);
+  EXPECT_EQ(T.Left, 0);
+  EXPECT_EQ(T.Top, Line);
+  EXPECT_EQ(X.Top, 2 * Line);
+  EXPECT_GT(X.Left, 0);
+  for (int Index : {3, 6, 9}) EXPECT_TRUE(Control.CharacterExtents(Index).IsEmpty()) << Index;
+  for (int Index = 0; Index < 9; ++Index) {
+    const TRect Box = Control.CharacterExtents(Index);
+    if (Box.IsEmpty()) continue;
+    EXPECT_EQ(Control.OffsetAtPoint((Box.Left + Box.Right) / 2, (Box.Top + Box.Bottom) / 2), Index) << Index;
+  }
+  EXPECT_EQ(Control.OffsetAtPoint(OneWidth + 4, 3 * Line + 2), -1);
+  EXPECT_EQ(Control.OffsetAtPoint(-1, 1), -1);
+  // Right to left, the lines line up at the right.
+  Label->SetBiDiMode(bdRightToLeft);
+  EXPECT_GT(Control.CharacterExtents(0).Left, 0);
+  EXPECT_NEAR(Control.CharacterExtents(2).Right, OneWidth + 8, 1);
+}
+
 TEST(AccessibilityFormFile, NameAndDescriptionAreStoredOnlyWhenSet) {
   TForm Form(nullptr);
   Form.SetName("Form");

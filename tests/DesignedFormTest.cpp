@@ -4,6 +4,7 @@
 
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include <kalot/KalotBtn.h>
 #include <kalot/vcl/controls/ExtCtrls.h>
@@ -64,6 +65,9 @@ const char* const DesignedForm = R"(object Form1: TForm
   Position = poScreenCenter
   Visible = True
   OnClick = FormClick
+  DesignSize = (
+    200
+    120)
   PixelsPerInch = 96
   TextHeight = 13
   object Label1: TLabel
@@ -88,6 +92,9 @@ const char* const DesignedForm = R"(object Form1: TForm
     Constraints.MaxHeight = 60
     TabOrder = 0
     OnClick = PanelClick
+    DesignSize = (
+      184
+      50)
     object Edit1: TEdit
       Left = 0
       Top = 0
@@ -113,6 +120,36 @@ TEST(DesignedFormTest, WhatDesignersStoreIsReadAndWrittenBackUnchanged) {
   TForm Form(nullptr);
   ReadText(DesignedForm, Form);
   EXPECT_EQ(WriteText(Form), DesignedForm);
+  TMemoryStream In = StreamOfText(DesignedForm), Designed, Written;
+  ObjectTextToBinary(In, Designed);
+  TWriter(Written).WriteRootComponent(Form);
+  EXPECT_EQ(Written.Bytes(), Designed.Bytes());
+  EXPECT_EQ(static_cast<TPanel*>(Form.FindComponent("Panel1"))->DesignSize(), (std::vector<int>{184, 50}));
+}
+
+// A list of integers takes integers of any width and nothing else, each of 32 bits.
+TEST(DesignedFormTest, AListOfIntegersRefusesOtherValues) {
+  const struct {
+    const char* Value;
+    const char* Message;
+  } Cases[] = {
+      {"5", "List of integers expected for DesignSize, found the integer 5"},
+      {"(\n    1\n    'a')", "Integer expected for DesignSize, found a string 'a' as item 2 of the list"},
+      {"(\n    4294967296)", "Integer of 32 bits expected for DesignSize, found 4294967296, which is out of range"},
+  };
+  for (const auto& C : Cases) {
+    TForm Form(nullptr);
+    const std::string Text = std::string("object Form1: TForm\n  DesignSize = ") + C.Value + "\nend\n";
+    try {
+      ReadText(Text, Form);
+      ADD_FAILURE() << C.Value << " was read";
+    } catch (const EReadError& E) {
+      EXPECT_NE(std::string(E.what()).find(C.Message), std::string::npos) << E.what();
+    }
+  }
+  TForm Form(nullptr);
+  ReadText("object Form1: TForm\n  DesignSize = (\n    -70000\n    0\n    300)\nend\n", Form);
+  EXPECT_EQ(Form.DesignSize(), (std::vector<int>{-70000, 0, 300}));
 }
 
 TEST(DesignedFormTest, StoredSettingsTakeEffect) {

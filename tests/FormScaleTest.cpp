@@ -342,4 +342,33 @@ TEST_F(FormScaleTest, TheMessageFormScalesWithTheScreen) {
   EXPECT_EQ(Large->Font().Height(), 2 * Small->Font().Height());
 }
 
+// A control put on a scaled form in code is in design units and takes the form's scale before
+// the form next paints, once, whether it comes alone, inside a new container or into one
+// scaled already; one freed or moved to another form first is left alone.
+TEST_F(FormScaleTest, ControlsPutOnAScaledFormTakeItsScaleBeforeItPaints) {
+  TForm Form(nullptr), Other(nullptr);
+  auto* Scaled = new TPanel(&Form);
+  Scaled->SetParent(&Form);
+  Form.ScaleForPPI(192);
+  auto Put = [](TControl* C, TWinControl* Parent) {
+    C->SetBounds(5, 6, 40, 20);
+    C->SetParent(Parent);
+    return C;
+  };
+  TControl* Alone = Put(new TLabel(&Form), &Form);
+  TControl* IntoScaled = Put(new TEdit(&Form), Scaled);
+  auto* Container = new TPanel(&Form);
+  TControl* InNew = Put(new TEdit(&Form), Container);
+  Put(Container, &Form);
+  delete Put(new TPanel(&Form), &Form);
+  TControl* Moved = Put(new TPanel(&Other), &Form);
+  Moved->SetParent(&Other);
+  Form.Present();
+  for (TControl* C : std::initializer_list<TControl*>{Alone, IntoScaled, Container, InNew})
+    EXPECT_EQ(C->BoundsRect(), Bounds(10, 12, 80, 40)) << C->ClassName();
+  EXPECT_EQ(Moved->BoundsRect(), Bounds(5, 6, 40, 20));
+  Form.Present();
+  EXPECT_EQ(InNew->BoundsRect(), Bounds(10, 12, 80, 40));
+}
+
 }  // namespace

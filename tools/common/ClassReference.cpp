@@ -40,6 +40,7 @@ std::string Takes(const TPropInfo& P) {
     case tkMethod:
       return "Name of a method of the form, or `nil`" + (P.Signature.empty() ? "" : " (`" + P.Signature + "`)");
     case tkClass: return "Object: its properties by dotted names";
+    case tkIntegerList: return "List of integers: `(635 446)`";
   }
   return "Value";
 }

@@ -22,6 +22,7 @@ const TClassInfo& TButton::StaticClassInfo() {
       &TWinControl::StaticClassInfo(),
       {Enumeration<B>("Align", AlignInfo(), &B::Align, &B::SetAlign, alNone),
        Ordinal<B>("Anchors", tkSet, &B::Anchors, &B::SetAnchors, DefaultAnchors, &AnchorsInfo()),
+       Enumeration<B>("BiDiMode", BiDiModeInfo(), &B::BiDiMode, &B::SetBiDiMode).StoredWhen(&B::IsBiDiModeStored),
        Boolean<B>("Cancel", &B::Cancel, &B::SetCancel, false), String<B>("Caption", &B::Caption, &B::SetCaption),
        Object<B>("Constraints", static_cast<TSizeConstraints& (B::*)()>(&B::Constraints)),
        Boolean<B>("Default", &B::Default, &B::SetDefault, false),
@@ -30,7 +31,8 @@ const TClassInfo& TButton::StaticClassInfo() {
        Integer<B>("ModalResult", &B::ModalResult, &B::SetModalResult, 0),
        Boolean<B>("ParentFont", &B::ParentFont, &B::SetParentFont, true),
        Integer<B>("TabOrder", &B::TabOrder, &B::SetTabOrder), Boolean<B>("TabStop", &B::TabStop, &B::SetTabStop, true),
-       Boolean<B>("Visible", &B::Visible, &B::SetVisible, true), Event<B>("OnClick", &B::OnClick)}};
+       Boolean<B>("Visible", &B::Visible, &B::SetVisible, true), Event<B>("OnClick", &B::OnClick),
+       DesignSizeProperty()}};
   return Info;
 }
 
@@ -163,6 +165,7 @@ void TButton::Paint() {
   C.FillRect(R);
 
   C.Font.Assign(Font());
+  C.TextDirection = TextDirection();
   C.Brush.Style = bsClear;
   // Each line centred, the lines centred as a block.
   const int Shift = FDown ? FLineWidth : 0;

@@ -230,6 +230,27 @@ void TControl::SetDesignBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   else SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
+const TEnumInfo& BiDiModeInfo() {
+  static const TEnumInfo Info{{"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign", "bdRightToLeftReadingOnly"}};
+  return Info;
+}
+
+void TControl::SetBiDiMode(TBiDiMode Value) {
+  if (FBiDiModeSet && Value == FBiDiMode) return;
+  FBiDiModeSet = true;
+  FBiDiMode = Value;
+  Invalidate();
+}
+
+bool TControl::IsBiDiModeStored(const TPersistent& Control) {
+  return static_cast<const TControl&>(Control).FBiDiModeSet;
+}
+
+text::TTextDirection TControl::TextDirection() const {
+  if (!FBiDiModeSet) return text::TTextDirection::Auto;
+  return FBiDiMode == bdLeftToRight ? text::TTextDirection::LeftToRight : text::TTextDirection::RightToLeft;
+}
+
 void TControl::SetEnabled(bool Value) {
   if (Value == FEnabled) return;
   SetAndInvalidate(FEnabled, Value);
@@ -358,6 +379,10 @@ TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
 const TClassInfo& TWinControl::StaticClassInfo() {
   static const TClassInfo Info{"TWinControl", &TControl::StaticClassInfo()};
   return Info;
+}
+
+TPropInfo TWinControl::DesignSizeProperty() {
+  return props::IntegerList<TWinControl>("DesignSize", &TWinControl::DesignSize, &TWinControl::SetDesignSize);
 }
 
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner), FFont(std::make_unique<TFont>()) {
@@ -494,6 +519,7 @@ void TWinControl::InsertControl(TControl* Control) {
     auto FirstWindowed = std::find_if(FControls.begin(), FControls.end(), [](TControl* C) { return C->IsWindowed(); });
     FControls.insert(FirstWindowed, Control);
   }
+  if (TWinControl* W = TopWindow()) W->ControlInserted(*Control);
   if (AccessibilityActive()) NotifyAccessibility(*this, ChildChange(acChildAdded, Control));
 }
 

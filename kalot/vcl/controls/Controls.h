@@ -35,6 +35,15 @@ using TMouseWheelEvent =
 using TKeyEvent = std::function<void(TObject* Sender, TKey& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char32_t& Key)>;
 
+// Which way a control's text reads and the side it lines up at, as the classic values mean it:
+// bdLeftToRight reads left to right; bdRightToLeft reads right to left and mirrors the
+// alignment (left justified lines up at the right); bdRightToLeftNoAlign and
+// bdRightToLeftReadingOnly read right to left and keep it. A control that was given none
+// takes each paragraph's direction from its first strong character and mirrors the alignment
+// of a right-to-left one.
+enum TBiDiMode : uint8_t { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+const TEnumInfo& BiDiModeInfo();
+
 const TEnumInfo& AlignInfo();
 const TEnumInfo& AnchorsInfo();
 const TIdentMap& CursorIdentMap();
@@ -148,6 +157,18 @@ public:
   // Limits of the control's size, applied by SetBounds.
   TSizeConstraints& Constraints() { return *FConstraints; }
   const TSizeConstraints& Constraints() const { return *FConstraints; }
+  // The direction of the control's text (see TBiDiMode); until set, bdLeftToRight with
+  // BiDiModeSet false, the direction of the text itself.
+  TBiDiMode BiDiMode() const { return FBiDiMode; }
+  void SetBiDiMode(TBiDiMode Value);
+  bool BiDiModeSet() const { return FBiDiModeSet; }
+  // Stored rule of BiDiMode: only a mode that was set is stored.
+  static bool IsBiDiModeStored(const TPersistent& Control);
+  // The direction the control's lines are laid out in.
+  text::TTextDirection TextDirection() const;
+  // Whether text whose paragraph reads right to left (or not) lines up at the right where it
+  // is left justified.
+  bool AlignsRight(bool RightToLeftText) const { return FBiDiModeSet ? FBiDiMode == bdRightToLeft : RightToLeftText; }
   // The pointer's shape over the control; crDefault shows the parent's.
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value) { FCursor = Value; }
@@ -307,6 +328,8 @@ private:
   bool FClickPending = false;  // a left press on the control awaits its release
   TAlign FAlign = alNone;
   TAnchors FAnchors = DefaultAnchors;
+  TBiDiMode FBiDiMode = bdLeftToRight;
+  bool FBiDiModeSet = false;
   std::unique_ptr<TSizeConstraints> FConstraints;
   TCursor FCursor = crDefault;
   std::string FHint;
@@ -353,6 +376,12 @@ public:
   // Stored rule of Font: a control that takes its parent's font stores nothing of it.
   static bool IsFontStored(const TPersistent& Control);
   void SetParentFont(bool Value);
+  // The client size the designer laid the children out in, as the designer stored it (a
+  // list of integers, width and height): kept for the form streaming, without effect here.
+  // Windowed classes publish it last of their properties, where designers store it.
+  const std::vector<int>& DesignSize() const { return FDesignSize; }
+  void SetDesignSize(const std::vector<int>& Value) { FDesignSize = Value; }
+  static TPropInfo DesignSizeProperty();
 
   // The window's surface (only for a control without a parent), of the control's size. It is
   // sized when first used after a change of size, so that the sizes a form passes through while
@@ -424,6 +453,9 @@ protected:
   // The ratio of this window's density to its design's, when it has been scaled to another;
   // false otherwise (the base: never).
   virtual bool DesignScale(int& /*M*/, int& /*D*/) const { return false; }
+  // A control was put on this window or on a control inside it (only the top window is
+  // told); the base does nothing.
+  virtual void ControlInserted(TControl& /*Control*/) {}
   // Puts the changed area of the surface on the screen as it is; a window that shows it
   // clears ChangedRect.
   virtual void PresentChangedRect() {}
@@ -439,6 +471,7 @@ private:
   TColor FColor = clBtnFace;
   std::unique_ptr<TFont> FFont;
   bool FParentFont = true;
+  std::vector<int> FDesignSize;
   bool FTakingParentFont = false;
   bool FScaling = false;
   // The surface's area: the control's size, whether or not the surface has been sized to it.

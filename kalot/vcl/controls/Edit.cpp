@@ -140,6 +140,7 @@ const TClassInfo& TEdit::StaticClassInfo() {
       &TWinControl::StaticClassInfo(),
       {Enumeration<E>("Align", AlignInfo(), &E::Align, &E::SetAlign, alNone),
        Ordinal<E>("Anchors", tkSet, &E::Anchors, &E::SetAnchors, DefaultAnchors, &AnchorsInfo()),
+       Enumeration<E>("BiDiMode", BiDiModeInfo(), &E::BiDiMode, &E::SetBiDiMode).StoredWhen(&E::IsBiDiModeStored),
        Integer<E>("Color", &E::Color, &E::SetColor, int32_t(clWindow), &ColorIdentMap()),
        Object<E>("Constraints", static_cast<TSizeConstraints& (E::*)()>(&E::Constraints)),
        Boolean<E>("Enabled", &E::Enabled, &E::SetEnabled, true),
@@ -152,7 +153,7 @@ const TClassInfo& TEdit::StaticClassInfo() {
        String<E>("PasswordChar", &E::PasswordChar, &E::SetPasswordChar),
        Integer<E>("TabOrder", &E::TabOrder, &E::SetTabOrder), Boolean<E>("TabStop", &E::TabStop, &E::SetTabStop, true),
        String<E>("Text", &E::Text, &E::SetText), Boolean<E>("Visible", &E::Visible, &E::SetVisible, true),
-       Event<E>("OnChange", &E::OnChange)}};
+       Event<E>("OnChange", &E::OnChange), DesignSizeProperty()}};
   return Info;
 }
 
@@ -269,6 +270,7 @@ void TEdit::Paint() {
   F.Brush.Color = Color();
   F.FillRect({0, 0, T.Width(), T.Height()});
   F.Font.Assign(Font());
+  F.TextDirection = TextDirection();
   F.Brush.Style = bsClear;
   // An input method's composition shows at the caret, underlined, with its own cursor.
   // A password field shows its marks and no composition.
@@ -282,7 +284,7 @@ void TEdit::Paint() {
   const int TextTop = (T.Height() - TextHeight) / 2;
   const int CaretWidth = Focus ? FCaretWidth : 0;
   const int CaretX = text::CaretX(Layout, Shown, Caret);
-  if (Layout.RightToLeft && TextWidth + CaretWidth <= T.Width()) {
+  if (AlignsRight(Layout.RightToLeft) && TextWidth + CaretWidth <= T.Width()) {
     // Right-to-left text that fits starts at the right, where it is read from.
     FTextX = T.Width() - CaretWidth - TextWidth;
   } else {
@@ -306,6 +308,7 @@ void TEdit::Paint() {
     S.FillRect({0, 0, T.Width(), T.Height()});
     S.Font.Assign(Font());
     S.Font.SetColor(clHighlightText);
+    S.TextDirection = F.TextDirection;
     S.Brush.Style = bsClear;
     S.TextOut(FTextX, TextTop, Shown);
     for (const text::TClusterBox& Box : Boxes) {
@@ -441,6 +444,7 @@ text::TLineLayout TEdit::Layout() const {
   TBitmap Measure;
   TCanvas& C = Measure.Canvas();
   C.Font.Assign(Font());
+  C.TextDirection = TextDirection();
   return C.TextLayout(FText);
 }
 
@@ -465,6 +469,7 @@ size_t TEdit::PositionAt(int X) const {
   const std::string Shown = ShownText();
   TBitmap Measure;
   Measure.Canvas().Font.Assign(Font());
+  Measure.Canvas().TextDirection = TextDirection();
   const size_t Mark = NearestStop(Measure.Canvas().TextLayout(Shown), Shown, Target) / FPasswordChar.size();
   const size_t Offset = OffsetOfCharacter(FText, int(Mark));
   return Offset >= FText.size() ? FText.size() : ClusterStart(FText, Offset);

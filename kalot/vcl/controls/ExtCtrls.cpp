@@ -34,6 +34,7 @@ const TClassInfo& TPanel::StaticClassInfo() {
        Enumeration<P>("BevelInner", BevelCutInfo(), &P::BevelInner, &P::SetBevelInner, bvNone),
        Enumeration<P>("BevelOuter", BevelCutInfo(), &P::BevelOuter, &P::SetBevelOuter, bvRaised),
        Integer<P>("BevelWidth", &P::BevelWidth, &P::SetBevelWidth, 1),
+       Enumeration<P>("BiDiMode", BiDiModeInfo(), &P::BiDiMode, &P::SetBiDiMode).StoredWhen(&P::IsBiDiModeStored),
        String<P>("Caption", &P::Caption, &P::SetCaption),
        Integer<P>("Color", &P::Color, &P::SetColor, int32_t(clBtnFace), &ColorIdentMap()),
        Object<P>("Constraints", static_cast<TSizeConstraints& (P::*)()>(&P::Constraints)),
@@ -43,7 +44,7 @@ const TClassInfo& TPanel::StaticClassInfo() {
        Boolean<P>("ParentShowHint", &P::ParentShowHint, &P::SetParentShowHint, true),
        Boolean<P>("ShowHint", &P::ShowHint, &P::SetShowHint).StoredWhen(&TControl::IsShowHintStored),
        Integer<P>("TabOrder", &P::TabOrder, &P::SetTabOrder), Boolean<P>("Visible", &P::Visible, &P::SetVisible, true),
-       Event<P>("OnClick", &P::OnClick)}};
+       Event<P>("OnClick", &P::OnClick), DesignSizeProperty()}};
   return Info;
 }
 
@@ -96,6 +97,7 @@ void TPanel::Paint() {
   C.FillRect(R);
   if (FCaption.empty()) return;
   C.Font.Assign(Font());
+  C.TextDirection = TextDirection();
   C.Brush.Style = bsClear;
   const int X = R.Left + (R.Width() - C.TextWidth(FCaption)) / 2;
   const int Y = R.Top + (R.Height() - C.TextHeight(FCaption)) / 2;

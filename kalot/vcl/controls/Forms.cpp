@@ -3,6 +3,7 @@
 #include <kalot/vcl/controls/Forms.h>
 
 #include <algorithm>
+#include <utility>
 
 #include <kalot/vcl/controls/ExtCtrls.h>
 #include <kalot/vcl/controls/StdCtrls.h>
@@ -43,6 +44,7 @@ const TClassInfo& TForm::StaticClassInfo() {
       "TForm",
       &TWinControl::StaticClassInfo(),
       {Component<F>("ActiveControl", &F::StartControl, &F::SetStartControl),
+       Enumeration<F>("BiDiMode", BiDiModeInfo(), &F::BiDiMode, &F::SetBiDiMode).StoredWhen(&F::IsBiDiModeStored),
        Ordinal<F>("BorderIcons", tkSet, &F::BorderIcons, &F::SetBorderIcons, DefaultBorderIcons, &BorderIconsInfo()),
        Enumeration<F>("BorderStyle", FormBorderStyleInfo(), &F::BorderStyle, &F::SetBorderStyle, bsSizeable),
        String<F>("Caption", &F::Caption, &F::SetCaption),
@@ -60,6 +62,7 @@ const TClassInfo& TForm::StaticClassInfo() {
        Boolean<F>("Scaled", &F::Scaled, &F::SetScaled, true),
        Boolean<F>("Visible", &F::DesignVisible, &F::SetDesignVisible, false),
        Event<F>("OnClick", &F::OnClick),
+       DesignSizeProperty(),
        Integer<F>("PixelsPerInch", &F::PixelsPerInch, &F::SetPixelsPerInch),
        Integer<F>("TextHeight", &F::TextHeight, &F::SetTextHeight)}};
   return Info;
@@ -123,39 +126,30 @@ void TForm::ScaleToScreen() {
   }
 }
 
-namespace {
-
-// Calls Action on the outermost controls under Parent that are still in design units.
-template <class TAction>
-bool ForNewControls(const TWinControl& Parent, const TAction& Action) {
-  bool Found = false;
-  for (TControl* C : Parent.Controls()) {
-    if (C->InDesignUnits()) {
-      Found = true;
-      if (!Action(C)) return true;
-    } else if (const auto* W = dynamic_cast<const TWinControl*>(C)) {
-      Found = ForNewControls(*W, Action) || Found;
-    }
-  }
-  return Found;
+void TForm::ControlInserted(TControl& Control) {
+  int M, D;
+  if (FScaled && Control.InDesignUnits() && DesignScale(M, D)) FNewControls.emplace_back(&Control, Control);
 }
 
-}  // namespace
+bool TForm::AwaitsScale(const TControl& C) const {
+  if (!C.InDesignUnits() || GetParentForm(&C) != this) return false;
+  for (const TControl* P = C.Parent(); P && P != this; P = P->Parent())
+    if (P->InDesignUnits()) return false;
+  return true;
+}
 
 bool TForm::HasNewControls() const {
   if (!FScaled || FPixelsPerInch == FDesignPixelsPerInch || IsLoading()) return false;
-  return ForNewControls(*this, [](TControl*) { return false; });
+  return std::any_of(FNewControls.begin(), FNewControls.end(),
+                     [this](const auto& New) { return New.second.Alive() && AwaitsScale(*New.first); });
 }
 
 void TForm::ScaleNewControls() {
-  if (!HasNewControls()) return;
-  // Gathered first: scaling a control may move others (alignment).
-  std::vector<TControl*> New;
-  ForNewControls(*this, [&New](TControl* C) {
-    New.push_back(C);
-    return true;
-  });
-  for (TControl* C : New) C->ChangeScale(FPixelsPerInch, FDesignPixelsPerInch);
+  if (!FScaled || FPixelsPerInch == FDesignPixelsPerInch || IsLoading()) return;
+  // Taken first: scaling a control may move others (alignment), or put new ones on the form.
+  const std::vector<std::pair<TControl*, TLivenessGuard>> New = std::exchange(FNewControls, {});
+  for (const auto& [C, Guard] : New)
+    if (Guard.Alive() && AwaitsScale(*C)) C->ChangeScale(FPixelsPerInch, FDesignPixelsPerInch);
 }
 
 bool TForm::HasChanges() const { return !ChangedRect().IsEmpty() || !UpdateRect().IsEmpty() || HasNewControls(); }

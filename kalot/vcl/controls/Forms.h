@@ -178,6 +178,9 @@ protected:
   bool IsSizeStored() const override { return false; }
   void Clicked() override;
   bool DesignScale(int& M, int& D) const override;
+  // Keeps a control put on the form in design units after the form was scaled, to scale it
+  // before the form next paints.
+  void ControlInserted(TControl& Control) override;
   // The window shows the pointer's shape.
   void PointerShape(TCursor Cursor) override;
   void PresentChangedRect() override;
@@ -188,6 +191,9 @@ private:
   // Brings the controls put on the form in code since it was scaled to the form's scale.
   void ScaleNewControls();
   bool HasNewControls() const;
+  // Whether C is a control put on this form since it was scaled that still awaits its scale,
+  // and not inside another that does (which scales it with itself).
+  bool AwaitsScale(const TControl& C) const;
   // The control that gets the keys: the focused one if it can still take them, else the form.
   TControl* FocusTarget();
   // A modal form that this form opened has closed: this one is active again.
@@ -205,6 +211,8 @@ private:
   bool FDesignVisible = false;
   TWinControl* FStartControl = nullptr;
   TLivenessGuard FStartGuard;
+  // The controls ControlInserted keeps; any of them may have been freed or moved since.
+  std::vector<std::pair<TControl*, TLivenessGuard>> FNewControls;
   TCursor FPointerShape = crDefault;
   bool FKeyPreview = false;
   bool FModal = false;

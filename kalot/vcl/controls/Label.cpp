@@ -1,6 +1,9 @@
 // TLabel and the line breaking of text that it shares with the message form.
 #include <kalot/vcl/controls/StdCtrls.h>
 
+#include <algorithm>
+#include <optional>
+
 #include <kalot/vcl/graphics/TextRuns.h>
 
 namespace vcl {
@@ -70,7 +73,9 @@ const TClassInfo& TLabel::StaticClassInfo() {
       {Enumeration<L>("Align", AlignInfo(), &L::Align, &L::SetAlign, alNone),
        Enumeration<L>("Alignment", AlignmentInfo(), &L::Alignment, &L::SetAlignment, taLeftJustify),
        Ordinal<L>("Anchors", tkSet, &L::Anchors, &L::SetAnchors, DefaultAnchors, &AnchorsInfo()),
-       Boolean<L>("AutoSize", &L::AutoSize, &L::SetAutoSize, true), String<L>("Caption", &L::Caption, &L::SetCaption),
+       Boolean<L>("AutoSize", &L::AutoSize, &L::SetAutoSize, true),
+       Enumeration<L>("BiDiMode", BiDiModeInfo(), &L::BiDiMode, &L::SetBiDiMode).StoredWhen(&L::IsBiDiModeStored),
+       String<L>("Caption", &L::Caption, &L::SetCaption),
        Integer<L>("Color", &L::Color, &L::SetColor, int32_t(clBtnFace), &ColorIdentMap()).StoredWhen(&L::IsColorStored),
        Object<L>("Constraints", static_cast<TSizeConstraints& (L::*)()>(&L::Constraints)),
        Boolean<L>("Enabled", &L::Enabled, &L::SetEnabled, true),
@@ -186,6 +191,30 @@ void TLabel::FitToCaption() {
   SetBounds(Left(), Top(), FWordWrap ? Width() : W, H);
 }
 
+std::vector<TLabel::TPlacedLine> TLabel::PlacedLines(TCanvas& C, const std::string& Text) const {
+  // Left and right justified mean the reading start and end: a caption that starts in a
+  // right-to-left script lines up at the right, unless the BiDiMode says otherwise.
+  TAlignment Align = FAlignment;
+  if (Align != taCenter &&
+      AlignsRight(!BiDiModeSet() && text::ResolveBidi(text::DecodeUtf8(Text).Chars, TextDirection()).RightToLeft))
+    Align = Align == taLeftJustify ? taRightJustify : taLeftJustify;
+  const int LineHeight = C.TextHeight(Text);
+  std::vector<TPlacedLine> Placed;
+  size_t Pos = 0;
+  int Y = 0;
+  // Each line is a piece of the text: found in turn, past the spaces and breaks between.
+  for (std::string& Line : WrapText(C, Text, Width(), FWordWrap)) {
+    const size_t Start = std::min(Text.find(Line, Pos), Text.size());
+    Pos = Start + Line.size();
+    const int W = C.TextWidth(Line);
+    const int X = Align == taRightJustify ? Width() - W : Align == taCenter ? (Width() - W) / 2 : 0;
+    text::TLineLayout Layout = C.TextLayout(Line);
+    Placed.push_back({Start, std::move(Line), X, Y, LineHeight, std::move(Layout)});
+    Y += LineHeight;
+  }
+  return Placed;
+}
+
 void TLabel::Paint() {
   TCanvas& C = Canvas();
   if (!FTransparent) {
@@ -194,20 +223,41 @@ void TLabel::Paint() {
     C.FillRect(ClientRect());
   }
   C.Font.Assign(DrawingFont());
+  C.TextDirection = TextDirection();
   C.Brush.Style = bsClear;
-  const int LineHeight = C.TextHeight(FCaption);
-  int Y = 0;
-  // Left and right justified mean the reading start and end: a caption that starts in a
-  // right-to-left script lines up at the right.
-  TAlignment Align = FAlignment;
-  if (Align != taCenter && text::ResolveBidi(text::DecodeUtf8(FCaption).Chars, text::TTextDirection::Auto).RightToLeft)
-    Align = Align == taLeftJustify ? taRightJustify : taLeftJustify;
-  for (const std::string& Line : WrapText(C, FCaption, Width(), FWordWrap)) {
-    const int W = C.TextWidth(Line);
-    const int X = Align == taRightJustify ? Width() - W : Align == taCenter ? (Width() - W) / 2 : 0;
-    C.TextOut(X, Y, Line);
-    Y += LineHeight;
+  for (const TPlacedLine& Line : PlacedLines(C, FCaption)) C.TextOut(Line.X, Line.Y, Line.Text);
+}
+
+std::vector<TLabel::TPlacedLine> TLabel::AccessibleLines() const {
+  TBitmap Measure;
+  TCanvas& C = Measure.Canvas();
+  C.Font.Assign(DrawingFont());
+  C.TextDirection = TextDirection();
+  return PlacedLines(C, AccessibleText(FCaption));
+}
+
+TRect TLabel::CharacterExtents(int Index) const {
+  const text::TCharacters Chars = text::DecodeUtf8(AccessibleText(FCaption));
+  if (Index < 0 || size_t(Index) >= Chars.Chars.size()) return {};
+  const size_t Offset = Chars.Offsets[size_t(Index)];
+  for (const TPlacedLine& Line : AccessibleLines()) {
+    if (Offset < Line.Start || Offset >= Line.Start + Line.Text.size()) continue;
+    const auto [Left, Right] = text::CharacterSpan(Line.Layout, Line.Text, Offset - Line.Start);
+    return {Line.X + Left, Line.Y, Line.X + Right, Line.Y + Line.Height};
   }
+  return {};
+}
+
+int TLabel::OffsetAtPoint(int X, int Y) const {
+  if (!ClientRect().Contains(X, Y)) return -1;
+  for (const TPlacedLine& Line : AccessibleLines()) {
+    if (Y < Line.Y || Y >= Line.Y + Line.Height) continue;
+    const std::optional<size_t> At = text::CharacterAtX(Line.Layout, Line.Text, X - Line.X);
+    if (!At) return -1;
+    const std::vector<uint32_t> Offsets = text::DecodeUtf8(AccessibleText(FCaption)).Offsets;
+    return int(std::lower_bound(Offsets.begin(), Offsets.end(), uint32_t(Line.Start + *At)) - Offsets.begin());
+  }
+  return -1;
 }
 
 }  // namespace vcl

@@ -189,6 +189,11 @@ public:
   std::vector<std::string> Lines();
   // A label named and reading as its caption.
   void Describe(TAccessibleInfo& Info) const override;
+  // The box of character Index of the text Describe gives, as the label draws it (empty for
+  // a space or line break where a line ends, and past the text), and the character drawn at
+  // a client point (-1 where there is none).
+  TRect CharacterExtents(int Index) const override;
+  int OffsetAtPoint(int X, int Y) const override;
 
 protected:
   void Paint() override;
@@ -198,6 +203,18 @@ protected:
   void ParentFontChanged() override;
 
 private:
+  // A line as the label draws it: where it starts in Text, its own text, its place and
+  // height, and its glyphs.
+  struct TPlacedLine {
+    size_t Start;
+    std::string Text;
+    int X, Y, Height;
+    text::TLineLayout Layout;
+  };
+  // Text's lines placed on a canvas that has the label's font and direction.
+  std::vector<TPlacedLine> PlacedLines(TCanvas& Canvas, const std::string& Text) const;
+  // The lines of the text Describe gives.
+  std::vector<TPlacedLine> AccessibleLines() const;
   const TFont& DrawingFont() const;
   // With AutoSize, takes the size of the caption (not while loading).
   void AdjustSize();

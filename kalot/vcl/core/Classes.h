@@ -36,6 +36,7 @@ enum TTypeKind : uint8_t {
   tkClass,  // an owned object whose own properties are streamed as dotted names
   tkComponent,  // a reference to another component, streamed by name
   tkMethod,  // an event, streamed as the name of a published method of the root
+  tkIntegerList,  // 32-bit integers, streamed as a list value: (635 446)
 };
 
 // Names of an enumeration's values, ordinal = index.
@@ -68,6 +69,8 @@ struct TPropInfo {
   std::function<void(TPersistent&, TComponent*)> SetComponent;  // tkComponent
   std::function<void(TPersistent&, const TNotifyEvent&)> SetMethod;  // tkMethod
   std::function<bool(const TPersistent&)> IsAssigned;  // tkMethod
+  std::function<std::vector<int>(const TPersistent&)> GetInts;  // tkIntegerList
+  std::function<void(TPersistent&, const std::vector<int>&)> SetInts;  // tkIntegerList
   std::string Signature;  // tkMethod: the type of handler the event takes, for messages
   // Whether the current value is written at all (unset: always, subject to the default).
   std::function<bool(const TPersistent&)> IsStored;
@@ -313,6 +316,16 @@ TPropInfo Float(std::string Name, G Get, S Set) {
     using Arg = std::remove_cvref_t<decltype((As<T>(O).*Get)())>;
     (As<T>(O).*Set)(static_cast<Arg>(V));
   };
+  return P;
+}
+// A list of integers, kept as a std::vector<int>; an empty list is not stored.
+template <class T, class G, class S>
+TPropInfo IntegerList(std::string Name, G Get, S Set) {
+  TPropInfo P;
+  P.Name = std::move(Name);
+  P.Kind = tkIntegerList;
+  P.GetInts = [Get](const TPersistent& O) { return std::vector<int>((As<T>(O).*Get)()); };
+  P.SetInts = [Set](TPersistent& O, const std::vector<int>& V) { (As<T>(O).*Set)(V); };
   return P;
 }
 // A reference to another component, streamed by its name.

@@ -179,7 +179,9 @@ std::vector<std::string> TextLines(std::string_view Text) {
 
 int TCanvas::TextWidth(std::string_view Text) { return vcl::text::TextWidth(KeyOf(Font), Text); }
 
-text::TLineLayout TCanvas::TextLayout(std::string_view Text) { return vcl::text::LayOutLine(KeyOf(Font), Text); }
+text::TLineLayout TCanvas::TextLayout(std::string_view Text) {
+  return vcl::text::LayOutLine(KeyOf(Font), Text, TextDirection);
+}
 
 int TCanvas::TextHeight(std::string_view Text) { return vcl::text::TextHeight(KeyOf(Font), Text); }
 
@@ -187,7 +189,7 @@ void TCanvas::TextOut(int X, int Y, std::string_view Text) {
   const vcl::text::TFontKey Key = KeyOf(Font);
   if (Brush.Style != bsClear) FillRect(Bounds(X, Y, vcl::text::TextWidth(Key, Text), vcl::text::TextHeight(Key, Text)));
   if (Text.empty()) return;
-  const vcl::text::TCoverage Glyphs = vcl::text::RenderText(Key, Text);
+  const vcl::text::TCoverage Glyphs = vcl::text::RenderText(Key, Text, TextDirection);
   const TBinding B = Clipped(Bind());
   const uint32_t C = ColorToRGB(Font.Color());
   const uint32_t CR = C & 0xFF, CG = (C >> 8) & 0xFF, CB = (C >> 16) & 0xFF;

@@ -291,6 +291,9 @@ public:
   // Both rectangles have the same size (no stretching); the copy is clipped to both surfaces.
   void CopyRect(const TRect& Dest, TCanvas& SourceCanvas, const TRect& SourceRect);
 
+  // The direction TextOut and TextLayout lay a line out in: by default that of its first
+  // strong character.
+  text::TTextDirection TextDirection = text::TTextDirection::Auto;
   int TextWidth(std::string_view Text);
   int TextHeight(std::string_view Text);
   // (X, Y) is the top-left of the text cell. A solid brush fills the cell first.

@@ -154,6 +154,7 @@ private:
   std::optional<int64_t> ReadEnumValue(TValueType T, const TPropInfo& Prop);
   int64_t ReadSetValue(TValueType T, const TPropInfo& Prop);
   long double ReadRealValue(TValueType T, const TPropInfo& Prop);
+  std::vector<int> ReadIntegerList(TValueType T, const TPropInfo& Prop);
   void ReadReference(TValueType T, TPersistent& Target, const TPropInfo& Prop, const std::string& Path);
   void ReadEvent(TValueType T, TComponent& Instance, TPersistent& Target, const TPropInfo& Prop,
                  const std::string& Path);
@@ -266,6 +267,7 @@ private:
   void WriteStringProp(const TStoredProp& P);
   void WriteComponentProp(const TStoredProp& P);
   void WriteMethodProp(const TStoredProp& P);
+  void WriteIntegerListProp(const TStoredProp& P);
 
   TStream& FStream;
   TComponent* FRoot = nullptr;

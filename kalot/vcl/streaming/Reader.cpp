@@ -42,6 +42,7 @@ std::string Expects(const TPropInfo& Prop) {
     case tkComponent: return "Component name or nil";
     case tkMethod: return "Method name or nil";
     case tkClass: return "Its own properties by dotted names (" + Prop.Name + ".Name)";
+    case tkIntegerList: return "List of integers";
   }
   return "Value";
 }
@@ -491,8 +492,29 @@ void TReader::ReadPropValue(TComponent& Instance, TPersistent& Target, const TPr
     }
     case tkComponent: return ReadReference(T, Target, Prop, Path);
     case tkMethod: return ReadEvent(T, Instance, Target, Prop, Path);
+    case tkIntegerList: {
+      const std::vector<int> V = ReadIntegerList(T, Prop);
+      return Setter(Prop.SetInts, Path)(Target, V);
+    }
     case tkClass: InvalidValue(T, Prop);  // an owned object is stored by its own properties (dotted names)
   }
+}
+
+// A list of 32-bit integers of any width; each takes at least two bytes, so the bytes left
+// bound the list.
+std::vector<int> TReader::ReadIntegerList(TValueType T, const TPropInfo& Prop) {
+  if (T != vaList) InvalidValue(T, Prop);
+  std::vector<int> Values;
+  while (!EndOfList()) {
+    const TValueType Item = ReadValue();
+    if (!IsIntegerType(Item))
+      Unexpected("Integer", DescribeValue(Item) + " as item " + std::to_string(Values.size() + 1) + " of the list");
+    const int64_t V = ReadIntegerData(Item);
+    if (V < INT32_MIN || V > INT32_MAX) Unexpected("Integer of 32 bits", std::to_string(V) + ", which is out of range");
+    Values.push_back(int(V));
+  }
+  ReadListEnd();
+  return Values;
 }
 
 // An integer of any width, or an identifier the property names values with (a colour name);

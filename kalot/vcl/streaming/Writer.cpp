@@ -219,6 +219,7 @@ void TWriter::WriteProperty(TPersistent& Instance, TComponent& Component, const 
     case tkString: return WriteStringProp(P);
     case tkComponent: return WriteComponentProp(P);
     case tkMethod: return WriteMethodProp(P);
+    case tkIntegerList: return WriteIntegerListProp(P);
     case tkClass:
       if (TPersistent* Object = Prop.GetObject ? Prop.GetObject(Instance) : nullptr)
         WriteProperties(*Object, Component, Path + ".", Depth + 1);
@@ -310,6 +311,17 @@ void TWriter::WriteMethodProp(const TStoredProp& P) {
   WriteStr(P.Path);
   WriteValue(vaIdent);
   WriteStr(Method);
+}
+
+// Each integer in its smallest encoding; an empty list is not stored.
+void TWriter::WriteIntegerListProp(const TStoredProp& P) {
+  if (!P.Prop.GetInts) return;
+  const std::vector<int> Values = P.Prop.GetInts(P.Instance);
+  if (Values.empty()) return;
+  WriteStr(P.Path);
+  WriteListBegin();
+  for (int V : Values) WriteInteger(V);
+  WriteListEnd();
 }
 
 void TWriter::DefineBinaryProperty(const std::string& Name, TStreamProc, TStreamProc WriteData, bool HasData) {

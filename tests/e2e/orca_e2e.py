@@ -57,7 +57,8 @@ class Orca:
                         XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_RUNTIME_DIR=runtime,
                         GSETTINGS_BACKEND="memory", NO_AT_BRIDGE="0")
         # Orca writes its log through a buffer of its own; line by line, the log says what Orca
-        # said when it said it.
+        # said when it said it. Orca also refuses to start while any other Orca of the same user
+        # runs, though another test's Orca serves another display and bus: that check is left out.
         launch = ("import builtins, runpy, sys\n"
                   "real_open = builtins.open\n"
                   "def line_buffered(file, mode='r', buffering=-1, *args, **kwargs):\n"
@@ -66,7 +67,9 @@ class Orca:
                   "    return real_open(file, mode, buffering, *args, **kwargs)\n"
                   "builtins.open = line_buffered\n"
                   "sys.argv[0] = 'orca'\n"
-                  "runpy.run_path(shutil_which_orca, run_name='__main__')\n").replace(
+                  "orca = runpy.run_path(shutil_which_orca, run_name='orca_launcher')\n"
+                  "orca['main'].__globals__['otherOrcas'] = lambda: []\n"
+                  "sys.exit(orca['main']())\n").replace(
                       "shutil_which_orca", repr(shutil.which("orca")))
         with open(shutil.which("orca")) as f:
             interpreter = f.readline()[2:].split()  # Orca's own Python, from its first line

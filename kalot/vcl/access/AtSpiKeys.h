@@ -11,11 +11,13 @@
 namespace vcl::atspi {
 
 // How long a key may wait for the registry's verdict before the control gets it anyway. A
-// registry on a working machine answers in about a millisecond; a screen reader under load
-// may take tens. 200 ms keeps typing within what people perceive as immediate while letting a
-// busy screen reader still take its commands; the loop itself never waits on it (the key
-// waits, painting and the bus go on).
-constexpr uint64_t KeyVerdictBound = 200;
+// registry on an idle machine answers in about a millisecond; a screen reader under load may
+// take several hundred (Orca took over 300 ms on a busy machine). A key that goes on before its
+// verdict moves the focus while the screen reader is still presenting the key: it then finds
+// the new focus itself and says nothing when it hears of it. One second keeps that order under
+// load; the loop itself never waits on it (the key waits, painting and the bus go on), and a
+// registry that misses the bound is not waited for again until it answers.
+constexpr uint64_t KeyVerdictBound = 1000;
 
 // The key event as the registry's device event controller reads it: (uiiiisb), type, keysym,
 // hardware code, modifiers, time, text, whether it types text. (The listeners' side of the

@@ -214,4 +214,43 @@ TEST_F(AtSpiBridgeTest, EditsFromTheBusRunFromTheLoop) {
   EXPECT_EQ(Heard.size(), 5u);
 }
 
+// Whether Name has an owner on the registry's bus.
+bool HasOwner(sd_bus* Bus, const std::string& Name) {
+  sd_bus_message* Reply = nullptr;
+  int Has = 0;
+  if (sd_bus_call_method(Bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                         nullptr, &Reply, "s", Name.c_str()) >= 0)
+    sd_bus_message_read(Reply, "b", &Has);
+  sd_bus_message_unref(Reply);
+  return Has;
+}
+
+// Accessibility switched on after the program started: the bridge finds the bus launcher when
+// it starts, connects when either of its switches turns on and lets go when both are off, as
+// often as that happens.
+TEST_F(AtSpiBridgeTest, FollowsAccessibilitySwitchedOnAndOff) {
+  const TScopedVariable NoAddress("AT_SPI_BUS_ADDRESS", nullptr);
+  const TScopedVariable Session("DBUS_SESSION_BUS_ADDRESS", Daemon.Address().c_str());
+  EnableAccessibility();
+  ASSERT_NE(Application->AccessibilityBridge(), nullptr);
+  for (int I = 0; I < 5; ++I) Run([] { return true; });
+
+  // The launcher starts with accessibility off: it is asked, and nothing registers.
+  TFakeLauncher Launcher(Registry.Bus(), Daemon.Address());
+  ASSERT_TRUE(Run([&] { return Launcher.StatusAsked() > 0; }));
+  for (int I = 0; I < 5; ++I) Run([] { return true; });
+  EXPECT_TRUE(Registry.Embedded.empty());
+
+  for (const char* Switch : {"ScreenReaderEnabled", "IsEnabled"}) {
+    SCOPED_TRACE(Switch);
+    Registry.Embedded.clear();
+    Launcher.Set(Switch, true);
+    ASSERT_TRUE(Run([&] { return !Registry.Embedded.empty(); }));
+    const std::string Connection = Registry.Embedded;
+    EXPECT_FALSE(Child(Child(Root, 0), 0).empty());
+    Launcher.Set(Switch, false);
+    EXPECT_TRUE(Run([&] { return !HasOwner(Registry.Bus(), Connection); }));
+  }
+}
+
 }  // namespace

@@ -481,18 +481,16 @@ TNode TBridge::ParentOf(const TNode& Node) const {
   return {Node.Control->Parent()};
 }
 
-int TBridge::AppendReference(sd_bus_message* Reply, const TControl* Control) {
+TReference TBridge::ReferenceTo(const TControl* Control) {
   const char* Unique = "";
   sd_bus_get_unique_name(FBus, &Unique);
-  return sd_bus_message_append(Reply, "(so)", Unique, PathOf(Control).c_str());
+  return {Unique, PathOf(Control)};
 }
 
-int TBridge::AppendParentReference(sd_bus_message* Reply, const TNode& Node) {
-  if (Node.IsRoot()) {
-    if (FDesktopPath.empty()) return sd_bus_message_append(Reply, "(so)", "", NullPath);
-    return sd_bus_message_append(Reply, "(so)", FDesktopName.c_str(), FDesktopPath.c_str());
-  }
-  return AppendReference(Reply, Node.Control->Parent());
+TReference TBridge::ParentReference(const TNode& Node) {
+  if (!Node.IsRoot()) return ReferenceTo(Node.Control->Parent());
+  if (FDesktopPath.empty()) return {"", NullPath};
+  return {FDesktopName, FDesktopPath};
 }
 
 // ---- Events --------------------------------------------------------------------------------
@@ -518,7 +516,7 @@ void TBridge::Emit(const TControl* Control, const std::string& Category, const s
   const char Type[2] = {Value.Type, 0};
   const bool Built = sd_bus_message_append(Signal, "sii", Detail.c_str(), Detail1, Detail2) >= 0 &&
                      sd_bus_message_open_container(Signal, 'v', Value.Type == 'r' ? "(so)" : Type) >= 0 &&
-                     (Value.Type == 'r'   ? AppendReference(Signal, Value.Reference) >= 0
+                     (Value.Type == 'r'   ? TBusType<TReference>::Append(Signal, ReferenceTo(Value.Reference)) >= 0
                       : Value.Type == 's' ? sd_bus_message_append(Signal, "s", Value.Text.c_str()) >= 0
                                           : sd_bus_message_append(Signal, "i", Value.Number) >= 0) &&
                      sd_bus_message_close_container(Signal) >= 0 &&

@@ -28,6 +28,11 @@ struct TNode {
   bool IsRoot() const { return !Control; }
 };
 
+// An object on the bus: its connection's name and its path (so).
+struct TReference {
+  std::string Name, Path;
+};
+
 class TBridge : public TAccessibilityBridge {
 public:
   explicit TBridge(std::function<void()> Wake);
@@ -54,9 +59,9 @@ public:
   // The node's children: the showing forms of the application, or a control's children.
   std::vector<TControl*> Children(const TNode& Node) const;
   TNode ParentOf(const TNode& Node) const;
-  // Appends an object reference (so).
-  int AppendReference(sd_bus_message* Reply, const TControl* Control);
-  int AppendParentReference(sd_bus_message* Reply, const TNode& Node);
+  // The object of a control (the application's for null), and a node's parent.
+  TReference ReferenceTo(const TControl* Control);
+  TReference ParentReference(const TNode& Node);
   // Runs Action from the loop, after the bus call that asked for it has been answered.
   void Post(TControl& Control, std::function<void(TControl&)> Action);
   int32_t ApplicationId() const { return FApplicationId; }

@@ -4,30 +4,17 @@
 #include <systemd/sd-bus.h>
 
 #include <kalot/vcl/access/AtSpiBridge.h>
+#include <kalot/vcl/access/AtSpiMembers.h>
 
 namespace vcl::atspi {
 
-// The node that a find callback gave as Found, and back.
-TNode NodeOf(void* Found);
+// The node that a find callback gave as Found (NodeOf), and back.
 void* FoundOf(const TNode& Node);
 TBridge& Bridge();
 // What the node says of itself (the application: its title).
 TAccessibleInfo InfoOf(const TNode& Node);
 // The control's rectangle in the coordinates asked for (screen, window or parent).
 TRect Extents(const TControl& C, uint32_t Coords);
-
-// Runs what sd-bus calls back, turning any exception into an error reply: none may unwind
-// through sd-bus's C frames.
-template <class F>
-int Guarded(sd_bus_error* Error, F&& Handler) noexcept {
-  try {
-    return Handler();
-  } catch (const std::exception& E) {
-    return sd_bus_error_set(Error, SD_BUS_ERROR_FAILED, E.what());
-  } catch (...) {
-    return sd_bus_error_set(Error, SD_BUS_ERROR_FAILED, "Unknown exception");
-  }
-}
 
 // Answers Call with what Fill appends.
 template <class F>

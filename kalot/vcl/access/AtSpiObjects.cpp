@@ -4,6 +4,10 @@
 #include <kalot/vcl/access/AtSpiInterfaces.h>
 
 #include <algorithm>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace vcl::atspi {
 
@@ -141,92 +145,57 @@ TControl* ControlAt(TControl& C, int X, int Y) {
 
 // ---- Accessible ----------------------------------------------------------------------------
 
-KALOT_GETTER(GetName) { return sd_bus_message_append(Reply, "s", InfoOf(NodeOf(Found)).Name.c_str()); }
-KALOT_GETTER(GetDescription) { return sd_bus_message_append(Reply, "s", InfoOf(NodeOf(Found)).Description.c_str()); }
-KALOT_GETTER(GetParent) { return Bridge().AppendParentReference(Reply, NodeOf(Found)); }
-KALOT_GETTER(GetChildCount) {
-  return sd_bus_message_append(Reply, "i", int32_t(Bridge().Children(NodeOf(Found)).size()));
-}
-KALOT_GETTER(GetLocale) { return sd_bus_message_append(Reply, "s", ""); }
-KALOT_GETTER(GetAccessibleId) {
-  const TNode Node = NodeOf(Found);
-  return sd_bus_message_append(Reply, "s", Node.IsRoot() ? "" : Node.Control->Name().c_str());
+std::string Name(const TNode& Node) { return InfoOf(Node).Name; }
+std::string Description(const TNode& Node) { return InfoOf(Node).Description; }
+TReference Parent(const TNode& Node) { return Bridge().ParentReference(Node); }
+int32_t ChildCount(const TNode& Node) { return int32_t(Bridge().Children(Node).size()); }
+std::string NoLocale(const TNode&) { return ""; }
+std::string AccessibleId(const TNode& Node) { return Node.IsRoot() ? "" : Node.Control->Name(); }
+
+TReference GetChildAtIndex(const TNode& Node, int32_t Index) {
+  const std::vector<TControl*> Children = Bridge().Children(Node);
+  if (Index < 0 || Index >= int(Children.size())) throw EBusError(SD_BUS_ERROR_INVALID_ARGS, "No child at this index");
+  return Bridge().ReferenceTo(Children[size_t(Index)]);
 }
 
-KALOT_METHOD(GetChildAtIndex) {
-  int32_t Index = 0;
-  if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
-  const std::vector<TControl*> Children = Bridge().Children(NodeOf(Found));
-  if (Index < 0 || Index >= int(Children.size()))
-    return sd_bus_error_set(Error, SD_BUS_ERROR_INVALID_ARGS, "No child at this index");
-  return ReplyWith(Call, [&](sd_bus_message* R) { return Bridge().AppendReference(R, Children[size_t(Index)]); });
+std::vector<TReference> GetChildren(const TNode& Node) {
+  std::vector<TReference> List;
+  for (TControl* C : Bridge().Children(Node)) List.push_back(Bridge().ReferenceTo(C));
+  return List;
 }
 
-KALOT_METHOD(GetChildren) {
-  const std::vector<TControl*> Children = Bridge().Children(NodeOf(Found));
-  return ReplyWith(Call, [&](sd_bus_message* R) {
-    int Result = sd_bus_message_open_container(R, 'a', "(so)");
-    for (TControl* C : Children)
-      if (Result >= 0) Result = Bridge().AppendReference(R, C);
-    return Result < 0 ? Result : sd_bus_message_close_container(R);
-  });
+int32_t GetIndexInParent(const TNode& Node) {
+  if (Node.IsRoot()) return -1;
+  const std::vector<TControl*> Siblings = Bridge().Children(Bridge().ParentOf(Node));
+  const auto It = std::find(Siblings.begin(), Siblings.end(), Node.Control);
+  return It == Siblings.end() ? -1 : int32_t(It - Siblings.begin());
 }
 
-KALOT_METHOD(GetIndexInParent) {
-  const TNode Node = NodeOf(Found);
-  int32_t Index = -1;
-  if (!Node.IsRoot()) {
-    const std::vector<TControl*> Siblings = Bridge().Children(Bridge().ParentOf(Node));
-    const auto It = std::find(Siblings.begin(), Siblings.end(), Node.Control);
-    if (It != Siblings.end()) Index = int32_t(It - Siblings.begin());
-  }
-  return sd_bus_reply_method_return(Call, "i", Index);
+std::vector<std::tuple<uint32_t, std::vector<TReference>>> GetRelationSet(const TNode&) { return {}; }
+
+uint32_t GetRole(const TNode& Node) { return RoleNumber(Node, InfoOf(Node).Role); }
+std::string GetRoleName(const TNode& Node) { return RoleName(GetRole(Node)); }
+
+std::vector<uint32_t> GetState(const TNode& Node) {
+  std::vector<uint32_t> Bits(2, 0);
+  if (Node.IsRoot()) return Bits;
+  const TAccessibleStates States = InfoOf(Node).States;
+  for (int S = 0; S < asStateCount; ++S)
+    if (States & AccessibleState(TAccessibleState(S)))
+      for (uint32_t N : StateNumbers(TAccessibleState(S))) Bits[N / 32] |= uint32_t(1) << (N % 32);
+  return Bits;
 }
 
-KALOT_METHOD(GetRelationSet) {
-  return ReplyWith(Call, [](sd_bus_message* R) {
-    int Result = sd_bus_message_open_container(R, 'a', "(ua(so))");
-    return Result < 0 ? Result : sd_bus_message_close_container(R);
-  });
+std::vector<std::pair<std::string, std::string>> GetAttributes(const TNode& Node) {
+  if (Node.IsRoot()) return {};
+  return {{"class", Node.Control->ClassName()}};
 }
 
-KALOT_METHOD(GetRole) {
-  const TNode Node = NodeOf(Found);
-  return sd_bus_reply_method_return(Call, "u", RoleNumber(Node, InfoOf(Node).Role));
-}
+TReference GetApplication(const TNode&) { return Bridge().ReferenceTo(nullptr); }
 
-KALOT_METHOD(GetRoleName) {
-  const TNode Node = NodeOf(Found);
-  return sd_bus_reply_method_return(Call, "s", RoleName(RoleNumber(Node, InfoOf(Node).Role)));
-}
-
-KALOT_METHOD(GetState) {
-  const TNode Node = NodeOf(Found);
-  uint32_t Bits[2] = {0, 0};
-  if (!Node.IsRoot()) {
-    const TAccessibleStates States = InfoOf(Node).States;
-    for (int S = 0; S < asStateCount; ++S)
-      if (States & AccessibleState(TAccessibleState(S)))
-        for (uint32_t N : StateNumbers(TAccessibleState(S))) Bits[N / 32] |= uint32_t(1) << (N % 32);
-  }
-  return ReplyWith(Call, [&](sd_bus_message* R) { return sd_bus_message_append(R, "au", 2, Bits[0], Bits[1]); });
-}
-
-KALOT_METHOD(GetAttributes) {
-  const TNode Node = NodeOf(Found);
-  return ReplyWith(Call, [&](sd_bus_message* R) {
-    if (Node.IsRoot()) return AppendEmptyDictionary(R);
-    return sd_bus_message_append(R, "a{ss}", 1, "class", Node.Control->ClassName().c_str());
-  });
-}
-
-KALOT_METHOD(GetApplication) {
-  return ReplyWith(Call, [](sd_bus_message* R) { return Bridge().AppendReference(R, nullptr); });
-}
-
-std::vector<const char*> InterfacesOf(const TNode& Node) {
+std::vector<std::string> GetInterfaces(const TNode& Node) {
   if (Node.IsRoot()) return {"org.a11y.atspi.Accessible", "org.a11y.atspi.Application"};
-  std::vector<const char*> List{"org.a11y.atspi.Accessible", "org.a11y.atspi.Component"};
+  std::vector<std::string> List{"org.a11y.atspi.Accessible", "org.a11y.atspi.Component"};
   const TAccessibleInfo Info = InfoOf(Node);
   if (!Info.Actions.empty()) List.push_back("org.a11y.atspi.Action");
   if (Info.HasText) List.push_back("org.a11y.atspi.Text");
@@ -234,36 +203,26 @@ std::vector<const char*> InterfacesOf(const TNode& Node) {
   return List;
 }
 
-KALOT_METHOD(GetInterfaces) {
-  const std::vector<const char*> List = InterfacesOf(NodeOf(Found));
-  return ReplyWith(Call, [&](sd_bus_message* R) {
-    int Result = sd_bus_message_open_container(R, 'a', "s");
-    for (const char* Name : List)
-      if (Result >= 0) Result = sd_bus_message_append(R, "s", Name);
-    return Result < 0 ? Result : sd_bus_message_close_container(R);
-  });
-}
-
 }  // namespace
 
 const sd_bus_vtable AccessibleTable[] = {SD_BUS_VTABLE_START(0),
-                                         SD_BUS_PROPERTY("Name", "s", GetName, 0, 0),
-                                         SD_BUS_PROPERTY("Description", "s", GetDescription, 0, 0),
-                                         SD_BUS_PROPERTY("Parent", "(so)", GetParent, 0, 0),
-                                         SD_BUS_PROPERTY("ChildCount", "i", GetChildCount, 0, 0),
-                                         SD_BUS_PROPERTY("Locale", "s", GetLocale, 0, 0),
-                                         SD_BUS_PROPERTY("AccessibleId", "s", GetAccessibleId, 0, 0),
-                                         SD_BUS_METHOD("GetChildAtIndex", "i", "(so)", GetChildAtIndex, 0),
-                                         SD_BUS_METHOD("GetChildren", "", "a(so)", GetChildren, 0),
-                                         SD_BUS_METHOD("GetIndexInParent", "", "i", GetIndexInParent, 0),
-                                         SD_BUS_METHOD("GetRelationSet", "", "a(ua(so))", GetRelationSet, 0),
-                                         SD_BUS_METHOD("GetRole", "", "u", GetRole, 0),
-                                         SD_BUS_METHOD("GetRoleName", "", "s", GetRoleName, 0),
-                                         SD_BUS_METHOD("GetLocalizedRoleName", "", "s", GetRoleName, 0),
-                                         SD_BUS_METHOD("GetState", "", "au", GetState, 0),
-                                         SD_BUS_METHOD("GetAttributes", "", "a{ss}", GetAttributes, 0),
-                                         SD_BUS_METHOD("GetApplication", "", "(so)", GetApplication, 0),
-                                         SD_BUS_METHOD("GetInterfaces", "", "as", GetInterfaces, 0),
+                                         KALOT_BUS_PROPERTY("Name", Name),
+                                         KALOT_BUS_PROPERTY("Description", Description),
+                                         KALOT_BUS_PROPERTY("Parent", Parent),
+                                         KALOT_BUS_PROPERTY("ChildCount", ChildCount),
+                                         KALOT_BUS_PROPERTY("Locale", NoLocale),
+                                         KALOT_BUS_PROPERTY("AccessibleId", AccessibleId),
+                                         KALOT_BUS_METHOD("GetChildAtIndex", GetChildAtIndex),
+                                         KALOT_BUS_METHOD("GetChildren", GetChildren),
+                                         KALOT_BUS_METHOD("GetIndexInParent", GetIndexInParent),
+                                         KALOT_BUS_METHOD("GetRelationSet", GetRelationSet),
+                                         KALOT_BUS_METHOD("GetRole", GetRole),
+                                         KALOT_BUS_METHOD("GetRoleName", GetRoleName),
+                                         KALOT_BUS_METHOD("GetLocalizedRoleName", GetRoleName),
+                                         KALOT_BUS_METHOD("GetState", GetState),
+                                         KALOT_BUS_METHOD("GetAttributes", GetAttributes),
+                                         KALOT_BUS_METHOD("GetApplication", GetApplication),
+                                         KALOT_BUS_METHOD("GetInterfaces", GetInterfaces),
                                          SD_BUS_VTABLE_END};
 
 namespace {
@@ -321,7 +280,7 @@ KALOT_METHOD(GetAccessibleAtPoint) {
   TControl* Hit = ControlAt(C, X - E.Left, Y - E.Top);
   return ReplyWith(Call, [&](sd_bus_message* R) {
     if (!Hit) return sd_bus_message_append(R, "(so)", "", NullPath);
-    return Bridge().AppendReference(R, Hit);
+    return TBusType<TReference>::Append(R, Bridge().ReferenceTo(Hit));
   });
 }
 

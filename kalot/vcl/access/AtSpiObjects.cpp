@@ -229,34 +229,26 @@ namespace {
 
 // ---- Application ---------------------------------------------------------------------------
 
-KALOT_GETTER(GetToolkitName) { return sd_bus_message_append(Reply, "s", "KalotButton"); }
-KALOT_GETTER(GetVersion) { return sd_bus_message_append(Reply, "s", KALOT_VERSION_STRING); }
-KALOT_GETTER(GetAtspiVersion) { return sd_bus_message_append(Reply, "s", "2.1"); }
-KALOT_GETTER(GetId) { return sd_bus_message_append(Reply, "i", Bridge().ApplicationId()); }
-int SetId(sd_bus*, const char*, const char*, const char*, sd_bus_message* Value, void*, sd_bus_error* Error) {
-  return Guarded(Error, [&] {
-    int32_t Id = 0;
-    const int R = sd_bus_message_read(Value, "i", &Id);
-    if (R >= 0) Bridge().SetApplicationId(Id);
-    return R;
-  });
-}
-KALOT_METHOD(GetApplicationLocale) { return sd_bus_reply_method_return(Call, "s", ""); }
+std::string ToolkitName(const TNode&) { return "KalotButton"; }
+std::string Version(const TNode&) { return KALOT_VERSION_STRING; }
+std::string AtspiVersion(const TNode&) { return "2.1"; }
+int32_t Id(const TNode&) { return Bridge().ApplicationId(); }
+void SetId(const TNode&, int32_t Value) { Bridge().SetApplicationId(Value); }
+std::string GetApplicationLocale(const TNode&, uint32_t /*Category*/) { return ""; }
 // No connection of its own is offered besides the accessibility bus: an empty address tells
 // clients to keep using that bus.
-KALOT_METHOD(GetApplicationBusAddress) { return sd_bus_reply_method_return(Call, "s", ""); }
+std::string GetApplicationBusAddress(const TNode&) { return ""; }
 
 }  // namespace
 
-const sd_bus_vtable ApplicationTable[] = {
-    SD_BUS_VTABLE_START(0),
-    SD_BUS_PROPERTY("ToolkitName", "s", GetToolkitName, 0, 0),
-    SD_BUS_PROPERTY("Version", "s", GetVersion, 0, 0),
-    SD_BUS_PROPERTY("AtspiVersion", "s", GetAtspiVersion, 0, 0),
-    SD_BUS_WRITABLE_PROPERTY("Id", "i", GetId, SetId, 0, 0),
-    SD_BUS_METHOD("GetLocale", "u", "s", GetApplicationLocale, 0),
-    SD_BUS_METHOD("GetApplicationBusAddress", "", "s", GetApplicationBusAddress, 0),
-    SD_BUS_VTABLE_END};
+const sd_bus_vtable ApplicationTable[] = {SD_BUS_VTABLE_START(0),
+                                          KALOT_BUS_PROPERTY("ToolkitName", ToolkitName),
+                                          KALOT_BUS_PROPERTY("Version", Version),
+                                          KALOT_BUS_PROPERTY("AtspiVersion", AtspiVersion),
+                                          KALOT_BUS_WRITABLE_PROPERTY("Id", Id, SetId),
+                                          KALOT_BUS_METHOD("GetLocale", GetApplicationLocale),
+                                          KALOT_BUS_METHOD("GetApplicationBusAddress", GetApplicationBusAddress),
+                                          SD_BUS_VTABLE_END};
 
 namespace {
 

@@ -254,86 +254,71 @@ namespace {
 
 // ---- Component -----------------------------------------------------------------------------
 
-KALOT_METHOD(Contains) {
-  int32_t X = 0, Y = 0;
-  uint32_t Coords = 0;
-  if (int R = sd_bus_message_read(Call, "iiu", &X, &Y, &Coords); R < 0) return R;
-  TControl& C = *NodeOf(Found).Control;
+// Whether the control holds a point given in the coordinates asked for.
+bool Contains(const TNode& Node, int32_t X, int32_t Y, uint32_t Coords) {
+  const TControl& C = *Node.Control;
   const TRect E = Extents(C, Coords);
-  return sd_bus_reply_method_return(Call, "b", int(C.ContainsPoint(X - E.Left, Y - E.Top)));
+  return C.ContainsPoint(X - E.Left, Y - E.Top);
 }
 
-KALOT_METHOD(GetAccessibleAtPoint) {
-  int32_t X = 0, Y = 0;
-  uint32_t Coords = 0;
-  if (int R = sd_bus_message_read(Call, "iiu", &X, &Y, &Coords); R < 0) return R;
-  TControl& C = *NodeOf(Found).Control;
+TReference GetAccessibleAtPoint(const TNode& Node, int32_t X, int32_t Y, uint32_t Coords) {
+  TControl& C = *Node.Control;
   const TRect E = Extents(C, Coords);
   TControl* Hit = ControlAt(C, X - E.Left, Y - E.Top);
-  return ReplyWith(Call, [&](sd_bus_message* R) {
-    if (!Hit) return sd_bus_message_append(R, "(so)", "", NullPath);
-    return TBusType<TReference>::Append(R, Bridge().ReferenceTo(Hit));
-  });
+  return Hit ? Bridge().ReferenceTo(Hit) : TReference{"", NullPath};
 }
 
-KALOT_METHOD(GetExtents) {
-  uint32_t Coords = 0;
-  if (int R = sd_bus_message_read(Call, "u", &Coords); R < 0) return R;
-  const TRect E = Extents(*NodeOf(Found).Control, Coords);
-  return ReplyWith(Call, [&](sd_bus_message* R) {
-    return sd_bus_message_append(R, "(iiii)", E.Left, E.Top, E.Width(), E.Height());
-  });
+std::tuple<int32_t, int32_t, int32_t, int32_t> GetExtents(const TNode& Node, uint32_t Coords) {
+  const TRect E = Extents(*Node.Control, Coords);
+  return {E.Left, E.Top, E.Width(), E.Height()};
 }
 
-KALOT_METHOD(GetPosition) {
-  uint32_t Coords = 0;
-  if (int R = sd_bus_message_read(Call, "u", &Coords); R < 0) return R;
-  const TRect E = Extents(*NodeOf(Found).Control, Coords);
-  return sd_bus_reply_method_return(Call, "ii", E.Left, E.Top);
+TReplies<int32_t, int32_t> GetPosition(const TNode& Node, uint32_t Coords) {
+  const TRect E = Extents(*Node.Control, Coords);
+  return {E.Left, E.Top};
 }
 
-KALOT_METHOD(GetSize) {
-  const TControl& C = *NodeOf(Found).Control;
-  return sd_bus_reply_method_return(Call, "ii", C.Width(), C.Height());
-}
+TReplies<int32_t, int32_t> GetSize(const TNode& Node) { return {Node.Control->Width(), Node.Control->Height()}; }
 
-KALOT_METHOD(GetLayer) {
-  // Forms are windows (7), controls widgets (3).
-  return sd_bus_reply_method_return(Call, "u", uint32_t(NodeOf(Found).Control->Parent() ? 3 : 7));
-}
+// Forms are windows (7), controls widgets (3).
+uint32_t GetLayer(const TNode& Node) { return Node.Control->Parent() ? 3 : 7; }
 
-KALOT_METHOD(GetMDIZOrder) { return sd_bus_reply_method_return(Call, "n", int16_t(0)); }
+int16_t GetMDIZOrder(const TNode&) { return 0; }
 
-KALOT_METHOD(GrabFocus) {
+bool GrabFocus(const TNode& Node) {
   // From the loop, like every change a client asks for: the controls' focus handlers run there.
-  TControl& C = *NodeOf(Found).Control;
+  TControl& C = *Node.Control;
   const bool Can = C.CanFocus();
   if (Can) Bridge().Post(C, [](TControl& T) { T.SetFocus(); });
-  return sd_bus_reply_method_return(Call, "b", int(Can));
+  return Can;
 }
 
-KALOT_METHOD(GetAlpha) { return sd_bus_reply_method_return(Call, "d", 1.0); }
+double GetAlpha(const TNode&) { return 1.0; }
 
 // Moving and resizing are the program's business, not a client's.
-KALOT_METHOD(Refuse) { return sd_bus_reply_method_return(Call, "b", 0); }
+bool SetExtents(const TNode&, int32_t, int32_t, int32_t, int32_t, uint32_t) { return false; }
+bool SetPosition(const TNode&, int32_t, int32_t, uint32_t) { return false; }
+bool SetSize(const TNode&, int32_t, int32_t) { return false; }
+bool ScrollTo(const TNode&, uint32_t) { return false; }
+bool ScrollToPoint(const TNode&, uint32_t, int32_t, int32_t) { return false; }
 
 }  // namespace
 
 const sd_bus_vtable ComponentTable[] = {SD_BUS_VTABLE_START(0),
-                                        SD_BUS_METHOD("Contains", "iiu", "b", Contains, 0),
-                                        SD_BUS_METHOD("GetAccessibleAtPoint", "iiu", "(so)", GetAccessibleAtPoint, 0),
-                                        SD_BUS_METHOD("GetExtents", "u", "(iiii)", GetExtents, 0),
-                                        SD_BUS_METHOD("GetPosition", "u", "(ii)", GetPosition, 0),
-                                        SD_BUS_METHOD("GetSize", "", "(ii)", GetSize, 0),
-                                        SD_BUS_METHOD("GetLayer", "", "u", GetLayer, 0),
-                                        SD_BUS_METHOD("GetMDIZOrder", "", "n", GetMDIZOrder, 0),
-                                        SD_BUS_METHOD("GrabFocus", "", "b", GrabFocus, 0),
-                                        SD_BUS_METHOD("GetAlpha", "", "d", GetAlpha, 0),
-                                        SD_BUS_METHOD("SetExtents", "iiiiu", "b", Refuse, 0),
-                                        SD_BUS_METHOD("SetPosition", "iiu", "b", Refuse, 0),
-                                        SD_BUS_METHOD("SetSize", "ii", "b", Refuse, 0),
-                                        SD_BUS_METHOD("ScrollTo", "u", "b", Refuse, 0),
-                                        SD_BUS_METHOD("ScrollToPoint", "uii", "b", Refuse, 0),
+                                        KALOT_BUS_METHOD("Contains", Contains),
+                                        KALOT_BUS_METHOD("GetAccessibleAtPoint", GetAccessibleAtPoint),
+                                        KALOT_BUS_METHOD("GetExtents", GetExtents),
+                                        KALOT_BUS_METHOD("GetPosition", GetPosition),
+                                        KALOT_BUS_METHOD("GetSize", GetSize),
+                                        KALOT_BUS_METHOD("GetLayer", GetLayer),
+                                        KALOT_BUS_METHOD("GetMDIZOrder", GetMDIZOrder),
+                                        KALOT_BUS_METHOD("GrabFocus", GrabFocus),
+                                        KALOT_BUS_METHOD("GetAlpha", GetAlpha),
+                                        KALOT_BUS_METHOD("SetExtents", SetExtents),
+                                        KALOT_BUS_METHOD("SetPosition", SetPosition),
+                                        KALOT_BUS_METHOD("SetSize", SetSize),
+                                        KALOT_BUS_METHOD("ScrollTo", ScrollTo),
+                                        KALOT_BUS_METHOD("ScrollToPoint", ScrollToPoint),
                                         SD_BUS_VTABLE_END};
 
 namespace {

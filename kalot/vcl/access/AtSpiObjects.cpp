@@ -325,77 +325,66 @@ namespace {
 
 // ---- Action --------------------------------------------------------------------------------
 
-KALOT_GETTER(GetNActions) { return sd_bus_message_append(Reply, "i", int32_t(InfoOf(NodeOf(Found)).Actions.size())); }
+int32_t NActions(const TNode& Node) { return int32_t(InfoOf(Node).Actions.size()); }
 
-// Action Index, or null.
-const TAccessibleAction* ActionAt(const TAccessibleInfo& Info, int32_t Index) {
-  return Index >= 0 && Index < int(Info.Actions.size()) ? &Info.Actions[size_t(Index)] : nullptr;
+// One field of action Index (empty for no such action).
+std::string ActionField(const TNode& Node, int32_t Index, std::string TAccessibleAction::*Field) {
+  const TAccessibleInfo Info = InfoOf(Node);
+  return Index >= 0 && Index < int(Info.Actions.size()) ? Info.Actions[size_t(Index)].*Field : "";
 }
 
-// Answers with one field of action Index (empty for no such action).
-int ReplyActionField(sd_bus_message* Call, void* Found, std::string TAccessibleAction::*Field) {
-  int32_t Index = 0;
-  if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
-  const TAccessibleInfo Info = InfoOf(NodeOf(Found));
-  const TAccessibleAction* Action = ActionAt(Info, Index);
-  return sd_bus_reply_method_return(Call, "s", Action ? (Action->*Field).c_str() : "");
+std::string GetActionName(const TNode& Node, int32_t Index) {
+  return ActionField(Node, Index, &TAccessibleAction::Name);
+}
+std::string GetActionDescription(const TNode& Node, int32_t Index) {
+  return ActionField(Node, Index, &TAccessibleAction::Description);
+}
+std::string GetKeyBinding(const TNode& Node, int32_t Index) {
+  return ActionField(Node, Index, &TAccessibleAction::KeyBinding);
 }
 
-KALOT_METHOD(GetActionName) { return ReplyActionField(Call, Found, &TAccessibleAction::Name); }
-KALOT_METHOD(GetActionDescription) { return ReplyActionField(Call, Found, &TAccessibleAction::Description); }
-KALOT_METHOD(GetKeyBinding) { return ReplyActionField(Call, Found, &TAccessibleAction::KeyBinding); }
-
-KALOT_METHOD(GetActions) {
-  const TAccessibleInfo Info = InfoOf(NodeOf(Found));
-  return ReplyWith(Call, [&](sd_bus_message* R) {
-    int Result = sd_bus_message_open_container(R, 'a', "(sss)");
-    for (const TAccessibleAction& A : Info.Actions)
-      if (Result >= 0)
-        Result = sd_bus_message_append(R, "(sss)", A.Name.c_str(), A.Description.c_str(), A.KeyBinding.c_str());
-    return Result < 0 ? Result : sd_bus_message_close_container(R);
-  });
+std::vector<std::tuple<std::string, std::string, std::string>> GetActions(const TNode& Node) {
+  std::vector<std::tuple<std::string, std::string, std::string>> List;
+  for (const TAccessibleAction& A : InfoOf(Node).Actions) List.emplace_back(A.Name, A.Description, A.KeyBinding);
+  return List;
 }
 
 // Answers at once; the action runs from the loop, so that a handler that opens a modal form
 // does not keep the client waiting.
-KALOT_METHOD(DoAction) {
-  int32_t Index = 0;
-  if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
-  TControl& C = *NodeOf(Found).Control;
-  const TAccessibleInfo Info = InfoOf(NodeOf(Found));
-  const bool Valid = ActionAt(Info, Index) && C.Enabled();
+bool DoAction(const TNode& Node, int32_t Index) {
+  TControl& C = *Node.Control;
+  const bool Valid = Index >= 0 && Index < int(InfoOf(Node).Actions.size()) && C.Enabled();
   if (Valid) Bridge().Post(C, [Index](TControl& Target) { Target.DoAccessibleAction(Index); });
-  return sd_bus_reply_method_return(Call, "b", int(Valid));
+  return Valid;
 }
 
 }  // namespace
 
 const sd_bus_vtable ActionTable[] = {SD_BUS_VTABLE_START(0),
-                                     SD_BUS_PROPERTY("NActions", "i", GetNActions, 0, 0),
-                                     SD_BUS_METHOD("GetDescription", "i", "s", GetActionDescription, 0),
-                                     SD_BUS_METHOD("GetName", "i", "s", GetActionName, 0),
-                                     SD_BUS_METHOD("GetLocalizedName", "i", "s", GetActionName, 0),
-                                     SD_BUS_METHOD("GetKeyBinding", "i", "s", GetKeyBinding, 0),
-                                     SD_BUS_METHOD("GetActions", "", "a(sss)", GetActions, 0),
-                                     SD_BUS_METHOD("DoAction", "i", "b", DoAction, 0),
+                                     KALOT_BUS_PROPERTY("NActions", NActions),
+                                     KALOT_BUS_METHOD("GetDescription", GetActionDescription),
+                                     KALOT_BUS_METHOD("GetName", GetActionName),
+                                     KALOT_BUS_METHOD("GetLocalizedName", GetActionName),
+                                     KALOT_BUS_METHOD("GetKeyBinding", GetKeyBinding),
+                                     KALOT_BUS_METHOD("GetActions", GetActions),
+                                     KALOT_BUS_METHOD("DoAction", DoAction),
                                      SD_BUS_VTABLE_END};
 
 namespace {
 
 // ---- Cache ---------------------------------------------------------------------------------
 
+// An item of the cache: the object, its application, its parent, its index in the parent, its
+// number of children, its interfaces, name, role, description and states.
+using TCacheItem = std::tuple<TReference, TReference, TReference, int32_t, int32_t, std::vector<std::string>,
+                              std::string, uint32_t, std::string, std::vector<uint32_t>>;
+
 // The tree is built as clients walk it: there is nothing to hand over in advance.
-KALOT_METHOD(GetItems) {
-  return ReplyWith(Call, [](sd_bus_message* R) {
-    int Result = sd_bus_message_open_container(R, 'a', "((so)(so)(so)iiassusau)");
-    return Result < 0 ? Result : sd_bus_message_close_container(R);
-  });
-}
+std::vector<TCacheItem> GetItems(const TNode&) { return {}; }
 
 }  // namespace
 
-const sd_bus_vtable CacheTable[] = {
-    SD_BUS_VTABLE_START(0), SD_BUS_METHOD("GetItems", "", "a((so)(so)(so)iiassusau)", GetItems, 0), SD_BUS_VTABLE_END};
+const sd_bus_vtable CacheTable[] = {SD_BUS_VTABLE_START(0), KALOT_BUS_METHOD("GetItems", GetItems), SD_BUS_VTABLE_END};
 
 namespace {
 

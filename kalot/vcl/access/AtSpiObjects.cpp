@@ -36,11 +36,6 @@ TAccessibleInfo InfoOf(const TNode& Node) {
   return Info;
 }
 
-int AppendEmptyDictionary(sd_bus_message* M) {
-  int R = sd_bus_message_open_container(M, 'a', "{ss}");
-  return R < 0 ? R : sd_bus_message_close_container(M);
-}
-
 enum : uint32_t { CoordScreen = 0, CoordWindow = 1, CoordParent = 2 };
 
 TRect Extents(const TControl& C, uint32_t Coords) {

@@ -214,4 +214,136 @@ TEST_F(AtSpiBridgeTest, EditsFromTheBusRunFromTheLoop) {
   EXPECT_EQ(Heard.size(), 5u);
 }
 
+// What the bridge answers, member by member, as clients read it: the reply's signature (of the
+// value inside, for properties). A change of a handler that changes what goes over the bus
+// shows here.
+TEST_F(AtSpiBridgeTest, EveryMemberAnswersWithItsSignature) {
+  auto* Edit = new TEdit(Form.get());
+  Edit->SetParent(Form.get());
+  Edit->SetText("ab cd");
+  Register();
+  const std::string FormPath = Child(Root, 0), ButtonPath = Child(FormPath, 0), EditPath = Child(FormPath, 1);
+  ASSERT_FALSE(EditPath.empty());
+  const auto Signature = [](const std::unique_ptr<TReply>& Reply) -> std::string {
+    if (!Reply->Message) return "error " + Reply->Error;
+    return sd_bus_message_get_signature(Reply->Message, true);
+  };
+  const auto Property = [&](const std::string& Path, const char* Interface, const char* Name) -> std::string {
+    const auto Reply = Call(Path, "org.freedesktop.DBus.Properties", "Get", "ss", Interface, Name);
+    char Type = 0;
+    const char* Contents = nullptr;
+    if (!Reply->Message) return "error " + Reply->Error;
+    if (sd_bus_message_peek_type(Reply->Message, &Type, &Contents) < 0 || Type != 'v') return "no variant";
+    return Contents;
+  };
+  const char *Accessible = "org.a11y.atspi.Accessible", *Component = "org.a11y.atspi.Component",
+             *Action = "org.a11y.atspi.Action", *Text = "org.a11y.atspi.Text",
+             *Application = "org.a11y.atspi.Application";
+  EXPECT_EQ(Property(Root, Accessible, "Name"), "s");
+  EXPECT_EQ(Property(Root, Accessible, "Parent"), "(so)");
+  EXPECT_EQ(Property(FormPath, Accessible, "ChildCount"), "i");
+  EXPECT_EQ(Property(ButtonPath, Accessible, "AccessibleId"), "s");
+  EXPECT_EQ(Property(Root, Application, "ToolkitName"), "s");
+  EXPECT_EQ(Property(Root, Application, "Id"), "i");
+  EXPECT_EQ(Property(ButtonPath, Action, "NActions"), "i");
+  EXPECT_EQ(Property(EditPath, Text, "CharacterCount"), "i");
+  EXPECT_EQ(Property(EditPath, Text, "CaretOffset"), "i");
+
+  EXPECT_EQ(Signature(Call(Root, Accessible, "GetChildren", "")), "a(so)");
+  EXPECT_EQ(Signature(Call(Root, Accessible, "GetChildAtIndex", "i", 5)),
+            "error org.freedesktop.DBus.Error.InvalidArgs");
+  EXPECT_EQ(Signature(Call(Root, Application, "GetLocale", "u", 0)), "s");
+  EXPECT_EQ(Signature(Call(Root, Application, "GetApplicationBusAddress", "")), "s");
+  EXPECT_EQ(Signature(Call("/org/a11y/atspi/cache", "org.a11y.atspi.Cache", "GetItems", "")),
+            "a((so)(so)(so)iiassusau)");
+  const struct {
+    const std::string& Path;
+    const char* Interface;
+    const char* Member;
+    const char* Expected;
+  } NoArguments[] = {
+      {FormPath, Accessible, "GetRole", "u"},
+      {FormPath, Accessible, "GetRoleName", "s"},
+      {FormPath, Accessible, "GetLocalizedRoleName", "s"},
+      {FormPath, Accessible, "GetIndexInParent", "i"},
+      {FormPath, Accessible, "GetRelationSet", "a(ua(so))"},
+      {FormPath, Accessible, "GetState", "au"},
+      {FormPath, Accessible, "GetAttributes", "a{ss}"},
+      {FormPath, Accessible, "GetApplication", "(so)"},
+      {FormPath, Accessible, "GetInterfaces", "as"},
+      {ButtonPath, Component, "GetSize", "ii"},
+      {ButtonPath, Component, "GetLayer", "u"},
+      {ButtonPath, Component, "GetMDIZOrder", "n"},
+      {ButtonPath, Component, "GetAlpha", "d"},
+      {ButtonPath, Action, "GetActions", "a(sss)"},
+      {EditPath, Text, "GetNSelections", "i"},
+      {EditPath, Text, "GetDefaultAttributes", "a{ss}"},
+      {EditPath, Text, "GetDefaultAttributeSet", "a{ss}"},
+  };
+  for (const auto& M : NoArguments)
+    EXPECT_EQ(Signature(Call(M.Path, M.Interface, M.Member, "")), M.Expected) << M.Member;
+  EXPECT_EQ(Signature(Call(ButtonPath, Component, "Contains", "iiu", 1, 1, 0)), "b");
+  EXPECT_EQ(Signature(Call(ButtonPath, Component, "GetAccessibleAtPoint", "iiu", 1, 1, 0)), "(so)");
+  EXPECT_EQ(Signature(Call(ButtonPath, Component, "GetExtents", "u", 0)), "(iiii)");
+  EXPECT_EQ(Signature(Call(ButtonPath, Component, "GetPosition", "u", 0)), "ii");
+  EXPECT_EQ(Signature(Call(ButtonPath, Component, "SetSize", "ii", 5, 5)), "b");
+  EXPECT_EQ(Signature(Call(ButtonPath, Component, "ScrollToPoint", "uii", 0, 1, 1)), "b");
+  EXPECT_EQ(Signature(Call(ButtonPath, Action, "GetName", "i", 0)), "s");
+  EXPECT_EQ(Signature(Call(ButtonPath, Action, "GetKeyBinding", "i", 0)), "s");
+  EXPECT_EQ(Signature(Call(EditPath, Text, "GetText", "ii", 0, -1)), "s");
+  EXPECT_EQ(Signature(Call(EditPath, Text, "GetTextAtOffset", "iu", 1, 1)), "sii");
+  EXPECT_EQ(Signature(Call(EditPath, Text, "GetStringAtOffset", "iu", 1, 1)), "sii");
+  EXPECT_EQ(Signature(Call(EditPath, Text, "GetCharacterAtOffset", "i", 1)), "i");
+  EXPECT_EQ(Signature(Call(EditPath, Text, "GetAttributeValue", "is", 0, "weight")), "s");
+  EXPECT_EQ(Signature(Call(EditPath, Text, "GetAttributes", "i", 0)), "a{ss}ii");
+  EXPECT_EQ(Signature(Call(EditPath, Text, "GetAttributeRun", "ib", 0, 1)), "a{ss}ii");
+  EXPECT_EQ(Signature(Call(EditPath, Text, "GetCharacterExtents", "iu", 0, 0)), "iiii");
+  EXPECT_EQ(Signature(Call(EditPath, Text, "GetRangeExtents", "iiu", 0, 2, 0)), "iiii");
+  EXPECT_EQ(Signature(Call(EditPath, Text, "GetOffsetAtPoint", "iiu", 1, 1, 0)), "i");
+  EXPECT_EQ(Signature(Call(EditPath, Text, "GetSelection", "i", 0)), "ii");
+  EXPECT_EQ(Signature(Call(EditPath, Text, "RemoveSelection", "i", 0)), "b");
+  EXPECT_EQ(Signature(Call(EditPath, "org.a11y.atspi.EditableText", "CopyText", "ii", 0, 1)), "");
+  // A call whose arguments do not match the member is refused by its signature.
+  EXPECT_EQ(Signature(Call(EditPath, Text, "GetText", "s", "x")), "error org.freedesktop.DBus.Error.InvalidArgs");
+}
+
+// Whether Name has an owner on the registry's bus.
+bool HasOwner(sd_bus* Bus, const std::string& Name) {
+  sd_bus_message* Reply = nullptr;
+  int Has = 0;
+  if (sd_bus_call_method(Bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+                         nullptr, &Reply, "s", Name.c_str()) >= 0)
+    sd_bus_message_read(Reply, "b", &Has);
+  sd_bus_message_unref(Reply);
+  return Has;
+}
+
+// Accessibility switched on after the program started: the bridge finds the bus launcher when
+// it starts, connects when either of its switches turns on and lets go when both are off, as
+// often as that happens.
+TEST_F(AtSpiBridgeTest, FollowsAccessibilitySwitchedOnAndOff) {
+  const TScopedVariable NoAddress("AT_SPI_BUS_ADDRESS", nullptr);
+  const TScopedVariable Session("DBUS_SESSION_BUS_ADDRESS", Daemon.Address().c_str());
+  EnableAccessibility();
+  ASSERT_NE(Application->AccessibilityBridge(), nullptr);
+  for (int I = 0; I < 5; ++I) Run([] { return true; });
+
+  // The launcher starts with accessibility off: it is asked, and nothing registers.
+  TFakeLauncher Launcher(Registry.Bus(), Daemon.Address());
+  ASSERT_TRUE(Run([&] { return Launcher.StatusAsked() > 0; }));
+  for (int I = 0; I < 5; ++I) Run([] { return true; });
+  EXPECT_TRUE(Registry.Embedded.empty());
+
+  for (const char* Switch : {"ScreenReaderEnabled", "IsEnabled"}) {
+    SCOPED_TRACE(Switch);
+    Registry.Embedded.clear();
+    Launcher.Set(Switch, true);
+    ASSERT_TRUE(Run([&] { return !Registry.Embedded.empty(); }));
+    const std::string Connection = Registry.Embedded;
+    EXPECT_FALSE(Child(Child(Root, 0), 0).empty());
+    Launcher.Set(Switch, false);
+    EXPECT_TRUE(Run([&] { return !HasOwner(Registry.Bus(), Connection); }));
+  }
+}
+
 }  // namespace

@@ -211,3 +211,45 @@ TEST_F(KalotBtnKeysTest, AModalFormGivesTheFocusBack) {
   EXPECT_EQ(Focused.front(), Ok);
   EXPECT_EQ(Focused.back(), &Dome("B"));
 }
+
+// Tab enters an exclusive group at its checked member and passes the others by, as with radio
+// buttons; with none checked (or the checked one unable to take the focus) at the first member
+// it meets. The arrows still reach every member.
+TEST_F(KalotBtnKeysTest, TabEntersAGroupAtItsCheckedMember) {
+  Make("E");
+  Dome("E").SetGroupIndex(1);
+  const struct {
+    const char* Checked;  // "" for none
+    const char* Disabled;
+    const char* From;
+    TShiftState Shift;
+    std::vector<std::string> Then;
+  } Cases[] = {
+      {"D", "", "A", 0, {"B", "D", "A"}}, {"D", "", "A", ssShift, {"D", "B", "A"}}, {"", "", "B", 0, {"C", "A"}},
+      {"", "", "A", ssShift, {"E", "B"}}, {"D", "D", "B", 0, {"C", "A"}},
+  };
+  Form->Show();
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(std::string("checked ") + Case.Checked + ", from " + Case.From);
+    for (const char* Name : {"C", "D", "E"}) {
+      Dome(Name).SetPressed(Name == std::string(Case.Checked));
+      Dome(Name).SetEnabled(Name != std::string(Case.Disabled));
+    }
+    Form->SetActiveControl(&Dome(Case.From));
+    std::vector<std::string> Walked;
+    for (size_t I = 0; I < Case.Then.size(); ++I) {
+      Down(VK_TAB, Case.Shift);
+      Up(VK_TAB);
+      Walked.push_back(FocusName());
+    }
+    EXPECT_EQ(Walked, Case.Then);
+  }
+  EXPECT_TRUE(Take().empty()) << "Tab clicks nothing";
+  Dome("D").SetEnabled(true);
+  Dome("C").SetPressed(false);
+  Dome("D").SetPressed(true);
+  Form->SetActiveControl(&Dome("D"));
+  Down(VK_RIGHT);
+  Up(VK_RIGHT);
+  EXPECT_EQ(FocusName(), "E");
+}

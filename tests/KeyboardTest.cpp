@@ -98,6 +98,23 @@ TEST_F(KeyboardTest, TabAndShiftTabWalkTheTabOrder) {
   EXPECT_EQ(Clicks, 1);
 }
 
+// The button's focus dots, like every focus cue, show only once the keyboard was used in its
+// window: a click focuses it without them.
+TEST_F(KeyboardTest, TheButtonsFocusDotsWaitForTheKeyboard) {
+  Form->Show();
+  Click(Button, 10);
+  ASSERT_EQ(Focus(), Button);
+  Form->Update();
+  const std::vector<uint32_t> Clicked = Form->Surface().Pixels();
+  Key(VK_MENU);
+  Form->Update();
+  EXPECT_NE(Form->Surface().Pixels(), Clicked);
+  Form->SetActiveControl(First);
+  Form->SetActiveControl(Button);
+  Form->Update();
+  EXPECT_NE(Form->Surface().Pixels(), Clicked) << "the dots stay shown in that window";
+}
+
 TEST_F(KeyboardTest, TextIsTypedSelectedCutAndPasted) {
   Form->Show();
   ASSERT_EQ(Focus(), First);

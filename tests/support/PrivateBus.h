@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
 
 extern char** environ;
 
@@ -120,4 +122,76 @@ private:
 
   sd_bus* FBus = nullptr;
   sd_bus_slot* FSlots[2] = {nullptr, nullptr};
+};
+
+// The session's bus launcher (org.a11y.Bus) on a connection of the test's: it says where the
+// accessibility bus is and whether accessibility is on, and tells when that changes.
+class TFakeLauncher {
+public:
+  TFakeLauncher(sd_bus* Bus, std::string Address) : FBus(Bus), FAddress(std::move(Address)) {
+    sd_bus_add_object_vtable(FBus, &FSlots[0], "/org/a11y/bus", "org.a11y.Bus", BusTable, this);
+    sd_bus_add_object_vtable(FBus, &FSlots[1], "/org/a11y/bus", "org.a11y.Status", StatusTable, this);
+    sd_bus_request_name(FBus, "org.a11y.Bus", 0);
+  }
+  ~TFakeLauncher() {
+    sd_bus_release_name(FBus, "org.a11y.Bus");
+    for (sd_bus_slot* Slot : FSlots) sd_bus_slot_unref(Slot);
+  }
+  TFakeLauncher(const TFakeLauncher&) = delete;
+  TFakeLauncher& operator=(const TFakeLauncher&) = delete;
+
+  // Sets one of the two properties ("IsEnabled", "ScreenReaderEnabled") and says so.
+  void Set(const char* Property, bool Value) {
+    (std::string_view(Property) == "IsEnabled" ? FIsEnabled : FScreenReaderEnabled) = Value;
+    sd_bus_emit_properties_changed(FBus, "/org/a11y/bus", "org.a11y.Status", Property, nullptr);
+  }
+  int StatusAsked() const { return FStatusAsked; }
+
+private:
+  static int GetAddress(sd_bus_message* Call, void* Self, sd_bus_error*) {
+    return sd_bus_reply_method_return(Call, "s", static_cast<TFakeLauncher*>(Self)->FAddress.c_str());
+  }
+  static int GetStatus(sd_bus*, const char*, const char*, const char* Property, sd_bus_message* Reply, void* Self,
+                       sd_bus_error*) {
+    auto& L = *static_cast<TFakeLauncher*>(Self);
+    ++L.FStatusAsked;
+    return sd_bus_message_append(
+        Reply, "b", int(std::string_view(Property) == "IsEnabled" ? L.FIsEnabled : L.FScreenReaderEnabled));
+  }
+  static constexpr sd_bus_vtable BusTable[] = {SD_BUS_VTABLE_START(0),
+                                               SD_BUS_METHOD("GetAddress", "", "s", GetAddress, 0), SD_BUS_VTABLE_END};
+  static constexpr sd_bus_vtable StatusTable[] = {
+      SD_BUS_VTABLE_START(0), SD_BUS_PROPERTY("IsEnabled", "b", GetStatus, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
+      SD_BUS_PROPERTY("ScreenReaderEnabled", "b", GetStatus, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
+      SD_BUS_VTABLE_END};
+
+  sd_bus* FBus;
+  std::string FAddress;
+  sd_bus_slot* FSlots[2] = {nullptr, nullptr};
+  bool FIsEnabled = false, FScreenReaderEnabled = false;
+  int FStatusAsked = 0;
+};
+
+// Sets an environment variable (or unsets it, for null) until the end of the scope.
+class TScopedVariable {
+public:
+  TScopedVariable(const char* Name, const char* Value) : FName(Name) {
+    if (const char* Old = std::getenv(Name)) {
+      FHad = true;
+      FOld = Old;
+    }
+    if (Value) setenv(Name, Value, 1);
+    else unsetenv(Name);
+  }
+  ~TScopedVariable() {
+    if (FHad) setenv(FName, FOld.c_str(), 1);
+    else unsetenv(FName);
+  }
+  TScopedVariable(const TScopedVariable&) = delete;
+  TScopedVariable& operator=(const TScopedVariable&) = delete;
+
+private:
+  const char* FName;
+  bool FHad = false;
+  std::string FOld;
 };

@@ -129,12 +129,21 @@ void TBridge::WindowSystemChanged(std::function<void()> Waker) {
 }
 
 void TBridge::Close() {
+  CloseAccessibilityBus();
+  if (FSession) FSession = sd_bus_flush_close_unref(FSession);
+}
+
+void TBridge::CloseAccessibilityBus() {
   FKeys.Reset();
   for (sd_bus_slot* Slot : FSlots) sd_bus_slot_unref(Slot);
   FSlots.clear();
   if (FBus) FBus = sd_bus_flush_close_unref(FBus);
-  if (FSession) FSession = sd_bus_flush_close_unref(FSession);
   FRegistered = false;
+  FListeners.clear();
+  FDesktopName.clear();
+  FDesktopPath.clear();
+  // Registered again, the bridge says anew which window is active.
+  FActiveForm = nullptr;
 }
 
 void TBridge::Fail(const char* Step, const std::string& Reason) {
@@ -172,16 +181,33 @@ bool TBridge::Start() {
   return true;
 }
 
-// The session bus, when the session has one; asks it whether accessibility is on.
+// The session bus, when the session has one: the bus launcher there says whether
+// accessibility is on, now and whenever it is switched on or off.
 bool TBridge::OpenSessionBus() {
   if (!SessionBusMayExist()) return false;
   if (!Check("connecting to the session bus", sd_bus_open_user(&FSession))) {
     FSession = nullptr;
     return false;
   }
+  const char* Step = "following whether accessibility is on";
+  // The launcher may start, and accessibility be switched on, after the program did.
+  return Check(Step, sd_bus_add_match_async(FSession, nullptr,
+                                            "type='signal',sender='org.a11y.Bus',path='/org/a11y/bus',"
+                                            "interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',"
+                                            "arg0='org.a11y.Status'",
+                                            OnStatusChanged, nullptr, this)) &&
+         Check(Step, sd_bus_add_match_async(FSession, nullptr,
+                                            "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+                                            "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+                                            "arg0='org.a11y.Bus'",
+                                            OnLauncherChanged, nullptr, this)) &&
+         AskStatus();
+}
+
+bool TBridge::AskStatus() {
   sd_bus_message* Call = nullptr;
   // The bus launcher is asked only when it runs already: a session without it has no
-  // accessibility to switch on.
+  // accessibility to switch on until it starts.
   const bool Asked = Check("asking the session whether accessibility is on", [&] {
     int R = sd_bus_message_new_method_call(FSession, &Call, "org.a11y.Bus", "/org/a11y/bus",
                                            "org.freedesktop.DBus.Properties", "GetAll");
@@ -194,41 +220,78 @@ bool TBridge::OpenSessionBus() {
   return Asked;
 }
 
+// Reads the properties of org.a11y.Status that Status (a{sv}) holds; the others keep their
+// values.
+void TBridge::ReadStatus(sd_bus_message* Status) {
+  if (sd_bus_message_enter_container(Status, 'a', "{sv}") <= 0) return;
+  while (sd_bus_message_enter_container(Status, 'e', "sv") > 0) {
+    const char* Name = nullptr;
+    int Value = 0;
+    if (sd_bus_message_read(Status, "s", &Name) < 0) break;
+    const std::string_view Property(Name);
+    bool* Flag = Property == "IsEnabled"             ? &FIsEnabled
+                 : Property == "ScreenReaderEnabled" ? &FScreenReaderEnabled
+                                                     : nullptr;
+    if (Flag && sd_bus_message_read(Status, "v", "b", &Value) >= 0) *Flag = Value != 0;
+    else if (sd_bus_message_skip(Status, "v") < 0) break;
+    sd_bus_message_exit_container(Status);
+  }
+  sd_bus_message_exit_container(Status);
+}
+
 int TBridge::OnStatus(sd_bus_message* Reply, void* Self, sd_bus_error* Error) {
   auto& B = *static_cast<TBridge*>(Self);
   return Guarded(Error, [&] {
     // An error says that the bus launcher does not run: accessibility is off, nothing failed.
-    bool Enabled = false;
-    if (!sd_bus_message_is_method_error(Reply, nullptr) && sd_bus_message_enter_container(Reply, 'a', "{sv}") > 0) {
-      while (sd_bus_message_enter_container(Reply, 'e', "sv") > 0) {
-        const char* Name = nullptr;
-        int Value = 0;
-        if (sd_bus_message_read(Reply, "s", &Name) < 0) break;
-        if ((std::string_view(Name) == "IsEnabled" || std::string_view(Name) == "ScreenReaderEnabled") &&
-            sd_bus_message_read(Reply, "v", "b", &Value) >= 0) {
-          Enabled = Enabled || Value;
-        } else if (sd_bus_message_skip(Reply, "v") < 0) {
-          break;
-        }
-        sd_bus_message_exit_container(Reply);
-      }
-    }
-    if (!Enabled || !B.Check("asking for the accessibility bus's address",
-                             sd_bus_call_method_async(B.FSession, nullptr, "org.a11y.Bus", "/org/a11y/bus",
-                                                      "org.a11y.Bus", "GetAddress", OnAddress, &B, "")))
-      B.FSessionDone = true;
+    B.FIsEnabled = B.FScreenReaderEnabled = false;
+    if (!sd_bus_message_is_method_error(Reply, nullptr)) B.ReadStatus(Reply);
+    B.FollowStatus();
     return 0;
   });
+}
+
+int TBridge::OnStatusChanged(sd_bus_message* Signal, void* Self, sd_bus_error* Error) {
+  auto& B = *static_cast<TBridge*>(Self);
+  return Guarded(Error, [&] {
+    if (sd_bus_message_skip(Signal, "s") < 0) return 0;
+    B.ReadStatus(Signal);
+    // A property said changed without its value is asked for.
+    if (sd_bus_message_enter_container(Signal, 'a', "s") > 0 && sd_bus_message_at_end(Signal, false) == 0)
+      B.AskStatus();
+    else B.FollowStatus();
+    return 0;
+  });
+}
+
+int TBridge::OnLauncherChanged(sd_bus_message* Signal, void* Self, sd_bus_error* Error) {
+  auto& B = *static_cast<TBridge*>(Self);
+  return Guarded(Error, [&] {
+    const char *Name = nullptr, *Old = nullptr, *New = nullptr;
+    if (sd_bus_message_read(Signal, "sss", &Name, &Old, &New) >= 0 && *New) B.AskStatus();
+    return 0;
+  });
+}
+
+// Connects to the accessibility bus when accessibility is on, lets go of it when it is off.
+void TBridge::FollowStatus() {
+  const bool On = FIsEnabled || FScreenReaderEnabled;
+  if (!On && FBus) CloseAccessibilityBus();
+  if (!On || FBus || FAskingAddress || !FSession) return;
+  FAskingAddress = Check("asking for the accessibility bus's address",
+                         sd_bus_call_method_async(FSession, nullptr, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                                  "GetAddress", OnAddress, this, ""));
 }
 
 int TBridge::OnAddress(sd_bus_message* Reply, void* Self, sd_bus_error* Error) {
   auto& B = *static_cast<TBridge*>(Self);
   return Guarded(Error, [&] {
     const char* Address = nullptr;
-    B.FSessionDone = true;
+    B.FAskingAddress = false;
     if (!B.CheckReply("asking for the accessibility bus's address", Reply) ||
         !B.Check("reading the accessibility bus's address", sd_bus_message_read(Reply, "s", &Address)))
       return 0;
+    // Switched off, or on again, while the address was on its way.
+    if (!(B.FIsEnabled || B.FScreenReaderEnabled) || B.FBus) return 0;
     if (*Address) B.OpenAccessibilityBus(Address);
     return 0;
   });
@@ -334,8 +397,8 @@ void TBridge::Serve() {
   }
   if (FBus && sd_bus_is_open(FBus) <= 0) Fail("serving the accessibility bus", "the bus closed the connection");
   if (FFailed) Close();
-  // The session bus serves only to find the accessibility bus; once it has answered it goes.
-  if (FSession && (FSessionDone || sd_bus_is_open(FSession) <= 0)) FSession = sd_bus_flush_close_unref(FSession);
+  // The session bus says whether accessibility is on for as long as it is there.
+  if (FSession && sd_bus_is_open(FSession) <= 0) FSession = sd_bus_flush_close_unref(FSession);
   // Nothing left to serve: the bridge rests, and its thread with it.
   if (!FSession && !FBus) FWatcher.reset();
   if (FRegistered) FollowActiveForm();
@@ -418,18 +481,16 @@ TNode TBridge::ParentOf(const TNode& Node) const {
   return {Node.Control->Parent()};
 }
 
-int TBridge::AppendReference(sd_bus_message* Reply, const TControl* Control) {
+TReference TBridge::ReferenceTo(const TControl* Control) {
   const char* Unique = "";
   sd_bus_get_unique_name(FBus, &Unique);
-  return sd_bus_message_append(Reply, "(so)", Unique, PathOf(Control).c_str());
+  return {Unique, PathOf(Control)};
 }
 
-int TBridge::AppendParentReference(sd_bus_message* Reply, const TNode& Node) {
-  if (Node.IsRoot()) {
-    if (FDesktopPath.empty()) return sd_bus_message_append(Reply, "(so)", "", NullPath);
-    return sd_bus_message_append(Reply, "(so)", FDesktopName.c_str(), FDesktopPath.c_str());
-  }
-  return AppendReference(Reply, Node.Control->Parent());
+TReference TBridge::ParentReference(const TNode& Node) {
+  if (!Node.IsRoot()) return ReferenceTo(Node.Control->Parent());
+  if (FDesktopPath.empty()) return {"", NullPath};
+  return {FDesktopName, FDesktopPath};
 }
 
 // ---- Events --------------------------------------------------------------------------------
@@ -455,7 +516,7 @@ void TBridge::Emit(const TControl* Control, const std::string& Category, const s
   const char Type[2] = {Value.Type, 0};
   const bool Built = sd_bus_message_append(Signal, "sii", Detail.c_str(), Detail1, Detail2) >= 0 &&
                      sd_bus_message_open_container(Signal, 'v', Value.Type == 'r' ? "(so)" : Type) >= 0 &&
-                     (Value.Type == 'r'   ? AppendReference(Signal, Value.Reference) >= 0
+                     (Value.Type == 'r'   ? TBusType<TReference>::Append(Signal, ReferenceTo(Value.Reference)) >= 0
                       : Value.Type == 's' ? sd_bus_message_append(Signal, "s", Value.Text.c_str()) >= 0
                                           : sd_bus_message_append(Signal, "i", Value.Number) >= 0) &&
                      sd_bus_message_close_container(Signal) >= 0 &&

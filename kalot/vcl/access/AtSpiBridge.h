@@ -28,6 +28,11 @@ struct TNode {
   bool IsRoot() const { return !Control; }
 };
 
+// An object on the bus: its connection's name and its path (so).
+struct TReference {
+  std::string Name, Path;
+};
+
 class TBridge : public TAccessibilityBridge {
 public:
   explicit TBridge(std::function<void()> Wake);
@@ -54,9 +59,9 @@ public:
   // The node's children: the showing forms of the application, or a control's children.
   std::vector<TControl*> Children(const TNode& Node) const;
   TNode ParentOf(const TNode& Node) const;
-  // Appends an object reference (so).
-  int AppendReference(sd_bus_message* Reply, const TControl* Control);
-  int AppendParentReference(sd_bus_message* Reply, const TNode& Node);
+  // The object of a control (the application's for null), and a node's parent.
+  TReference ReferenceTo(const TControl* Control);
+  TReference ParentReference(const TNode& Node);
   // Runs Action from the loop, after the bus call that asked for it has been answered.
   void Post(TControl& Control, std::function<void(TControl&)> Action);
   int32_t ApplicationId() const { return FApplicationId; }
@@ -74,9 +79,14 @@ private:
   static TBridge* FCurrent;
 
   bool OpenSessionBus();
+  bool AskStatus();
+  void ReadStatus(sd_bus_message* Status);
+  void FollowStatus();
   void OpenAccessibilityBus(const std::string& Address);
   void Register();
   void Close();
+  // Lets go of the accessibility bus alone (accessibility was switched off).
+  void CloseAccessibilityBus();
   // Says on standard error, the first time only, which step failed and why, and lets go of
   // the buses (inside a bus call, once Serve has finished it): the program goes on without.
   void Fail(const char* Step, const std::string& Reason);
@@ -93,6 +103,8 @@ private:
   void RunPosted();
 
   static int OnStatus(sd_bus_message* Reply, void* Self, sd_bus_error* Error);
+  static int OnStatusChanged(sd_bus_message* Signal, void* Self, sd_bus_error* Error);
+  static int OnLauncherChanged(sd_bus_message* Signal, void* Self, sd_bus_error* Error);
   static int OnAddress(sd_bus_message* Reply, void* Self, sd_bus_error* Error);
   static int OnRegisteredEvents(sd_bus_message* Reply, void* Self, sd_bus_error* Error);
   static int OnEmbedded(sd_bus_message* Reply, void* Self, sd_bus_error* Error);
@@ -101,10 +113,12 @@ private:
 
   std::function<void()> FWake;
   std::unique_ptr<TBusWatcher> FWatcher;
-  sd_bus* FSession = nullptr;  // only until the accessibility bus is known
+  sd_bus* FSession = nullptr;  // says whether accessibility is on (not when the address is given)
   sd_bus* FBus = nullptr;  // the accessibility bus
   std::vector<sd_bus_slot*> FSlots;
-  bool FSessionDone = false;  // the session bus has said what it knows
+  // org.a11y.Status on the session bus: either switches accessibility on.
+  bool FIsEnabled = false, FScreenReaderEnabled = false;
+  bool FAskingAddress = false;
   bool FRegistered = false;
   bool FFailed = false;  // a step failed: the buses are let go of, for good
   std::string FDesktopName, FDesktopPath;  // the registry's root, our parent

@@ -4,6 +4,10 @@
 #include <kalot/vcl/access/AtSpiInterfaces.h>
 
 #include <algorithm>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace vcl::atspi {
 
@@ -30,11 +34,6 @@ TAccessibleInfo InfoOf(const TNode& Node) {
   }
   Node.Control->Describe(Info);
   return Info;
-}
-
-int AppendEmptyDictionary(sd_bus_message* M) {
-  int R = sd_bus_message_open_container(M, 'a', "{ss}");
-  return R < 0 ? R : sd_bus_message_close_container(M);
 }
 
 enum : uint32_t { CoordScreen = 0, CoordWindow = 1, CoordParent = 2 };
@@ -141,92 +140,57 @@ TControl* ControlAt(TControl& C, int X, int Y) {
 
 // ---- Accessible ----------------------------------------------------------------------------
 
-KALOT_GETTER(GetName) { return sd_bus_message_append(Reply, "s", InfoOf(NodeOf(Found)).Name.c_str()); }
-KALOT_GETTER(GetDescription) { return sd_bus_message_append(Reply, "s", InfoOf(NodeOf(Found)).Description.c_str()); }
-KALOT_GETTER(GetParent) { return Bridge().AppendParentReference(Reply, NodeOf(Found)); }
-KALOT_GETTER(GetChildCount) {
-  return sd_bus_message_append(Reply, "i", int32_t(Bridge().Children(NodeOf(Found)).size()));
-}
-KALOT_GETTER(GetLocale) { return sd_bus_message_append(Reply, "s", ""); }
-KALOT_GETTER(GetAccessibleId) {
-  const TNode Node = NodeOf(Found);
-  return sd_bus_message_append(Reply, "s", Node.IsRoot() ? "" : Node.Control->Name().c_str());
+std::string Name(const TNode& Node) { return InfoOf(Node).Name; }
+std::string Description(const TNode& Node) { return InfoOf(Node).Description; }
+TReference Parent(const TNode& Node) { return Bridge().ParentReference(Node); }
+int32_t ChildCount(const TNode& Node) { return int32_t(Bridge().Children(Node).size()); }
+std::string NoLocale(const TNode&) { return ""; }
+std::string AccessibleId(const TNode& Node) { return Node.IsRoot() ? "" : Node.Control->Name(); }
+
+TReference GetChildAtIndex(const TNode& Node, int32_t Index) {
+  const std::vector<TControl*> Children = Bridge().Children(Node);
+  if (Index < 0 || Index >= int(Children.size())) throw EBusError(SD_BUS_ERROR_INVALID_ARGS, "No child at this index");
+  return Bridge().ReferenceTo(Children[size_t(Index)]);
 }
 
-KALOT_METHOD(GetChildAtIndex) {
-  int32_t Index = 0;
-  if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
-  const std::vector<TControl*> Children = Bridge().Children(NodeOf(Found));
-  if (Index < 0 || Index >= int(Children.size()))
-    return sd_bus_error_set(Error, SD_BUS_ERROR_INVALID_ARGS, "No child at this index");
-  return ReplyWith(Call, [&](sd_bus_message* R) { return Bridge().AppendReference(R, Children[size_t(Index)]); });
+std::vector<TReference> GetChildren(const TNode& Node) {
+  std::vector<TReference> List;
+  for (TControl* C : Bridge().Children(Node)) List.push_back(Bridge().ReferenceTo(C));
+  return List;
 }
 
-KALOT_METHOD(GetChildren) {
-  const std::vector<TControl*> Children = Bridge().Children(NodeOf(Found));
-  return ReplyWith(Call, [&](sd_bus_message* R) {
-    int Result = sd_bus_message_open_container(R, 'a', "(so)");
-    for (TControl* C : Children)
-      if (Result >= 0) Result = Bridge().AppendReference(R, C);
-    return Result < 0 ? Result : sd_bus_message_close_container(R);
-  });
+int32_t GetIndexInParent(const TNode& Node) {
+  if (Node.IsRoot()) return -1;
+  const std::vector<TControl*> Siblings = Bridge().Children(Bridge().ParentOf(Node));
+  const auto It = std::find(Siblings.begin(), Siblings.end(), Node.Control);
+  return It == Siblings.end() ? -1 : int32_t(It - Siblings.begin());
 }
 
-KALOT_METHOD(GetIndexInParent) {
-  const TNode Node = NodeOf(Found);
-  int32_t Index = -1;
-  if (!Node.IsRoot()) {
-    const std::vector<TControl*> Siblings = Bridge().Children(Bridge().ParentOf(Node));
-    const auto It = std::find(Siblings.begin(), Siblings.end(), Node.Control);
-    if (It != Siblings.end()) Index = int32_t(It - Siblings.begin());
-  }
-  return sd_bus_reply_method_return(Call, "i", Index);
+std::vector<std::tuple<uint32_t, std::vector<TReference>>> GetRelationSet(const TNode&) { return {}; }
+
+uint32_t GetRole(const TNode& Node) { return RoleNumber(Node, InfoOf(Node).Role); }
+std::string GetRoleName(const TNode& Node) { return RoleName(GetRole(Node)); }
+
+std::vector<uint32_t> GetState(const TNode& Node) {
+  std::vector<uint32_t> Bits(2, 0);
+  if (Node.IsRoot()) return Bits;
+  const TAccessibleStates States = InfoOf(Node).States;
+  for (int S = 0; S < asStateCount; ++S)
+    if (States & AccessibleState(TAccessibleState(S)))
+      for (uint32_t N : StateNumbers(TAccessibleState(S))) Bits[N / 32] |= uint32_t(1) << (N % 32);
+  return Bits;
 }
 
-KALOT_METHOD(GetRelationSet) {
-  return ReplyWith(Call, [](sd_bus_message* R) {
-    int Result = sd_bus_message_open_container(R, 'a', "(ua(so))");
-    return Result < 0 ? Result : sd_bus_message_close_container(R);
-  });
+std::vector<std::pair<std::string, std::string>> GetAttributes(const TNode& Node) {
+  if (Node.IsRoot()) return {};
+  return {{"class", Node.Control->ClassName()}};
 }
 
-KALOT_METHOD(GetRole) {
-  const TNode Node = NodeOf(Found);
-  return sd_bus_reply_method_return(Call, "u", RoleNumber(Node, InfoOf(Node).Role));
-}
+TReference GetApplication(const TNode&) { return Bridge().ReferenceTo(nullptr); }
 
-KALOT_METHOD(GetRoleName) {
-  const TNode Node = NodeOf(Found);
-  return sd_bus_reply_method_return(Call, "s", RoleName(RoleNumber(Node, InfoOf(Node).Role)));
-}
-
-KALOT_METHOD(GetState) {
-  const TNode Node = NodeOf(Found);
-  uint32_t Bits[2] = {0, 0};
-  if (!Node.IsRoot()) {
-    const TAccessibleStates States = InfoOf(Node).States;
-    for (int S = 0; S < asStateCount; ++S)
-      if (States & AccessibleState(TAccessibleState(S)))
-        for (uint32_t N : StateNumbers(TAccessibleState(S))) Bits[N / 32] |= uint32_t(1) << (N % 32);
-  }
-  return ReplyWith(Call, [&](sd_bus_message* R) { return sd_bus_message_append(R, "au", 2, Bits[0], Bits[1]); });
-}
-
-KALOT_METHOD(GetAttributes) {
-  const TNode Node = NodeOf(Found);
-  return ReplyWith(Call, [&](sd_bus_message* R) {
-    if (Node.IsRoot()) return AppendEmptyDictionary(R);
-    return sd_bus_message_append(R, "a{ss}", 1, "class", Node.Control->ClassName().c_str());
-  });
-}
-
-KALOT_METHOD(GetApplication) {
-  return ReplyWith(Call, [](sd_bus_message* R) { return Bridge().AppendReference(R, nullptr); });
-}
-
-std::vector<const char*> InterfacesOf(const TNode& Node) {
+std::vector<std::string> GetInterfaces(const TNode& Node) {
   if (Node.IsRoot()) return {"org.a11y.atspi.Accessible", "org.a11y.atspi.Application"};
-  std::vector<const char*> List{"org.a11y.atspi.Accessible", "org.a11y.atspi.Component"};
+  std::vector<std::string> List{"org.a11y.atspi.Accessible", "org.a11y.atspi.Component"};
   const TAccessibleInfo Info = InfoOf(Node);
   if (!Info.Actions.empty()) List.push_back("org.a11y.atspi.Action");
   if (Info.HasText) List.push_back("org.a11y.atspi.Text");
@@ -234,232 +198,188 @@ std::vector<const char*> InterfacesOf(const TNode& Node) {
   return List;
 }
 
-KALOT_METHOD(GetInterfaces) {
-  const std::vector<const char*> List = InterfacesOf(NodeOf(Found));
-  return ReplyWith(Call, [&](sd_bus_message* R) {
-    int Result = sd_bus_message_open_container(R, 'a', "s");
-    for (const char* Name : List)
-      if (Result >= 0) Result = sd_bus_message_append(R, "s", Name);
-    return Result < 0 ? Result : sd_bus_message_close_container(R);
-  });
-}
-
 }  // namespace
 
 const sd_bus_vtable AccessibleTable[] = {SD_BUS_VTABLE_START(0),
-                                         SD_BUS_PROPERTY("Name", "s", GetName, 0, 0),
-                                         SD_BUS_PROPERTY("Description", "s", GetDescription, 0, 0),
-                                         SD_BUS_PROPERTY("Parent", "(so)", GetParent, 0, 0),
-                                         SD_BUS_PROPERTY("ChildCount", "i", GetChildCount, 0, 0),
-                                         SD_BUS_PROPERTY("Locale", "s", GetLocale, 0, 0),
-                                         SD_BUS_PROPERTY("AccessibleId", "s", GetAccessibleId, 0, 0),
-                                         SD_BUS_METHOD("GetChildAtIndex", "i", "(so)", GetChildAtIndex, 0),
-                                         SD_BUS_METHOD("GetChildren", "", "a(so)", GetChildren, 0),
-                                         SD_BUS_METHOD("GetIndexInParent", "", "i", GetIndexInParent, 0),
-                                         SD_BUS_METHOD("GetRelationSet", "", "a(ua(so))", GetRelationSet, 0),
-                                         SD_BUS_METHOD("GetRole", "", "u", GetRole, 0),
-                                         SD_BUS_METHOD("GetRoleName", "", "s", GetRoleName, 0),
-                                         SD_BUS_METHOD("GetLocalizedRoleName", "", "s", GetRoleName, 0),
-                                         SD_BUS_METHOD("GetState", "", "au", GetState, 0),
-                                         SD_BUS_METHOD("GetAttributes", "", "a{ss}", GetAttributes, 0),
-                                         SD_BUS_METHOD("GetApplication", "", "(so)", GetApplication, 0),
-                                         SD_BUS_METHOD("GetInterfaces", "", "as", GetInterfaces, 0),
+                                         KALOT_BUS_PROPERTY("Name", Name),
+                                         KALOT_BUS_PROPERTY("Description", Description),
+                                         KALOT_BUS_PROPERTY("Parent", Parent),
+                                         KALOT_BUS_PROPERTY("ChildCount", ChildCount),
+                                         KALOT_BUS_PROPERTY("Locale", NoLocale),
+                                         KALOT_BUS_PROPERTY("AccessibleId", AccessibleId),
+                                         KALOT_BUS_METHOD("GetChildAtIndex", GetChildAtIndex),
+                                         KALOT_BUS_METHOD("GetChildren", GetChildren),
+                                         KALOT_BUS_METHOD("GetIndexInParent", GetIndexInParent),
+                                         KALOT_BUS_METHOD("GetRelationSet", GetRelationSet),
+                                         KALOT_BUS_METHOD("GetRole", GetRole),
+                                         KALOT_BUS_METHOD("GetRoleName", GetRoleName),
+                                         KALOT_BUS_METHOD("GetLocalizedRoleName", GetRoleName),
+                                         KALOT_BUS_METHOD("GetState", GetState),
+                                         KALOT_BUS_METHOD("GetAttributes", GetAttributes),
+                                         KALOT_BUS_METHOD("GetApplication", GetApplication),
+                                         KALOT_BUS_METHOD("GetInterfaces", GetInterfaces),
                                          SD_BUS_VTABLE_END};
 
 namespace {
 
 // ---- Application ---------------------------------------------------------------------------
 
-KALOT_GETTER(GetToolkitName) { return sd_bus_message_append(Reply, "s", "KalotButton"); }
-KALOT_GETTER(GetVersion) { return sd_bus_message_append(Reply, "s", KALOT_VERSION_STRING); }
-KALOT_GETTER(GetAtspiVersion) { return sd_bus_message_append(Reply, "s", "2.1"); }
-KALOT_GETTER(GetId) { return sd_bus_message_append(Reply, "i", Bridge().ApplicationId()); }
-int SetId(sd_bus*, const char*, const char*, const char*, sd_bus_message* Value, void*, sd_bus_error* Error) {
-  return Guarded(Error, [&] {
-    int32_t Id = 0;
-    const int R = sd_bus_message_read(Value, "i", &Id);
-    if (R >= 0) Bridge().SetApplicationId(Id);
-    return R;
-  });
-}
-KALOT_METHOD(GetApplicationLocale) { return sd_bus_reply_method_return(Call, "s", ""); }
+std::string ToolkitName(const TNode&) { return "KalotButton"; }
+std::string Version(const TNode&) { return KALOT_VERSION_STRING; }
+std::string AtspiVersion(const TNode&) { return "2.1"; }
+int32_t Id(const TNode&) { return Bridge().ApplicationId(); }
+void SetId(const TNode&, int32_t Value) { Bridge().SetApplicationId(Value); }
+std::string GetApplicationLocale(const TNode&, uint32_t /*Category*/) { return ""; }
 // No connection of its own is offered besides the accessibility bus: an empty address tells
 // clients to keep using that bus.
-KALOT_METHOD(GetApplicationBusAddress) { return sd_bus_reply_method_return(Call, "s", ""); }
+std::string GetApplicationBusAddress(const TNode&) { return ""; }
 
 }  // namespace
 
-const sd_bus_vtable ApplicationTable[] = {
-    SD_BUS_VTABLE_START(0),
-    SD_BUS_PROPERTY("ToolkitName", "s", GetToolkitName, 0, 0),
-    SD_BUS_PROPERTY("Version", "s", GetVersion, 0, 0),
-    SD_BUS_PROPERTY("AtspiVersion", "s", GetAtspiVersion, 0, 0),
-    SD_BUS_WRITABLE_PROPERTY("Id", "i", GetId, SetId, 0, 0),
-    SD_BUS_METHOD("GetLocale", "u", "s", GetApplicationLocale, 0),
-    SD_BUS_METHOD("GetApplicationBusAddress", "", "s", GetApplicationBusAddress, 0),
-    SD_BUS_VTABLE_END};
+const sd_bus_vtable ApplicationTable[] = {SD_BUS_VTABLE_START(0),
+                                          KALOT_BUS_PROPERTY("ToolkitName", ToolkitName),
+                                          KALOT_BUS_PROPERTY("Version", Version),
+                                          KALOT_BUS_PROPERTY("AtspiVersion", AtspiVersion),
+                                          KALOT_BUS_WRITABLE_PROPERTY("Id", Id, SetId),
+                                          KALOT_BUS_METHOD("GetLocale", GetApplicationLocale),
+                                          KALOT_BUS_METHOD("GetApplicationBusAddress", GetApplicationBusAddress),
+                                          SD_BUS_VTABLE_END};
 
 namespace {
 
 // ---- Component -----------------------------------------------------------------------------
 
-KALOT_METHOD(Contains) {
-  int32_t X = 0, Y = 0;
-  uint32_t Coords = 0;
-  if (int R = sd_bus_message_read(Call, "iiu", &X, &Y, &Coords); R < 0) return R;
-  TControl& C = *NodeOf(Found).Control;
+// Whether the control holds a point given in the coordinates asked for.
+bool Contains(const TNode& Node, int32_t X, int32_t Y, uint32_t Coords) {
+  const TControl& C = *Node.Control;
   const TRect E = Extents(C, Coords);
-  return sd_bus_reply_method_return(Call, "b", int(C.ContainsPoint(X - E.Left, Y - E.Top)));
+  return C.ContainsPoint(X - E.Left, Y - E.Top);
 }
 
-KALOT_METHOD(GetAccessibleAtPoint) {
-  int32_t X = 0, Y = 0;
-  uint32_t Coords = 0;
-  if (int R = sd_bus_message_read(Call, "iiu", &X, &Y, &Coords); R < 0) return R;
-  TControl& C = *NodeOf(Found).Control;
+TReference GetAccessibleAtPoint(const TNode& Node, int32_t X, int32_t Y, uint32_t Coords) {
+  TControl& C = *Node.Control;
   const TRect E = Extents(C, Coords);
   TControl* Hit = ControlAt(C, X - E.Left, Y - E.Top);
-  return ReplyWith(Call, [&](sd_bus_message* R) {
-    if (!Hit) return sd_bus_message_append(R, "(so)", "", NullPath);
-    return Bridge().AppendReference(R, Hit);
-  });
+  return Hit ? Bridge().ReferenceTo(Hit) : TReference{"", NullPath};
 }
 
-KALOT_METHOD(GetExtents) {
-  uint32_t Coords = 0;
-  if (int R = sd_bus_message_read(Call, "u", &Coords); R < 0) return R;
-  const TRect E = Extents(*NodeOf(Found).Control, Coords);
-  return ReplyWith(Call, [&](sd_bus_message* R) {
-    return sd_bus_message_append(R, "(iiii)", E.Left, E.Top, E.Width(), E.Height());
-  });
+std::tuple<int32_t, int32_t, int32_t, int32_t> GetExtents(const TNode& Node, uint32_t Coords) {
+  const TRect E = Extents(*Node.Control, Coords);
+  return {E.Left, E.Top, E.Width(), E.Height()};
 }
 
-KALOT_METHOD(GetPosition) {
-  uint32_t Coords = 0;
-  if (int R = sd_bus_message_read(Call, "u", &Coords); R < 0) return R;
-  const TRect E = Extents(*NodeOf(Found).Control, Coords);
-  return sd_bus_reply_method_return(Call, "ii", E.Left, E.Top);
+TReplies<int32_t, int32_t> GetPosition(const TNode& Node, uint32_t Coords) {
+  const TRect E = Extents(*Node.Control, Coords);
+  return {E.Left, E.Top};
 }
 
-KALOT_METHOD(GetSize) {
-  const TControl& C = *NodeOf(Found).Control;
-  return sd_bus_reply_method_return(Call, "ii", C.Width(), C.Height());
-}
+TReplies<int32_t, int32_t> GetSize(const TNode& Node) { return {Node.Control->Width(), Node.Control->Height()}; }
 
-KALOT_METHOD(GetLayer) {
-  // Forms are windows (7), controls widgets (3).
-  return sd_bus_reply_method_return(Call, "u", uint32_t(NodeOf(Found).Control->Parent() ? 3 : 7));
-}
+// Forms are windows (7), controls widgets (3).
+uint32_t GetLayer(const TNode& Node) { return Node.Control->Parent() ? 3 : 7; }
 
-KALOT_METHOD(GetMDIZOrder) { return sd_bus_reply_method_return(Call, "n", int16_t(0)); }
+int16_t GetMDIZOrder(const TNode&) { return 0; }
 
-KALOT_METHOD(GrabFocus) {
+bool GrabFocus(const TNode& Node) {
   // From the loop, like every change a client asks for: the controls' focus handlers run there.
-  TControl& C = *NodeOf(Found).Control;
+  TControl& C = *Node.Control;
   const bool Can = C.CanFocus();
   if (Can) Bridge().Post(C, [](TControl& T) { T.SetFocus(); });
-  return sd_bus_reply_method_return(Call, "b", int(Can));
+  return Can;
 }
 
-KALOT_METHOD(GetAlpha) { return sd_bus_reply_method_return(Call, "d", 1.0); }
+double GetAlpha(const TNode&) { return 1.0; }
 
 // Moving and resizing are the program's business, not a client's.
-KALOT_METHOD(Refuse) { return sd_bus_reply_method_return(Call, "b", 0); }
+bool SetExtents(const TNode&, int32_t, int32_t, int32_t, int32_t, uint32_t) { return false; }
+bool SetPosition(const TNode&, int32_t, int32_t, uint32_t) { return false; }
+bool SetSize(const TNode&, int32_t, int32_t) { return false; }
+bool ScrollTo(const TNode&, uint32_t) { return false; }
+bool ScrollToPoint(const TNode&, uint32_t, int32_t, int32_t) { return false; }
 
 }  // namespace
 
 const sd_bus_vtable ComponentTable[] = {SD_BUS_VTABLE_START(0),
-                                        SD_BUS_METHOD("Contains", "iiu", "b", Contains, 0),
-                                        SD_BUS_METHOD("GetAccessibleAtPoint", "iiu", "(so)", GetAccessibleAtPoint, 0),
-                                        SD_BUS_METHOD("GetExtents", "u", "(iiii)", GetExtents, 0),
-                                        SD_BUS_METHOD("GetPosition", "u", "(ii)", GetPosition, 0),
-                                        SD_BUS_METHOD("GetSize", "", "(ii)", GetSize, 0),
-                                        SD_BUS_METHOD("GetLayer", "", "u", GetLayer, 0),
-                                        SD_BUS_METHOD("GetMDIZOrder", "", "n", GetMDIZOrder, 0),
-                                        SD_BUS_METHOD("GrabFocus", "", "b", GrabFocus, 0),
-                                        SD_BUS_METHOD("GetAlpha", "", "d", GetAlpha, 0),
-                                        SD_BUS_METHOD("SetExtents", "iiiiu", "b", Refuse, 0),
-                                        SD_BUS_METHOD("SetPosition", "iiu", "b", Refuse, 0),
-                                        SD_BUS_METHOD("SetSize", "ii", "b", Refuse, 0),
-                                        SD_BUS_METHOD("ScrollTo", "u", "b", Refuse, 0),
-                                        SD_BUS_METHOD("ScrollToPoint", "uii", "b", Refuse, 0),
+                                        KALOT_BUS_METHOD("Contains", Contains),
+                                        KALOT_BUS_METHOD("GetAccessibleAtPoint", GetAccessibleAtPoint),
+                                        KALOT_BUS_METHOD("GetExtents", GetExtents),
+                                        KALOT_BUS_METHOD("GetPosition", GetPosition),
+                                        KALOT_BUS_METHOD("GetSize", GetSize),
+                                        KALOT_BUS_METHOD("GetLayer", GetLayer),
+                                        KALOT_BUS_METHOD("GetMDIZOrder", GetMDIZOrder),
+                                        KALOT_BUS_METHOD("GrabFocus", GrabFocus),
+                                        KALOT_BUS_METHOD("GetAlpha", GetAlpha),
+                                        KALOT_BUS_METHOD("SetExtents", SetExtents),
+                                        KALOT_BUS_METHOD("SetPosition", SetPosition),
+                                        KALOT_BUS_METHOD("SetSize", SetSize),
+                                        KALOT_BUS_METHOD("ScrollTo", ScrollTo),
+                                        KALOT_BUS_METHOD("ScrollToPoint", ScrollToPoint),
                                         SD_BUS_VTABLE_END};
 
 namespace {
 
 // ---- Action --------------------------------------------------------------------------------
 
-KALOT_GETTER(GetNActions) { return sd_bus_message_append(Reply, "i", int32_t(InfoOf(NodeOf(Found)).Actions.size())); }
+int32_t NActions(const TNode& Node) { return int32_t(InfoOf(Node).Actions.size()); }
 
-// Action Index, or null.
-const TAccessibleAction* ActionAt(const TAccessibleInfo& Info, int32_t Index) {
-  return Index >= 0 && Index < int(Info.Actions.size()) ? &Info.Actions[size_t(Index)] : nullptr;
+// One field of action Index (empty for no such action).
+std::string ActionField(const TNode& Node, int32_t Index, std::string TAccessibleAction::*Field) {
+  const TAccessibleInfo Info = InfoOf(Node);
+  return Index >= 0 && Index < int(Info.Actions.size()) ? Info.Actions[size_t(Index)].*Field : "";
 }
 
-// Answers with one field of action Index (empty for no such action).
-int ReplyActionField(sd_bus_message* Call, void* Found, std::string TAccessibleAction::*Field) {
-  int32_t Index = 0;
-  if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
-  const TAccessibleInfo Info = InfoOf(NodeOf(Found));
-  const TAccessibleAction* Action = ActionAt(Info, Index);
-  return sd_bus_reply_method_return(Call, "s", Action ? (Action->*Field).c_str() : "");
+std::string GetActionName(const TNode& Node, int32_t Index) {
+  return ActionField(Node, Index, &TAccessibleAction::Name);
+}
+std::string GetActionDescription(const TNode& Node, int32_t Index) {
+  return ActionField(Node, Index, &TAccessibleAction::Description);
+}
+std::string GetKeyBinding(const TNode& Node, int32_t Index) {
+  return ActionField(Node, Index, &TAccessibleAction::KeyBinding);
 }
 
-KALOT_METHOD(GetActionName) { return ReplyActionField(Call, Found, &TAccessibleAction::Name); }
-KALOT_METHOD(GetActionDescription) { return ReplyActionField(Call, Found, &TAccessibleAction::Description); }
-KALOT_METHOD(GetKeyBinding) { return ReplyActionField(Call, Found, &TAccessibleAction::KeyBinding); }
-
-KALOT_METHOD(GetActions) {
-  const TAccessibleInfo Info = InfoOf(NodeOf(Found));
-  return ReplyWith(Call, [&](sd_bus_message* R) {
-    int Result = sd_bus_message_open_container(R, 'a', "(sss)");
-    for (const TAccessibleAction& A : Info.Actions)
-      if (Result >= 0)
-        Result = sd_bus_message_append(R, "(sss)", A.Name.c_str(), A.Description.c_str(), A.KeyBinding.c_str());
-    return Result < 0 ? Result : sd_bus_message_close_container(R);
-  });
+std::vector<std::tuple<std::string, std::string, std::string>> GetActions(const TNode& Node) {
+  std::vector<std::tuple<std::string, std::string, std::string>> List;
+  for (const TAccessibleAction& A : InfoOf(Node).Actions) List.emplace_back(A.Name, A.Description, A.KeyBinding);
+  return List;
 }
 
 // Answers at once; the action runs from the loop, so that a handler that opens a modal form
 // does not keep the client waiting.
-KALOT_METHOD(DoAction) {
-  int32_t Index = 0;
-  if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
-  TControl& C = *NodeOf(Found).Control;
-  const TAccessibleInfo Info = InfoOf(NodeOf(Found));
-  const bool Valid = ActionAt(Info, Index) && C.Enabled();
+bool DoAction(const TNode& Node, int32_t Index) {
+  TControl& C = *Node.Control;
+  const bool Valid = Index >= 0 && Index < int(InfoOf(Node).Actions.size()) && C.Enabled();
   if (Valid) Bridge().Post(C, [Index](TControl& Target) { Target.DoAccessibleAction(Index); });
-  return sd_bus_reply_method_return(Call, "b", int(Valid));
+  return Valid;
 }
 
 }  // namespace
 
 const sd_bus_vtable ActionTable[] = {SD_BUS_VTABLE_START(0),
-                                     SD_BUS_PROPERTY("NActions", "i", GetNActions, 0, 0),
-                                     SD_BUS_METHOD("GetDescription", "i", "s", GetActionDescription, 0),
-                                     SD_BUS_METHOD("GetName", "i", "s", GetActionName, 0),
-                                     SD_BUS_METHOD("GetLocalizedName", "i", "s", GetActionName, 0),
-                                     SD_BUS_METHOD("GetKeyBinding", "i", "s", GetKeyBinding, 0),
-                                     SD_BUS_METHOD("GetActions", "", "a(sss)", GetActions, 0),
-                                     SD_BUS_METHOD("DoAction", "i", "b", DoAction, 0),
+                                     KALOT_BUS_PROPERTY("NActions", NActions),
+                                     KALOT_BUS_METHOD("GetDescription", GetActionDescription),
+                                     KALOT_BUS_METHOD("GetName", GetActionName),
+                                     KALOT_BUS_METHOD("GetLocalizedName", GetActionName),
+                                     KALOT_BUS_METHOD("GetKeyBinding", GetKeyBinding),
+                                     KALOT_BUS_METHOD("GetActions", GetActions),
+                                     KALOT_BUS_METHOD("DoAction", DoAction),
                                      SD_BUS_VTABLE_END};
 
 namespace {
 
 // ---- Cache ---------------------------------------------------------------------------------
 
+// An item of the cache: the object, its application, its parent, its index in the parent, its
+// number of children, its interfaces, name, role, description and states.
+using TCacheItem = std::tuple<TReference, TReference, TReference, int32_t, int32_t, std::vector<std::string>,
+                              std::string, uint32_t, std::string, std::vector<uint32_t>>;
+
 // The tree is built as clients walk it: there is nothing to hand over in advance.
-KALOT_METHOD(GetItems) {
-  return ReplyWith(Call, [](sd_bus_message* R) {
-    int Result = sd_bus_message_open_container(R, 'a', "((so)(so)(so)iiassusau)");
-    return Result < 0 ? Result : sd_bus_message_close_container(R);
-  });
-}
+std::vector<TCacheItem> GetItems(const TNode&) { return {}; }
 
 }  // namespace
 
-const sd_bus_vtable CacheTable[] = {
-    SD_BUS_VTABLE_START(0), SD_BUS_METHOD("GetItems", "", "a((so)(so)(so)iiassusau)", GetItems, 0), SD_BUS_VTABLE_END};
+const sd_bus_vtable CacheTable[] = {SD_BUS_VTABLE_START(0), KALOT_BUS_METHOD("GetItems", GetItems), SD_BUS_VTABLE_END};
 
 namespace {
 

@@ -2,7 +2,12 @@
 #include <kalot/vcl/access/AtSpiInterfaces.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <kalot/vcl/core/Unicode.h>
 
@@ -41,84 +46,83 @@ std::pair<int, int> Piece(const std::u32string& Text, int Offset, uint32_t Unit)
 
 // ---- Text ----------------------------------------------------------------------------------
 
-KALOT_GETTER(GetCharacterCount) {
-  return sd_bus_message_append(Reply, "i", int32_t(Characters(InfoOf(NodeOf(Found)).Text).size()));
-}
+std::u32string TextOf(const TNode& Node) { return Characters(InfoOf(Node).Text); }
 
-KALOT_GETTER(GetCaretOffset) { return sd_bus_message_append(Reply, "i", int32_t(InfoOf(NodeOf(Found)).Caret)); }
+int32_t CharacterCount(const TNode& Node) { return int32_t(TextOf(Node).size()); }
+int32_t CaretOffset(const TNode& Node) { return int32_t(InfoOf(Node).Caret); }
 
-KALOT_METHOD(GetText) {
-  int32_t Start = 0, End = 0;
-  if (int R = sd_bus_message_read(Call, "ii", &Start, &End); R < 0) return R;
-  const std::u32string Text = Characters(InfoOf(NodeOf(Found)).Text);
-  if (End < 0) End = int32_t(Text.size());
-  return sd_bus_reply_method_return(Call, "s", Utf8(Text, Start, End).c_str());
+std::string GetText(const TNode& Node, int32_t Start, int32_t End) {
+  const std::u32string Text = TextOf(Node);
+  return Utf8(Text, Start, End < 0 ? int32_t(Text.size()) : End);
 }
 
 // Every change a client asks for runs from the loop, after the bus call is answered (a change
 // handler may open a form, and its loop serves the bus); the answer says whether it will run.
-int PostChange(sd_bus_message* Call, TControl& C, bool Runs, std::function<void(TControl&)> Change) {
+bool PostChange(TControl& C, bool Runs, std::function<void(TControl&)> Change) {
   if (Runs) Bridge().Post(C, std::move(Change));
-  return sd_bus_reply_method_return(Call, "b", int(Runs));
+  return Runs;
 }
 
-KALOT_METHOD(SetCaretOffset) {
-  int32_t Offset = 0;
-  if (int R = sd_bus_message_read(Call, "i", &Offset); R < 0) return R;
-  TControl& C = *NodeOf(Found).Control;
-  return PostChange(Call, C, C.HasEditableText(), [Offset](TControl& T) { T.SelectText(Offset, Offset); });
+bool SetCaretOffset(const TNode& Node, int32_t Offset) {
+  TControl& C = *Node.Control;
+  return PostChange(C, C.HasEditableText(), [Offset](TControl& T) { T.SelectText(Offset, Offset); });
+}
+
+// A piece of the text with its start and end.
+using TTextPiece = TReplies<std::string, int32_t, int32_t>;
+
+TTextPiece PieceReply(const std::u32string& Text, std::pair<int, int> P) {
+  return {Utf8(Text, P.first, P.second), P.first, P.second};
 }
 
 // Text at, before or after an offset, by boundary (char, word start or end, and lines).
-int TextAround(sd_bus_message* Call, void* Found, int Direction) {
-  int32_t Offset = 0;
-  uint32_t Boundary = 0;
-  if (int R = sd_bus_message_read(Call, "iu", &Offset, &Boundary); R < 0) return R;
-  const std::u32string Text = Characters(InfoOf(NodeOf(Found)).Text);
+TTextPiece TextAround(const TNode& Node, int32_t Offset, uint32_t Boundary, int Direction) {
+  const std::u32string Text = TextOf(Node);
   const uint32_t Unit = Boundary == 0 ? 0 : Boundary <= 2 ? 1 : 2;
   std::pair<int, int> P = Piece(Text, Offset, Unit);
   if (Direction < 0) P = P.first > 0 ? Piece(Text, P.first - 1, Unit) : std::pair<int, int>{0, 0};
   if (Direction > 0) P = P.second < int(Text.size()) ? Piece(Text, P.second, Unit) : std::pair<int, int>{0, 0};
-  return sd_bus_reply_method_return(Call, "sii", Utf8(Text, P.first, P.second).c_str(), P.first, P.second);
+  return PieceReply(Text, P);
 }
 
-KALOT_METHOD(GetTextAtOffset) { return TextAround(Call, Found, 0); }
-KALOT_METHOD(GetTextBeforeOffset) { return TextAround(Call, Found, -1); }
-KALOT_METHOD(GetTextAfterOffset) { return TextAround(Call, Found, 1); }
-
-KALOT_METHOD(GetStringAtOffset) {
-  int32_t Offset = 0;
-  uint32_t Granularity = 0;
-  if (int R = sd_bus_message_read(Call, "iu", &Offset, &Granularity); R < 0) return R;
-  const std::u32string Text = Characters(InfoOf(NodeOf(Found)).Text);
-  const std::pair<int, int> P = Piece(Text, Offset, std::min<uint32_t>(Granularity, 2));
-  return sd_bus_reply_method_return(Call, "sii", Utf8(Text, P.first, P.second).c_str(), P.first, P.second);
+TTextPiece GetTextAtOffset(const TNode& Node, int32_t Offset, uint32_t Boundary) {
+  return TextAround(Node, Offset, Boundary, 0);
+}
+TTextPiece GetTextBeforeOffset(const TNode& Node, int32_t Offset, uint32_t Boundary) {
+  return TextAround(Node, Offset, Boundary, -1);
+}
+TTextPiece GetTextAfterOffset(const TNode& Node, int32_t Offset, uint32_t Boundary) {
+  return TextAround(Node, Offset, Boundary, 1);
 }
 
-KALOT_METHOD(GetCharacterAtOffset) {
-  int32_t Offset = 0;
-  if (int R = sd_bus_message_read(Call, "i", &Offset); R < 0) return R;
-  const std::u32string Text = Characters(InfoOf(NodeOf(Found)).Text);
-  const int32_t Character = Offset >= 0 && Offset < int(Text.size()) ? int32_t(Text[size_t(Offset)]) : 0;
-  return sd_bus_reply_method_return(Call, "i", Character);
+TTextPiece GetStringAtOffset(const TNode& Node, int32_t Offset, uint32_t Granularity) {
+  const std::u32string Text = TextOf(Node);
+  return PieceReply(Text, Piece(Text, Offset, std::min<uint32_t>(Granularity, 2)));
 }
 
-KALOT_METHOD(GetAttributeValue) { return sd_bus_reply_method_return(Call, "s", ""); }
+int32_t GetCharacterAtOffset(const TNode& Node, int32_t Offset) {
+  const std::u32string Text = TextOf(Node);
+  return Offset >= 0 && Offset < int(Text.size()) ? int32_t(Text[size_t(Offset)]) : 0;
+}
+
+std::string GetAttributeValue(const TNode&, int32_t /*Offset*/, std::string /*Name*/) { return ""; }
+
+using TAttributes = std::vector<std::pair<std::string, std::string>>;
 
 // The text has one run of attributes: none of its own.
-KALOT_METHOD(GetAttributeRun) {
-  const int32_t Count = int32_t(Characters(InfoOf(NodeOf(Found)).Text).size());
-  return ReplyWith(Call, [&](sd_bus_message* R) {
-    int Result = AppendEmptyDictionary(R);
-    return Result < 0 ? Result : sd_bus_message_append(R, "ii", 0, Count);
-  });
+TReplies<TAttributes, int32_t, int32_t> GetAttributes(const TNode& Node, int32_t /*Offset*/) {
+  return {TAttributes{}, 0, CharacterCount(Node)};
 }
-
-KALOT_METHOD(GetDefaultAttributes) { return ReplyWith(Call, AppendEmptyDictionary); }
+TReplies<TAttributes, int32_t, int32_t> GetAttributeRun(const TNode& Node, int32_t Offset, bool /*WithDefaults*/) {
+  return GetAttributes(Node, Offset);
+}
+TAttributes GetDefaultAttributes(const TNode&) { return {}; }
 
 // The box of characters Start to End - 1 in the coordinates asked for: from the control's
 // layout where it knows it, else the control's own box.
-TRect RangeExtents(const TControl& C, int Start, int End, uint32_t Coords) {
+TReplies<int32_t, int32_t, int32_t, int32_t> RangeExtents(const TNode& Node, int32_t Start, int32_t End,
+                                                          uint32_t Coords) {
+  const TControl& C = *Node.Control;
   const TRect Control = Extents(C, Coords);
   TRect Box;
   for (int I = std::max(Start, 0); I < End; ++I) {
@@ -128,92 +132,69 @@ TRect RangeExtents(const TControl& C, int Start, int End, uint32_t Coords) {
                         : TRect{std::min(Box.Left, One.Left), std::min(Box.Top, One.Top),
                                 std::max(Box.Right, One.Right), std::max(Box.Bottom, One.Bottom)};
   }
-  return Box.IsEmpty() ? Control : Box.Offset(Control.Left, Control.Top);
+  const TRect E = Box.IsEmpty() ? Control : Box.Offset(Control.Left, Control.Top);
+  return {E.Left, E.Top, E.Width(), E.Height()};
 }
 
-KALOT_METHOD(GetCharacterExtents) {
-  int32_t Offset = 0;
-  uint32_t Coords = 0;
-  if (int R = sd_bus_message_read(Call, "iu", &Offset, &Coords); R < 0) return R;
-  const TRect E = RangeExtents(*NodeOf(Found).Control, Offset, Offset + 1, Coords);
-  return sd_bus_reply_method_return(Call, "iiii", E.Left, E.Top, E.Width(), E.Height());
+TReplies<int32_t, int32_t, int32_t, int32_t> GetCharacterExtents(const TNode& Node, int32_t Offset, uint32_t Coords) {
+  return RangeExtents(Node, Offset, Offset + 1, Coords);
 }
 
-KALOT_METHOD(GetRangeExtents) {
-  int32_t Start = 0, End = 0;
-  uint32_t Coords = 0;
-  if (int R = sd_bus_message_read(Call, "iiu", &Start, &End, &Coords); R < 0) return R;
-  const TRect E = RangeExtents(*NodeOf(Found).Control, Start, End, Coords);
-  return sd_bus_reply_method_return(Call, "iiii", E.Left, E.Top, E.Width(), E.Height());
-}
-
-KALOT_METHOD(GetOffsetAtPoint) {
-  int32_t X = 0, Y = 0;
-  uint32_t Coords = 0;
-  if (int R = sd_bus_message_read(Call, "iiu", &X, &Y, &Coords); R < 0) return R;
-  const TControl& C = *NodeOf(Found).Control;
+int32_t GetOffsetAtPoint(const TNode& Node, int32_t X, int32_t Y, uint32_t Coords) {
+  const TControl& C = *Node.Control;
   const TRect E = Extents(C, Coords);
-  return sd_bus_reply_method_return(Call, "i", int32_t(C.OffsetAtPoint(X - E.Left, Y - E.Top)));
+  return C.OffsetAtPoint(X - E.Left, Y - E.Top);
 }
 
-KALOT_METHOD(GetNSelections) {
-  const auto [Start, End] = NodeOf(Found).Control->TextSelection();
-  return sd_bus_reply_method_return(Call, "i", int32_t(End > Start));
+int32_t GetNSelections(const TNode& Node) {
+  const auto [Start, End] = Node.Control->TextSelection();
+  return End > Start;
 }
 
-KALOT_METHOD(GetSelection) {
-  const auto [Start, End] = NodeOf(Found).Control->TextSelection();
-  return sd_bus_reply_method_return(Call, "ii", int32_t(Start), int32_t(End));
+TReplies<int32_t, int32_t> GetSelection(const TNode& Node, int32_t /*Index*/) {
+  const auto [Start, End] = Node.Control->TextSelection();
+  return {Start, End};
 }
 
 // One selection at most: adding or setting one selects that range.
-int SelectRange(sd_bus_message* Call, void* Found, bool WithIndex) {
-  int32_t Index = 0, Start = 0, End = 0;
-  const int R = WithIndex ? sd_bus_message_read(Call, "iii", &Index, &Start, &End)
-                          : sd_bus_message_read(Call, "ii", &Start, &End);
-  if (R < 0) return R;
-  TControl& C = *NodeOf(Found).Control;
-  return PostChange(Call, C, C.HasEditableText() && Index == 0,
-                    [Start, End](TControl& T) { T.SelectText(Start, End); });
+bool SetSelection(const TNode& Node, int32_t Index, int32_t Start, int32_t End) {
+  TControl& C = *Node.Control;
+  return PostChange(C, C.HasEditableText() && Index == 0, [Start, End](TControl& T) { T.SelectText(Start, End); });
 }
+bool AddSelection(const TNode& Node, int32_t Start, int32_t End) { return SetSelection(Node, 0, Start, End); }
 
-KALOT_METHOD(AddSelection) { return SelectRange(Call, Found, false); }
-KALOT_METHOD(SetSelection) { return SelectRange(Call, Found, true); }
-
-KALOT_METHOD(RemoveSelection) {
-  int32_t Index = 0;
-  if (int R = sd_bus_message_read(Call, "i", &Index); R < 0) return R;
-  TControl& C = *NodeOf(Found).Control;
+bool RemoveSelection(const TNode& Node, int32_t Index) {
+  TControl& C = *Node.Control;
   const int Start = C.TextSelection().first;
-  return PostChange(Call, C, C.HasEditableText() && Index == 0 && C.TextSelection().second > Start,
+  return PostChange(C, C.HasEditableText() && Index == 0 && C.TextSelection().second > Start,
                     [Start](TControl& T) { T.SelectText(Start, Start); });
 }
 
 }  // namespace
 
 const sd_bus_vtable TextTable[] = {SD_BUS_VTABLE_START(0),
-                                   SD_BUS_PROPERTY("CharacterCount", "i", GetCharacterCount, 0, 0),
-                                   SD_BUS_PROPERTY("CaretOffset", "i", GetCaretOffset, 0, 0),
-                                   SD_BUS_METHOD("GetStringAtOffset", "iu", "sii", GetStringAtOffset, 0),
-                                   SD_BUS_METHOD("GetText", "ii", "s", GetText, 0),
-                                   SD_BUS_METHOD("SetCaretOffset", "i", "b", SetCaretOffset, 0),
-                                   SD_BUS_METHOD("GetTextBeforeOffset", "iu", "sii", GetTextBeforeOffset, 0),
-                                   SD_BUS_METHOD("GetTextAtOffset", "iu", "sii", GetTextAtOffset, 0),
-                                   SD_BUS_METHOD("GetTextAfterOffset", "iu", "sii", GetTextAfterOffset, 0),
-                                   SD_BUS_METHOD("GetCharacterAtOffset", "i", "i", GetCharacterAtOffset, 0),
-                                   SD_BUS_METHOD("GetAttributeValue", "is", "s", GetAttributeValue, 0),
-                                   SD_BUS_METHOD("GetAttributes", "i", "a{ss}ii", GetAttributeRun, 0),
-                                   SD_BUS_METHOD("GetDefaultAttributes", "", "a{ss}", GetDefaultAttributes, 0),
-                                   SD_BUS_METHOD("GetCharacterExtents", "iu", "iiii", GetCharacterExtents, 0),
-                                   SD_BUS_METHOD("GetOffsetAtPoint", "iiu", "i", GetOffsetAtPoint, 0),
-                                   SD_BUS_METHOD("GetNSelections", "", "i", GetNSelections, 0),
-                                   SD_BUS_METHOD("GetSelection", "i", "ii", GetSelection, 0),
-                                   SD_BUS_METHOD("AddSelection", "ii", "b", AddSelection, 0),
-                                   SD_BUS_METHOD("RemoveSelection", "i", "b", RemoveSelection, 0),
-                                   SD_BUS_METHOD("SetSelection", "iii", "b", SetSelection, 0),
-                                   SD_BUS_METHOD("GetRangeExtents", "iiu", "iiii", GetRangeExtents, 0),
-                                   SD_BUS_METHOD("GetAttributeRun", "ib", "a{ss}ii", GetAttributeRun, 0),
-                                   SD_BUS_METHOD("GetDefaultAttributeSet", "", "a{ss}", GetDefaultAttributes, 0),
+                                   KALOT_BUS_PROPERTY("CharacterCount", CharacterCount),
+                                   KALOT_BUS_PROPERTY("CaretOffset", CaretOffset),
+                                   KALOT_BUS_METHOD("GetStringAtOffset", GetStringAtOffset),
+                                   KALOT_BUS_METHOD("GetText", GetText),
+                                   KALOT_BUS_METHOD("SetCaretOffset", SetCaretOffset),
+                                   KALOT_BUS_METHOD("GetTextBeforeOffset", GetTextBeforeOffset),
+                                   KALOT_BUS_METHOD("GetTextAtOffset", GetTextAtOffset),
+                                   KALOT_BUS_METHOD("GetTextAfterOffset", GetTextAfterOffset),
+                                   KALOT_BUS_METHOD("GetCharacterAtOffset", GetCharacterAtOffset),
+                                   KALOT_BUS_METHOD("GetAttributeValue", GetAttributeValue),
+                                   KALOT_BUS_METHOD("GetAttributes", GetAttributes),
+                                   KALOT_BUS_METHOD("GetDefaultAttributes", GetDefaultAttributes),
+                                   KALOT_BUS_METHOD("GetCharacterExtents", GetCharacterExtents),
+                                   KALOT_BUS_METHOD("GetOffsetAtPoint", GetOffsetAtPoint),
+                                   KALOT_BUS_METHOD("GetNSelections", GetNSelections),
+                                   KALOT_BUS_METHOD("GetSelection", GetSelection),
+                                   KALOT_BUS_METHOD("AddSelection", AddSelection),
+                                   KALOT_BUS_METHOD("RemoveSelection", RemoveSelection),
+                                   KALOT_BUS_METHOD("SetSelection", SetSelection),
+                                   KALOT_BUS_METHOD("GetRangeExtents", RangeExtents),
+                                   KALOT_BUS_METHOD("GetAttributeRun", GetAttributeRun),
+                                   KALOT_BUS_METHOD("GetDefaultAttributeSet", GetDefaultAttributes),
                                    SD_BUS_VTABLE_END};
 
 namespace {
@@ -221,32 +202,25 @@ namespace {
 // ---- EditableText --------------------------------------------------------------------------
 
 // The answer says whether the text takes edits at all (not read-only, enabled).
-int PostEdit(sd_bus_message* Call, void* Found, std::function<void(TControl&)> Edit) {
-  TControl& C = *NodeOf(Found).Control;
-  const bool Editable = C.HasEditableText() && C.Enabled() && (InfoOf({&C}).States & AccessibleState(asEditable));
-  return PostChange(Call, C, Editable, std::move(Edit));
+bool PostEdit(const TNode& Node, std::function<void(TControl&)> Edit) {
+  TControl& C = *Node.Control;
+  const bool Editable = C.HasEditableText() && C.Enabled() && (InfoOf(Node).States & AccessibleState(asEditable));
+  return PostChange(C, Editable, std::move(Edit));
 }
 
-KALOT_METHOD(SetTextContents) {
-  const char* Text = nullptr;
-  if (int R = sd_bus_message_read(Call, "s", &Text); R < 0) return R;
-  return PostEdit(Call, Found, [Value = std::string(Text)](TControl& C) { C.ReplaceText(0, INT32_MAX, Value); });
+bool SetTextContents(const TNode& Node, std::string Text) {
+  return PostEdit(Node, [Value = std::move(Text)](TControl& C) { C.ReplaceText(0, INT32_MAX, Value); });
 }
 
-KALOT_METHOD(InsertText) {
-  int32_t Position = 0, Length = 0;
-  const char* Text = nullptr;
-  if (int R = sd_bus_message_read(Call, "isi", &Position, &Text, &Length); R < 0) return R;
+bool InsertText(const TNode& Node, int32_t Position, std::string Text, int32_t Length) {
   std::u32string Characters32 = Characters(Text);
   if (Length >= 0 && Length < int(Characters32.size())) Characters32.resize(size_t(Length));
   const std::string Value = Utf8(Characters32, 0, int(Characters32.size()));
-  return PostEdit(Call, Found, [Position, Value](TControl& C) { C.ReplaceText(Position, Position, Value); });
+  return PostEdit(Node, [Position, Value](TControl& C) { C.ReplaceText(Position, Position, Value); });
 }
 
-KALOT_METHOD(DeleteText) {
-  int32_t Start = 0, End = 0;
-  if (int R = sd_bus_message_read(Call, "ii", &Start, &End); R < 0) return R;
-  return PostEdit(Call, Found, [Start, End](TControl& C) { C.ReplaceText(Start, End, ""); });
+bool DeleteText(const TNode& Node, int32_t Start, int32_t End) {
+  return PostEdit(Node, [Start, End](TControl& C) { C.ReplaceText(Start, End, ""); });
 }
 
 // Selects Start to End, then runs Command on the selection.
@@ -255,34 +229,28 @@ void SelectAndRun(TControl& C, int Start, int End, TTextCommand Command) {
   C.DoTextCommand(Command);
 }
 
-KALOT_METHOD(CutText) {
-  int32_t Start = 0, End = 0;
-  if (int R = sd_bus_message_read(Call, "ii", &Start, &End); R < 0) return R;
-  return PostEdit(Call, Found, [Start, End](TControl& C) { SelectAndRun(C, Start, End, tcCut); });
+bool CutText(const TNode& Node, int32_t Start, int32_t End) {
+  return PostEdit(Node, [Start, End](TControl& C) { SelectAndRun(C, Start, End, tcCut); });
 }
 
-KALOT_METHOD(PasteText) {
-  int32_t Position = 0;
-  if (int R = sd_bus_message_read(Call, "i", &Position); R < 0) return R;
-  return PostEdit(Call, Found, [Position](TControl& C) { SelectAndRun(C, Position, Position, tcPaste); });
+bool PasteText(const TNode& Node, int32_t Position) {
+  return PostEdit(Node, [Position](TControl& C) { SelectAndRun(C, Position, Position, tcPaste); });
 }
 
-KALOT_METHOD(CopyText) {
-  int32_t Start = 0, End = 0;
-  if (int R = sd_bus_message_read(Call, "ii", &Start, &End); R < 0) return R;
-  Bridge().Post(*NodeOf(Found).Control, [Start, End](TControl& C) { SelectAndRun(C, Start, End, tcCopy); });
-  return sd_bus_reply_method_return(Call, "");
+TReplies<> CopyText(const TNode& Node, int32_t Start, int32_t End) {
+  Bridge().Post(*Node.Control, [Start, End](TControl& C) { SelectAndRun(C, Start, End, tcCopy); });
+  return {};
 }
 
 }  // namespace
 
 const sd_bus_vtable EditableTextTable[] = {SD_BUS_VTABLE_START(0),
-                                           SD_BUS_METHOD("SetTextContents", "s", "b", SetTextContents, 0),
-                                           SD_BUS_METHOD("InsertText", "isi", "b", InsertText, 0),
-                                           SD_BUS_METHOD("CopyText", "ii", "", CopyText, 0),
-                                           SD_BUS_METHOD("CutText", "ii", "b", CutText, 0),
-                                           SD_BUS_METHOD("DeleteText", "ii", "b", DeleteText, 0),
-                                           SD_BUS_METHOD("PasteText", "i", "b", PasteText, 0),
+                                           KALOT_BUS_METHOD("SetTextContents", SetTextContents),
+                                           KALOT_BUS_METHOD("InsertText", InsertText),
+                                           KALOT_BUS_METHOD("CopyText", CopyText),
+                                           KALOT_BUS_METHOD("CutText", CutText),
+                                           KALOT_BUS_METHOD("DeleteText", DeleteText),
+                                           KALOT_BUS_METHOD("PasteText", PasteText),
                                            SD_BUS_VTABLE_END};
 
 }  // namespace vcl::atspi

@@ -187,7 +187,7 @@ void TButton::Paint() {
     }
     Y += LineHeight;
   }
-  if (Focused())
+  if (Focused() && FocusCuesShown())
     C.DrawFocusDots({FFocusInset, FFocusInset, Width() - FFocusInset, Height() - FFocusInset}, FLineWidth, DarkShadow);
 }
 

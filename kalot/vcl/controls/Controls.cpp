@@ -239,7 +239,7 @@ void TControl::SetBiDiMode(TBiDiMode Value) {
   if (FBiDiModeSet && Value == FBiDiMode) return;
   FBiDiModeSet = true;
   FBiDiMode = Value;
-  Invalidate();
+  BiDiModeChanged();
 }
 
 bool TControl::IsBiDiModeStored(const TPersistent& Control) {

@@ -314,6 +314,8 @@ protected:
   void ScaleFont(int M, int D);
   // The parent's font changed; a control that draws with it takes the change.
   virtual void ParentFontChanged() {}
+  // The direction of the control's text changed; the base repaints the control.
+  virtual void BiDiModeChanged() { Invalidate(); }
   // The focus arrived, or went to another control; the base repaints the control.
   virtual void DoEnter() { Invalidate(); }
   virtual void DoExit() { Invalidate(); }

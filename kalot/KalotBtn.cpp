@@ -59,6 +59,7 @@ const TClassInfo& TKalotButton::StaticClassInfo() {
        UnboundEvent("OnMouseDown", MouseEvent),
        UnboundEvent("OnMouseMove", MouseMoveEvent),
        UnboundEvent("OnMouseUp", MouseEvent),
+       Boolean<B>("ParentBiDiMode", &B::ParentBiDiMode, &B::SetParentBiDiMode, true),
        Component<B>("PopupMenu", &B::PopupMenu, &B::SetPopupMenu),
        Boolean<B>("Pressed", &B::Pressed, &B::SetPressed),
        Boolean<B>("ShowDisabled", &B::ShowDisabled, &B::SetShowDisabled, false),

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <kalot/KalotBtn.h>
+#include <kalot/vcl/controls/ExtCtrls.h>
 #include <kalot/vcl/controls/Forms.h>
 #include <kalot/vcl/streaming/Filer.h>
 #include <kalot/vcl/streaming/TextForm.h>
@@ -167,6 +168,42 @@ TEST(KalotBtnBiDiMode, ChangingTheModeRebuildsAndRepaints) {
   const TBitmap& Image = B->ImageOut();
   for (int Y = 12; Y < 28; ++Y)
     for (int X = 20; X < 140; ++X) ASSERT_EQ(S.Pixel(X, Y), Image.Surface().Pixel(X, Y)) << X << ", " << Y;
+}
+
+// A dome without a mode of its own builds its images for its parent's: again when the
+// parent's mode changes or it moves to another parent, and not when it has its own mode.
+TEST(KalotBtnBiDiMode, ADomeWithoutAModeBuildsForItsParentsMode) {
+  UseMemoryWindowSystem();
+  TForm Form(nullptr);
+  const auto Dome = [&Form](std::optional<TBiDiMode> Mode) {
+    auto* B = new TKalotButton(&Form);
+    B->SetParent(&Form);
+    B->SetLook(WhiteLook(Mixed));
+    if (Mode) B->SetBiDiMode(*Mode);
+    return B;
+  };
+  TKalotButton* Following = Dome(std::nullopt);
+  TKalotButton* Own = Dome(bdLeftToRight);
+  const std::vector<uint32_t> Auto = Built(WhiteLook(Mixed), TTextDirection::Auto);
+  const std::vector<uint32_t> LeftToRight = Built(WhiteLook(Mixed), TTextDirection::LeftToRight);
+  const std::vector<uint32_t> RightToLeft = Built(WhiteLook(Mixed), TTextDirection::RightToLeft);
+  ASSERT_NE(LeftToRight, RightToLeft);
+  EXPECT_EQ(Pixels(Following->ImageOut()), Auto);
+  Form.SetBiDiMode(bdRightToLeftNoAlign);
+  EXPECT_EQ(Pixels(Following->ImageOut()), RightToLeft);
+  EXPECT_EQ(Pixels(Own->ImageOut()), LeftToRight);
+  // A dome put on a panel that does not follow the form reads as its caption does.
+  auto* Panel = new TPanel(&Form);
+  Panel->SetParent(&Form);
+  Panel->SetParentBiDiMode(false);
+  Following->SetParent(Panel);
+  EXPECT_EQ(Pixels(Following->ImageOut()), Auto);
+  Panel->SetBiDiMode(bdRightToLeft);
+  EXPECT_EQ(Pixels(Following->ImageOut()), RightToLeft);
+  // Off, the dome no longer follows the panel.
+  Following->SetParentBiDiMode(false);
+  EXPECT_EQ(Pixels(Following->ImageOut()), Auto);
+  EXPECT_EQ(Following->Look().CaptionDirection, TTextDirection::Auto);
 }
 
 // SetLook takes the look's direction as a mode that reads that way, keeping one that does,

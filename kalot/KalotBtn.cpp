@@ -33,35 +33,38 @@ const TClassInfo& TKalotButton::StaticClassInfo() {
   constexpr const char* MouseMoveEvent = "TMouseMoveEvent = void(TObject* Sender, TShiftState Shift, int X, int Y)";
   using namespace vcl::props;
   using B = TKalotButton;
-  static const TClassInfo Info{"TKalotButton",
-                               &TGraphicControl::StaticClassInfo(),
-                               {Enumeration<B>("Align", AlignInfo(), &B::Align, &B::SetAlign, alNone),
-                                Boolean<B>("AllowAllUp", &B::AllowAllUp, &B::SetAllowAllUp),
-                                Enumeration<B>("BevelInner", KalotBevelInfo(), &B::BevelInner, &B::SetBevelInner),
-                                Enumeration<B>("BevelOuter", KalotBevelInfo(), &B::BevelOuter, &B::SetBevelOuter),
-                                Integer<B>("BevelWidth", &B::BevelWidth, &B::SetBevelWidth),
-                                Integer<B>("BorderColor", &B::BorderColor, &B::SetBorderColor, {}, &ColorIdentMap()),
-                                Enumeration<B>("BorderStyle", BorderStyleInfo(), &B::BorderStyle, &B::SetBorderStyle),
-                                String<B>("Caption", &B::Caption, &B::SetCaption),
-                                Integer<B>("ColorBright", &B::ColorBright, &B::SetColorBright, {}, &ColorIdentMap()),
-                                Integer<B>("ColorDark", &B::ColorDark, &B::SetColorDark, {}, &ColorIdentMap()),
-                                Boolean<B>("Enabled", &B::Enabled, &B::SetEnabled, true),
-                                Object<B>("Font", static_cast<TFont& (B::*)()>(&B::Font)),
-                                Integer<B>("GroupIndex", &B::GroupIndex, &B::SetGroupIndex),
-                                Event<B>("OnClick", &B::OnClick),
-                                Event<B>("OnDblClick", &B::OnDblClick),
-                                UnboundEvent("OnDragDrop", DragDropEvent),
-                                UnboundEvent("OnDragOver", DragOverEvent),
-                                UnboundEvent("OnEndDrag", EndDragEvent),
-                                UnboundEvent("OnStartDrag", StartDragEvent),
-                                UnboundEvent("OnMouseDown", MouseEvent),
-                                UnboundEvent("OnMouseMove", MouseMoveEvent),
-                                UnboundEvent("OnMouseUp", MouseEvent),
-                                Component<B>("PopupMenu", &B::PopupMenu, &B::SetPopupMenu),
-                                Boolean<B>("Pressed", &B::Pressed, &B::SetPressed),
-                                Boolean<B>("ShowDisabled", &B::ShowDisabled, &B::SetShowDisabled, false),
-                                Integer<B>("TabOrder", &B::TabOrder, &B::SetTabOrder, -1),
-                                Boolean<B>("TabStop", &B::TabStop, &B::SetTabStop, true)}};
+  static const TClassInfo Info{
+      "TKalotButton",
+      &TGraphicControl::StaticClassInfo(),
+      {Enumeration<B>("Align", AlignInfo(), &B::Align, &B::SetAlign, alNone),
+       Boolean<B>("AllowAllUp", &B::AllowAllUp, &B::SetAllowAllUp),
+       Enumeration<B>("BevelInner", KalotBevelInfo(), &B::BevelInner, &B::SetBevelInner),
+       Enumeration<B>("BevelOuter", KalotBevelInfo(), &B::BevelOuter, &B::SetBevelOuter),
+       Integer<B>("BevelWidth", &B::BevelWidth, &B::SetBevelWidth),
+       Enumeration<B>("BiDiMode", BiDiModeInfo(), &B::BiDiMode, &B::SetBiDiMode).StoredWhen(&B::IsBiDiModeStored),
+       Integer<B>("BorderColor", &B::BorderColor, &B::SetBorderColor, {}, &ColorIdentMap()),
+       Enumeration<B>("BorderStyle", BorderStyleInfo(), &B::BorderStyle, &B::SetBorderStyle),
+       String<B>("Caption", &B::Caption, &B::SetCaption),
+       Integer<B>("ColorBright", &B::ColorBright, &B::SetColorBright, {}, &ColorIdentMap()),
+       Integer<B>("ColorDark", &B::ColorDark, &B::SetColorDark, {}, &ColorIdentMap()),
+       Boolean<B>("Enabled", &B::Enabled, &B::SetEnabled, true),
+       Object<B>("Font", static_cast<TFont& (B::*)()>(&B::Font)),
+       Integer<B>("GroupIndex", &B::GroupIndex, &B::SetGroupIndex),
+       Event<B>("OnClick", &B::OnClick),
+       Event<B>("OnDblClick", &B::OnDblClick),
+       UnboundEvent("OnDragDrop", DragDropEvent),
+       UnboundEvent("OnDragOver", DragOverEvent),
+       UnboundEvent("OnEndDrag", EndDragEvent),
+       UnboundEvent("OnStartDrag", StartDragEvent),
+       UnboundEvent("OnMouseDown", MouseEvent),
+       UnboundEvent("OnMouseMove", MouseMoveEvent),
+       UnboundEvent("OnMouseUp", MouseEvent),
+       Boolean<B>("ParentBiDiMode", &B::ParentBiDiMode, &B::SetParentBiDiMode, true),
+       Component<B>("PopupMenu", &B::PopupMenu, &B::SetPopupMenu),
+       Boolean<B>("Pressed", &B::Pressed, &B::SetPressed),
+       Boolean<B>("ShowDisabled", &B::ShowDisabled, &B::SetShowDisabled, false),
+       Integer<B>("TabOrder", &B::TabOrder, &B::SetTabOrder, -1),
+       Boolean<B>("TabStop", &B::TabStop, &B::SetTabStop, true)}};
   return Info;
 }
 
@@ -111,6 +114,10 @@ void TKalotButton::SetCaption(const std::string& Value) {
   if (Value == FCaption) return;
   SetLookValue(FCaption, Value);
   NotifyAccessibility(*this, acName);
+}
+
+void TKalotButton::BiDiModeChanged() {
+  if (!FSettingLook) LookChanged();
 }
 
 void TKalotButton::SetShowDisabled(bool Value) {
@@ -200,6 +207,7 @@ TKalotLook TKalotButton::Look() const {
   L.BorderColor = FBorderColor;
   L.Caption = FCaption;
   L.Font.Assign(*FFont);
+  L.CaptionDirection = TextDirection();
   return L;
 }
 
@@ -215,6 +223,11 @@ void TKalotButton::SetLook(const TKalotLook& Value) {
   TGraphicControl::SetBounds(Left(), Top(), Value.Width, Value.Height);
   FLastWidth = Value.Width;
   FLastHeight = Value.Height;
+  if (Value.CaptionDirection != text::TTextDirection::Auto && Value.CaptionDirection != TextDirection()) {
+    FSettingLook = true;
+    SetBiDiMode(Value.CaptionDirection == text::TTextDirection::LeftToRight ? bdLeftToRight : bdRightToLeft);
+    FSettingLook = false;
+  }
   // Last: assigning the font always reports a change, which rebuilds once with everything set.
   FFont->Assign(Value.Font);
 }

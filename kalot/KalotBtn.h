@@ -50,7 +50,9 @@ public:
   // bsSingle draws a one-pixel border ellipse inside the rings; bsNone draws none.
   void SetBorderStyle(vcl::TBorderStyle Value);
   const std::string& Caption() const { return FCaption; }
-  // The centred caption (UTF-8); compared exactly, so a change of letter case rebuilds.
+  // The centred caption (UTF-8); compared exactly, so a change of letter case rebuilds. It
+  // reads in the direction BiDiMode gives (TControl), a change of which rebuilds; unset, in
+  // that of its first strong character. The mode is stored only when set.
   void SetCaption(const std::string& Value);
   vcl::TColor ColorBright() const { return FColorBright; }
   // The colour of the brightest point of the dome, taken by its low three bytes as they stand
@@ -89,7 +91,9 @@ public:
   const vcl::TBitmap& ImageIn() const { return *FImageIn; }
 
   // The values that make the pictures, and all of them set at once (the size through the
-  // bounds, an invalid bevel width ignored as its setter does) with one rebuild.
+  // bounds, an invalid bevel width ignored as its setter does) with one rebuild. The caption's
+  // direction is the one BiDiMode gives; a look that names one sets BiDiMode to a mode that
+  // reads that way (keeping a right-to-left mode that does), an automatic one leaves it.
   TKalotLook Look() const;
   void SetLook(const TKalotLook& Value);
 
@@ -137,6 +141,8 @@ protected:
   void Paint() override;
   // Leaving with a key held gives up the press, as a mouse press released outside does.
   void DoExit() override;
+  // The caption reads another way (BiDiMode): both images are rebuilt.
+  void BiDiModeChanged() override;
 
   std::unique_ptr<vcl::TBitmap> FImageOut;
   std::unique_ptr<vcl::TBitmap> FImageIn;
@@ -188,6 +194,7 @@ private:
   int FLastWidth = 0;  // the size the images were last built or loaded at
   int FLastHeight = 0;
   bool FShowDisabled = false;
+  bool FSettingLook = false;  // SetLook is at work and rebuilds once at its end
 };
 
 inline const vcl::TClassRegistration<TKalotButton> KalotButtonClassRegistration;

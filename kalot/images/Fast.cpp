@@ -82,7 +82,8 @@ void ShadeDomes(const TKalotLook& Look, TShading Shading, const TEllipseSpans* M
 }
 
 // The caption over both domes, drawn on the pictures themselves, whose canvases keep their
-// font and brush (as the reference's pictures do, which get the caption from work bitmaps).
+// font, brush and text direction (as the reference's pictures do, which get the caption from
+// work bitmaps).
 void DrawCaptionOver(const TKalotLook& Look, TBitmap& Released, TBitmap& Pressed) {
   if (Look.Caption.empty()) return;
   TCanvas& R = Released.Canvas();
@@ -90,10 +91,12 @@ void DrawCaptionOver(const TKalotLook& Look, TBitmap& Released, TBitmap& Pressed
   TFont Font;
   Font.Assign(R.Font);
   const TBrushStyle Brush = R.Brush.Style;
+  const text::TTextDirection Direction = R.TextDirection;
   DrawCaption(Look, R, P);
   for (TCanvas* C : {&R, &P}) {
     C->Font.Assign(Font);
     C->Brush.Style = Brush;
+    C->TextDirection = Direction;
   }
 }
 

@@ -29,6 +29,8 @@ struct TKalotLook {
   vcl::TColor BorderColor = vcl::clGray;
   std::string Caption;
   vcl::TFont Font;
+  // The direction the caption reads in: by default that of its first strong character.
+  vcl::text::TTextDirection CaptionDirection = vcl::text::TTextDirection::Auto;
 };
 
 // Builds the released and the pressed picture of a look, each Width by Height pixels; the

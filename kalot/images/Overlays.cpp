@@ -9,6 +9,7 @@ using namespace vcl;
 void DrawCaption(const TKalotLook& Look, TCanvas& Released, TCanvas& Pressed) {
   for (TCanvas* C : {&Released, &Pressed}) {
     C->Font.Assign(Look.Font);
+    C->TextDirection = Look.CaptionDirection;
     C->Brush.Style = bsClear;
   }
   // The difference is an integer, halved as a real, rounded with halves to the even neighbour.

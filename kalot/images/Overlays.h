@@ -5,7 +5,7 @@
 
 namespace kalot::images {
 
-// The caption centred in the look's font, over both domes.
+// The caption centred in the look's font and direction, over both domes.
 void DrawCaption(const TKalotLook& Look, vcl::TCanvas& Released, vcl::TCanvas& Pressed);
 // The border ellipse on the edge of the innermost of RingCount rings, over both pictures.
 void DrawBorders(const TKalotLook& Look, int RingCount, vcl::TBitmap& Released, vcl::TBitmap& Pressed);

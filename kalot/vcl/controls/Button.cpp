@@ -29,6 +29,7 @@ const TClassInfo& TButton::StaticClassInfo() {
        Boolean<B>("Enabled", &B::Enabled, &B::SetEnabled, true),
        Object<B>("Font", static_cast<TFont& (B::*)()>(&B::Font)).StoredWhen(&TWinControl::IsFontStored),
        Integer<B>("ModalResult", &B::ModalResult, &B::SetModalResult, 0),
+       Boolean<B>("ParentBiDiMode", &B::ParentBiDiMode, &B::SetParentBiDiMode, true),
        Boolean<B>("ParentFont", &B::ParentFont, &B::SetParentFont, true),
        Integer<B>("TabOrder", &B::TabOrder, &B::SetTabOrder), Boolean<B>("TabStop", &B::TabStop, &B::SetTabStop, true),
        Boolean<B>("Visible", &B::Visible, &B::SetVisible, true), Event<B>("OnClick", &B::OnClick),

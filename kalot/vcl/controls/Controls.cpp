@@ -172,6 +172,7 @@ void TControl::SetParent(TWinControl* Value) {
   if (Value == FParent) return;
   if (IsWithin(Value, this))
     throw EInvalidOperation(ControlTitle(*this) + " cannot be placed inside itself or inside a control it holds");
+  const std::optional<TBiDiMode> Before = ModeInForce();
   if (FParent) {
     Invalidate();
     FParent->RemoveControl(this);
@@ -182,6 +183,8 @@ void TControl::SetParent(TWinControl* Value) {
     RealignInParent();
     Invalidate();
   }
+  // A control that follows its parent's mode reads as its new parent does.
+  BiDiModeMoved(Before);
 }
 
 TComponent* TControl::GetParentComponent() const { return FParent; }
@@ -235,20 +238,50 @@ const TEnumInfo& BiDiModeInfo() {
   return Info;
 }
 
+std::optional<TBiDiMode> TControl::ModeInForce() const {
+  for (const TControl* C = this; C; C = C->FParentBiDiMode ? C->FParent : nullptr)
+    if (C->FBiDiModeSet) return C->FBiDiMode;
+  return std::nullopt;
+}
+
+void TControl::BiDiModeMoved(std::optional<TBiDiMode> Before) {
+  if (ModeInForce() == Before) return;
+  BiDiModeChanged();
+  if (!IsWindowed()) return;
+  for (TControl* C : static_cast<const TWinControl*>(this)->Controls())
+    if (!C->FBiDiModeSet && C->FParentBiDiMode) C->BiDiModeMoved(Before);
+}
+
+TBiDiMode TControl::BiDiMode() const { return ModeInForce().value_or(bdLeftToRight); }
+
 void TControl::SetBiDiMode(TBiDiMode Value) {
   if (FBiDiModeSet && Value == FBiDiMode) return;
+  const std::optional<TBiDiMode> Before = ModeInForce();
   FBiDiModeSet = true;
   FBiDiMode = Value;
-  Invalidate();
+  BiDiModeMoved(Before);
 }
 
 bool TControl::IsBiDiModeStored(const TPersistent& Control) {
   return static_cast<const TControl&>(Control).FBiDiModeSet;
 }
 
+void TControl::SetParentBiDiMode(bool Value) {
+  if (Value == FParentBiDiMode) return;
+  const std::optional<TBiDiMode> Before = ModeInForce();
+  FParentBiDiMode = Value;
+  BiDiModeMoved(Before);
+}
+
 text::TTextDirection TControl::TextDirection() const {
-  if (!FBiDiModeSet) return text::TTextDirection::Auto;
-  return FBiDiMode == bdLeftToRight ? text::TTextDirection::LeftToRight : text::TTextDirection::RightToLeft;
+  const std::optional<TBiDiMode> Mode = ModeInForce();
+  if (!Mode) return text::TTextDirection::Auto;
+  return *Mode == bdLeftToRight ? text::TTextDirection::LeftToRight : text::TTextDirection::RightToLeft;
+}
+
+bool TControl::AlignsRight(bool RightToLeftText) const {
+  const std::optional<TBiDiMode> Mode = ModeInForce();
+  return Mode ? *Mode == bdRightToLeft : RightToLeftText;
 }
 
 void TControl::SetEnabled(bool Value) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -166,18 +167,24 @@ public:
   // Limits of the control's size, applied by SetBounds.
   TSizeConstraints& Constraints() { return *FConstraints; }
   const TSizeConstraints& Constraints() const { return *FConstraints; }
-  // The direction of the control's text (see TBiDiMode); until set, bdLeftToRight with
-  // BiDiModeSet false, the direction of the text itself.
-  TBiDiMode BiDiMode() const { return FBiDiMode; }
+  // The direction of the control's text (see TBiDiMode): the control's own mode once set;
+  // until then, with ParentBiDiMode, the mode its parent follows; with neither, bdLeftToRight
+  // with no mode in force, the direction of the text itself. BiDiModeSet says whether the
+  // control has a mode of its own.
+  TBiDiMode BiDiMode() const;
   void SetBiDiMode(TBiDiMode Value);
   bool BiDiModeSet() const { return FBiDiModeSet; }
   // Stored rule of BiDiMode: only a mode that was set is stored.
   static bool IsBiDiModeStored(const TPersistent& Control);
+  // Whether a control without a mode of its own follows its parent's (true by default, stored
+  // only when false). A control with its own mode keeps it either way.
+  bool ParentBiDiMode() const { return FParentBiDiMode; }
+  void SetParentBiDiMode(bool Value);
   // The direction the control's lines are laid out in.
   text::TTextDirection TextDirection() const;
   // Whether text whose paragraph reads right to left (or not) lines up at the right where it
   // is left justified.
-  bool AlignsRight(bool RightToLeftText) const { return FBiDiModeSet ? FBiDiMode == bdRightToLeft : RightToLeftText; }
+  bool AlignsRight(bool RightToLeftText) const;
   // The pointer's shape over the control; crDefault shows the parent's.
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value) { FCursor = Value; }
@@ -326,12 +333,21 @@ protected:
   void ScaleFont(int M, int D);
   // The parent's font changed; a control that draws with it takes the change.
   virtual void ParentFontChanged() {}
+  // The direction of the control's text changed; the base repaints the control.
+  virtual void BiDiModeChanged() { Invalidate(); }
   // The focus arrived, or went to another control; the base repaints the control.
   virtual void DoEnter() { Invalidate(); }
   virtual void DoExit() { Invalidate(); }
 
 private:
   friend class TLivenessGuard;
+
+  // The mode in force here: the control's own, else through ParentBiDiMode the nearest
+  // parent's; none when there is neither.
+  std::optional<TBiDiMode> ModeInForce() const;
+  // When the mode in force is no longer Before: BiDiModeChanged here and in every child that
+  // follows this control's mode, down the tree.
+  void BiDiModeMoved(std::optional<TBiDiMode> Before);
 
   TWinControl* FParent = nullptr;
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
@@ -342,6 +358,7 @@ private:
   TAnchors FAnchors = DefaultAnchors;
   TBiDiMode FBiDiMode = bdLeftToRight;
   bool FBiDiModeSet = false;
+  bool FParentBiDiMode = true;
   std::unique_ptr<TSizeConstraints> FConstraints;
   TCursor FCursor = crDefault;
   std::string FHint;

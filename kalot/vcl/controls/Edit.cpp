@@ -145,15 +145,19 @@ const TClassInfo& TEdit::StaticClassInfo() {
        Object<E>("Constraints", static_cast<TSizeConstraints& (E::*)()>(&E::Constraints)),
        Boolean<E>("Enabled", &E::Enabled, &E::SetEnabled, true),
        Object<E>("Font", static_cast<TFont& (E::*)()>(&E::Font)).StoredWhen(&TWinControl::IsFontStored),
+       Boolean<E>("ParentBiDiMode", &E::ParentBiDiMode, &E::SetParentBiDiMode, true),
        Boolean<E>("ParentFont", &E::ParentFont, &E::SetParentFont, true),
        Boolean<E>("ParentShowHint", &E::ParentShowHint, &E::SetParentShowHint, true),
        Boolean<E>("ReadOnly", &E::ReadOnly, &E::SetReadOnly, false),
        Boolean<E>("ShowHint", &E::ShowHint, &E::SetShowHint).StoredWhen(&TControl::IsShowHintStored),
        Integer<E>("MaxLength", &E::MaxLength, &E::SetMaxLength, 0),
        String<E>("PasswordChar", &E::PasswordChar, &E::SetPasswordChar),
-       Integer<E>("TabOrder", &E::TabOrder, &E::SetTabOrder), Boolean<E>("TabStop", &E::TabStop, &E::SetTabStop, true),
-       String<E>("Text", &E::Text, &E::SetText), Boolean<E>("Visible", &E::Visible, &E::SetVisible, true),
-       Event<E>("OnChange", &E::OnChange), DesignSizeProperty()}};
+       Integer<E>("TabOrder", &E::TabOrder, &E::SetTabOrder),
+       Boolean<E>("TabStop", &E::TabStop, &E::SetTabStop, true),
+       String<E>("Text", &E::Text, &E::SetText),
+       Boolean<E>("Visible", &E::Visible, &E::SetVisible, true),
+       Event<E>("OnChange", &E::OnChange),
+       DesignSizeProperty()}};
   return Info;
 }
 

@@ -40,6 +40,7 @@ const TClassInfo& TPanel::StaticClassInfo() {
        Object<P>("Constraints", static_cast<TSizeConstraints& (P::*)()>(&P::Constraints)),
        Boolean<P>("Enabled", &P::Enabled, &P::SetEnabled, true),
        Object<P>("Font", static_cast<TFont& (P::*)()>(&P::Font)).StoredWhen(&TWinControl::IsFontStored),
+       Boolean<P>("ParentBiDiMode", &P::ParentBiDiMode, &P::SetParentBiDiMode, true),
        Boolean<P>("ParentFont", &P::ParentFont, &P::SetParentFont, true),
        Boolean<P>("ParentShowHint", &P::ParentShowHint, &P::SetParentShowHint, true),
        Boolean<P>("ShowHint", &P::ShowHint, &P::SetShowHint).StoredWhen(&TControl::IsShowHintStored),

@@ -80,6 +80,7 @@ const TClassInfo& TLabel::StaticClassInfo() {
        Object<L>("Constraints", static_cast<TSizeConstraints& (L::*)()>(&L::Constraints)),
        Boolean<L>("Enabled", &L::Enabled, &L::SetEnabled, true),
        Object<L>("Font", static_cast<TFont& (L::*)()>(&L::Font)).StoredWhen(&L::IsFontStored),
+       Boolean<L>("ParentBiDiMode", &L::ParentBiDiMode, &L::SetParentBiDiMode, true),
        Boolean<L>("ParentColor", &L::ParentColor, &L::SetParentColor, true),
        Boolean<L>("ParentFont", &L::ParentFont, &L::SetParentFont, true),
        Boolean<L>("Transparent", &L::Transparent, &L::SetTransparent, false),

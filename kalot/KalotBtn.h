@@ -128,7 +128,6 @@ public:
   void KeyUp(vcl::TKey& Key, vcl::TShiftState Shift) override;
   bool WantsKey(vcl::TKey Key, vcl::TShiftState Shift) const override;
   bool AcceptsFocus() const override { return true; }
-  vcl::TExclusiveGroup ExclusiveGroup() const override { return {Owner(), FGroupIndex, FGroupIndex && FPressed}; }
 
   // A push button, or with a GroupIndex a toggle button checked while pressed, named by its
   // caption or else its hint. Its one action is a click at the centre, as with the mouse.

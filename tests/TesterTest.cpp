@@ -269,10 +269,7 @@ TEST_F(TesterTest, TabSpaceAndReturnWorkEveryKey) {
     Reached.push_back(F.ActiveControl());
     Key(VK_TAB);
   }
-  EXPECT_EQ(Reached.size(), 14u) << "ten digits, C, <-, ? and the pressed colour";
-  for (TKalotButton* B : {F.KalotButton3, F.KalotButton4, F.KalotButton5, F.KalotButton6})
-    EXPECT_EQ(std::count(Reached.begin(), Reached.end(), B), B->Pressed() ? 1 : 0)
-        << "Tab enters the colours at the pressed one: " << B->Name();
+  EXPECT_EQ(Reached.size(), 17u) << "ten digits, C, <-, ? and four colours";
   for (TKalotButton* B : {F.KalotButton2, F.KalotButton19, F.KalotButton21})
     EXPECT_EQ(std::count(Reached.begin(), Reached.end(), B), 0) << "disabled " << B->Name();
 

@@ -70,15 +70,6 @@ void FireEvent(const TEvent& Event, TArgs&&... Args) {
 }
 
 // The smallest and largest size a control may take; 0 for no limit.
-// The exclusive group a control belongs to, as radio buttons do: the members share an owner
-// and a non-zero index, and at most one is checked.
-struct TExclusiveGroup {
-  const TComponent* Owner = nullptr;
-  int Index = 0;  // 0: no group
-  bool Checked = false;
-  bool SameAs(const TExclusiveGroup& Other) const { return Index != 0 && Index == Other.Index && Owner == Other.Owner; }
-};
-
 class TSizeConstraints : public TPersistent {
   KALOT_DECLARE_CLASS_INFO(TSizeConstraints)
 public:
@@ -244,9 +235,6 @@ public:
   virtual bool CanFocus() const;
   // Raises EInvalidOperation naming the control when it cannot take the focus.
   void SetFocus();
-  // Tab enters an exclusive group at its checked member (at the first member it meets when
-  // none is checked) and passes the others by; the arrow keys reach them.
-  virtual TExclusiveGroup ExclusiveGroup() const { return {}; }
   // Whether the control takes this key itself rather than leaving it to the form, which
   // moves the focus on Tab and gives Return and Escape to the default and cancel buttons.
   virtual bool WantsKey(TKey /*Key*/, TShiftState /*Shift*/) const { return false; }

@@ -146,23 +146,6 @@ std::vector<TControl*> TForm::TabOrderList() const {
   return List;
 }
 
-namespace {
-
-// Whether Tab passes C by: a member of an exclusive group that Tab leaves (the current
-// control's) or enters elsewhere (at its checked member).
-bool PassedByTab(const TControl& C, const TControl* Current, const std::vector<TControl*>& List) {
-  const TExclusiveGroup Group = C.ExclusiveGroup();
-  if (Group.Index == 0) return false;
-  if (Current && Group.SameAs(Current->ExclusiveGroup())) return true;
-  if (Group.Checked) return false;
-  return std::any_of(List.begin(), List.end(), [&](const TControl* Other) {
-    const TExclusiveGroup G = Other->ExclusiveGroup();
-    return G.Checked && G.SameAs(Group) && Other->CanFocus();
-  });
-}
-
-}  // namespace
-
 void TForm::SelectNext(TControl* Current, bool GoForward, bool CheckTabStop) {
   const std::vector<TControl*> List = TabOrderList();
   if (List.empty()) return;
@@ -174,7 +157,7 @@ void TForm::SelectNext(TControl* Current, bool GoForward, bool CheckTabStop) {
     Index = GoForward ? (Index + 1) % Count : (Index - 1 + Count) % Count;
     TControl* C = List[size_t(Index)];
     if (C == Current) return;
-    if (C->CanFocus() && (!CheckTabStop || (C->TabStop() && !PassedByTab(*C, Current, List)))) {
+    if (C->CanFocus() && (!CheckTabStop || C->TabStop())) {
       C->SetFocus();
       return;
     }

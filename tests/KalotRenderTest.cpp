@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,34 @@ TEST(KalotRender, BitmapsAreTheCompositionBitForBit) {
   EXPECT_EQ(ReadWholeFile(Out), Saved(New.ImageOut()));
   std::filesystem::remove(Out);
   std::filesystem::remove(In);
+}
+
+// The caption's direction reaches the images as a button's BiDiMode does; unset, a caption
+// that opens with Latin reads left to right.
+TEST(KalotRender, CaptionDirectionIsTheButtonsBiDiMode) {
+  const std::string Out = TempFile("direction.bmp");
+  const std::string Caption = "ab \u05e9\u05dc\u05d5\u05dd 12";
+  const struct {
+    const char* Direction;
+    std::optional<TBiDiMode> Mode;
+  } Cases[] = {{"auto", std::nullopt}, {"ltr", bdLeftToRight}, {"rtl", bdRightToLeft}};
+  std::vector<std::string> Images;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Direction);
+    ASSERT_EQ(
+        RunTool({"--size", "90x30", "--caption", Caption, "--caption-direction", C.Direction, "--out-released", Out})
+            .Status,
+        0);
+    TKalotButton B(nullptr);
+    B.SetBounds(0, 0, 90, 30);
+    B.SetCaption(Caption);
+    if (C.Mode) B.SetBiDiMode(*C.Mode);
+    Images.push_back(ReadWholeFile(Out));
+    EXPECT_EQ(Images.back(), Saved(B.ImageOut()));
+  }
+  EXPECT_EQ(Images[0], Images[1]);
+  EXPECT_NE(Images[1], Images[2]);
+  std::filesystem::remove(Out);
 }
 
 TEST(KalotRender, BackdropShowsThePaintedButton) {
@@ -246,6 +275,7 @@ TEST(KalotRender, BadOptionsExitWithStatus2NamingTheOption) {
       {{"--size", "25x25", "--out-released", Out, "--font-height", "99999999999"}, "--font-height"},
       {{"--size", "25x25", "--out-released", Out, "--font-style", "bold,wavy"}, "--font-style"},
       {{"--size", "25x25", "--out-released", Out, "--font-color"}, "--font-color"},
+      {{"--size", "25x25", "--out-released", Out, "--caption-direction", "rtl-ish"}, "--caption-direction"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Named);

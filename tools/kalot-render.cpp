@@ -44,6 +44,8 @@ constexpr const char* Usage =
     "  --font-height N            font height: negative for the character height in pixels\n"
     "  --font-color C             caption colour (default clWindowText)\n"
     "  --font-style bold,italic   font style, a comma-separated list (may be empty)\n"
+    "  --caption-direction auto|ltr|rtl   the direction the caption reads in (default auto:\n"
+    "                             that of its first strong character)\n"
     "  --out-released FILE        write the released image (.bmp or .png; - for standard output)\n"
     "  --out-pressed FILE         write the pressed image (.bmp or .png; - for standard output)\n"
     "  --format bmp|png           the format of every output, whatever its name says\n"
@@ -109,6 +111,13 @@ TFontStyles ParseFontStyle(std::string_view Option, std::string_view Text) {
   return Style;
 }
 
+text::TTextDirection ParseDirection(std::string_view Option, std::string_view Text) {
+  if (Text == "auto") return text::TTextDirection::Auto;
+  if (Text == "ltr") return text::TTextDirection::LeftToRight;
+  if (Text == "rtl") return text::TTextDirection::RightToLeft;
+  BadOption(Option, Quote(Text) + " is not one of auto, ltr, rtl");
+}
+
 struct TSize {
   int Width = 0, Height = 0;
 };
@@ -147,6 +156,7 @@ struct TOptions {
   std::optional<TBorderStyle> Border;
   std::optional<std::string> Caption, FontName;
   std::optional<TFontStyles> FontStyle;
+  std::optional<text::TTextDirection> CaptionDirection;
   std::optional<TOutput> OutReleased, OutPressed;
   std::optional<TImageFormat> Format;
   bool Alpha = false;
@@ -171,6 +181,7 @@ std::vector<TCommandOption> OptionTable(TOptions& O) {
       Value("--font-height", [&O](auto N, auto V) { O.FontHeight = ParseInt(N, V, -MaxFontHeight, MaxFontHeight); }),
       Value("--font-color", [&O](auto N, auto V) { O.FontColor = ParseColor(N, V); }),
       Value("--font-style", [&O](auto N, auto V) { O.FontStyle = ParseFontStyle(N, V); }),
+      Value("--caption-direction", [&O](auto N, auto V) { O.CaptionDirection = ParseDirection(N, V); }),
       Value("--out-released",
             [&O](auto N, auto V) {
               O.OutReleased = TOutput{std::string(N), std::string(V)};
@@ -239,6 +250,7 @@ TKalotLook LookOf(const TOptions& O) {
   if (O.FontHeight) Look.Font.SetHeight(*O.FontHeight);
   if (O.FontColor) Look.Font.SetColor(*O.FontColor);
   if (O.FontStyle) Look.Font.SetStyle(*O.FontStyle);
+  if (O.CaptionDirection) Look.CaptionDirection = *O.CaptionDirection;
   return Look;
 }
 
